@@ -1,0 +1,25 @@
+// Small text helpers (see text.h).
+#include "text.h"
+
+namespace harvalo {
+
+namespace {
+template <typename View>
+View trimSpaces(View text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+  return text.substr(begin, end - begin);
+}
+}  // namespace
+
+std::u16string_view trimmedView(std::u16string_view text) { return trimSpaces(text); }
+std::u16string trimmed(std::u16string_view text) { return std::u16string(trimSpaces(text)); }
+std::string_view trimmedBytes(std::string_view bytes) { return trimSpaces(bytes); }
+
+std::u16string asciiText(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+std::u16string decimalText(long long value) { return asciiText(std::to_string(value)); }
+
+}  // namespace harvalo

@@ -1,0 +1,197 @@
+// The URL store (see url_store.h and docs/formats.md).
+#include "url_store.h"
+
+#include <cstring>
+#include <vector>
+
+#include "cp932.h"
+#include "failure.h"
+#include "formats.h"
+#include "services.h"
+#include "text.h"
+
+namespace harvalo {
+
+// An address as the store holds it: trimmed, encoded, cut to the url field on a character
+// boundary, and trimmed again. Addresses are compared in this stored form, so an address longer
+// than the field is found equal to its stored record.
+struct UrlStore::SearchKey {
+  std::string bytes;
+  std::u16string text;
+  bool ascii = true;
+
+  explicit SearchKey(std::u16string_view address)
+      : SearchKey(std::string(trimmedBytes(toCp932Cut(trimmedView(address), kUrlWidth)))) {}
+
+  // The key of a stored record, from its trimmed url bytes.
+  explicit SearchKey(std::string storedBytes) : bytes(std::move(storedBytes)), text(fromCp932(bytes)) {
+    for (unsigned char c : bytes) {
+      if (c >= 0x80) ascii = false;
+    }
+  }
+
+  // Negative when the stored address sorts before the key, 0 when equal, positive after.
+  // Texts compare by their UTF-16 code units, which for cp932 text are the Unicode code values;
+  // for ASCII the bytes give the same order.
+  int compareStored(std::string_view stored) const {
+    bool storedAscii = true;
+    for (unsigned char c : stored) {
+      if (c >= 0x80) {
+        storedAscii = false;
+        break;
+      }
+    }
+    if (ascii && storedAscii) {
+      size_t n = stored.size() < bytes.size() ? stored.size() : bytes.size();
+      int c = std::memcmp(stored.data(), bytes.data(), n);
+      if (c != 0) return c;
+      return stored.size() < bytes.size() ? -1 : (stored.size() > bytes.size() ? 1 : 0);
+    }
+    return fromCp932(stored).compare(text);
+  }
+};
+
+void UrlStore::openStore(const std::string& folder) { openFile(joinPath(folder, kStoreFileName)); }
+
+void UrlStore::openFile(const std::string& path) {
+  file_.open(path, File::Mode::kReadWriteCreate);
+  path_ = path;
+  int64_t records = file_.size() / static_cast<int64_t>(kRecordSize);
+  count_ = records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
+}
+
+void UrlStore::closeStore() { file_.close(); }
+
+UrlRecord UrlStore::readRecord(int32_t number) const {
+  if (number < 1 || number > count_) {
+    throw Failure(kBadRecordNumber, "read record " + std::to_string(number) + " of " + path_);
+  }
+  UrlRecord record;
+  size_t n = file_.readAt(static_cast<int64_t>(number - 1) * kRecordSize, record.bytes.data(), kRecordSize);
+  if (n != kRecordSize) throw Failure(kInputPastEnd, "read record " + std::to_string(number) + " of " + path_);
+  return record;
+}
+
+void UrlStore::writeRecord(int32_t number, const UrlRecord& record) {
+  if (number < 1 || number > count_ + 1) {
+    throw Failure(kBadRecordNumber, "write record " + std::to_string(number) + " of " + path_);
+  }
+  file_.writeAt(static_cast<int64_t>(number - 1) * kRecordSize, record.bytes.data(), kRecordSize);
+  if (number == count_ + 1) ++count_;
+}
+
+int32_t UrlStore::findQueueCursor() const {
+  // Reads the store from the front in blocks, looking only at the marks.
+  constexpr int32_t kBlockRecords = 512;
+  std::vector<char> block(kBlockRecords * kRecordSize);
+  for (int32_t first = 1; first <= count_; first += kBlockRecords) {
+    int32_t records = count_ - first + 1 < kBlockRecords ? count_ - first + 1 : kBlockRecords;
+    size_t length = static_cast<size_t>(records) * kRecordSize;
+    size_t n = file_.readAt(static_cast<int64_t>(first - 1) * kRecordSize, block.data(), length);
+    if (n != length) throw Failure(kInputPastEnd, "read " + path_);
+    for (int32_t i = 0; i < records; ++i) {
+      if (block[static_cast<size_t>(i) * kRecordSize + kMarkOffset] == kQueuedMark) return first + i;
+    }
+  }
+  return 0;
+}
+
+std::u16string UrlStore::takeNextUrl(int32_t& cursor) {
+  UrlRecord record = readRecord(cursor);
+  std::u16string url = record.trimmedUrl();
+  record.setMarkByte(kVisitedMark);
+  writeRecord(cursor, record);
+  ++cursor;
+  if (count_ < cursor) cursor = 0;
+  return url;
+}
+
+int32_t UrlStore::validLink(double link, int32_t from) const {
+  // A link must point forward to an existing record; anything else ends the descent.
+  if (!(link > from) || link > count_) return 0;
+  return static_cast<int32_t>(link);
+}
+
+UrlStore::Descent UrlStore::descend(const SearchKey& key, const std::function<void()>& eachStep,
+                                    int32_t stopAt) const {
+  Descent descent;
+  int32_t i = 1;
+  for (;;) {
+    UrlRecord record = readRecord(i);
+    int order = key.compareStored(record.trimmedUrlBytes());
+    if (order == 0) {
+      descent.found = true;
+      return descent;
+    }
+    if (eachStep) eachStep();
+    bool upperSide = order < 0;
+    int32_t next = validLink(upperSide ? record.upperLink() : record.lowerLink(), i);
+    if (next == 0 || next == stopAt) {
+      descent.found = next != 0;
+      descent.parent = i;
+      descent.upperSide = upperSide;
+      descent.parentRecord = record;
+      return descent;
+    }
+    i = next;
+  }
+}
+
+int32_t UrlStore::insert(std::u16string_view address, std::u16string_view mark,
+                         const std::function<void()>& eachStep) {
+  std::u16string_view url = trimmedView(address);
+  if (count_ == 0) {
+    writeRecord(1, UrlRecord::make(mark, 0, 0, url));
+    return 1;
+  }
+  SearchKey key(address);
+  Descent descent = descend(key, eachStep, 0);
+  if (descent.found) return 0;
+  int32_t n = count_ + 1;
+  if (n > kMaxLinkValue) throw Failure(kOverflow, "record " + std::to_string(n) + " of " + path_);
+  // The new record first, then the link to it: a crash between the two leaves an unlinked last
+  // record, never a link to a record that is not there.
+  writeRecord(n, UrlRecord::make(mark, 0, 0, url));
+  UrlRecord& parent = descent.parentRecord;
+  if (descent.upperSide) {
+    parent.setUpperLink(n);
+  } else {
+    parent.setLowerLink(n);
+  }
+  writeRecord(descent.parent, parent);
+  return n;
+}
+
+void UrlStore::insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events) {
+  events.yieldEvents();
+  closeStore();
+  events.yieldEvents();
+  openFile(path_);
+  if (count_ > kStoreCap) return;
+  int32_t added = insert(address, u"0", nullptr);
+  if (added != 0 && queueCursor == 0) queueCursor = added;
+}
+
+void UrlStore::insertUrl(std::u16string_view address, std::u16string_view mark,
+                         const std::function<void()>& eachStep, const std::function<void()>& afterAppend) {
+  int32_t added = insert(address, mark, eachStep);
+  if (added > 1 && afterAppend) afterAppend();
+}
+
+bool UrlStore::repairLastInsertion() {
+  if (count_ < 2) return false;
+  UrlRecord last = readRecord(count_);
+  SearchKey key(std::string(last.trimmedUrlBytes()));
+  Descent descent = descend(key, nullptr, count_);
+  if (descent.found) return false;  // linked, or its address is stored in an earlier record
+  UrlRecord& parent = descent.parentRecord;
+  if (descent.upperSide) {
+    parent.setUpperLink(count_);
+  } else {
+    parent.setLowerLink(count_);
+  }
+  writeRecord(descent.parent, parent);
+  return true;
+}
+
+}  // namespace harvalo

@@ -1,0 +1,91 @@
+// The URL store "keyurl.dat": the suite's memory of every address it has met, a file of 192-byte
+// records (url_record.h) without a header. The records form two structures at once:
+//  - a binary search tree keyed by the trimmed address, rooted at record 1, whose links are record
+//    numbers; it is never balanced, so its shape follows the order of insertion;
+//  - in record order, the crawl queue: new addresses are appended, `mark` tells visited from
+//    queued, and the queue cursor (held by the crawler, not stored) names the next record to visit.
+// Invariants: records are only appended; a record's link changes once, from 0 to the number of a
+// record appended later, so every link points to a higher record number than its own. An insertion
+// appends the new record before it links it, so a crash between the two writes leaves at worst a
+// last record that no link reaches (repairLastInsertion mends it).
+//
+// A damaged store never hangs or crashes an operation: a length that is not a multiple of 192
+// counts the whole records only, and the next append overwrites the fragment; a link that does not
+// point forward to an existing record ends a descent as if it were 0, and an insertion there
+// replaces it. Every write is one whole record at a record boundary.
+//
+// Operations report file failures by throwing Failure (file.h); they decide nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "file.h"
+#include "url_record.h"
+
+namespace harvalo {
+
+class EventPump;
+
+class UrlStore {
+ public:
+  // Opens "keyurl.dat" in `folder` for record access; creates an empty file when there is none.
+  void openStore(const std::string& folder);
+  // Opens a store file by its path (the rebuild builds a new store under another name).
+  void openFile(const std::string& path);
+  void closeStore();
+  bool isOpen() const { return file_.isOpen(); }
+  const std::string& path() const { return path_; }
+
+  // The number of whole records (file length divided by 192).
+  int32_t recordCount() const { return count_; }
+  // Record `number` (1 to recordCount) as stored. Throws Failure(kBadRecordNumber) outside.
+  UrlRecord readRecord(int32_t number) const;
+  // Writes record `number` (1 to recordCount + 1; the latter appends).
+  void writeRecord(int32_t number, const UrlRecord& record);
+
+  // The number of the first record whose mark is exactly "0"; 0 when there is none.
+  int32_t findQueueCursor() const;
+
+  // The crawler's take: the trimmed address of the record at `cursor` (not 0), which is marked
+  // visited and written back; the cursor advances, to 0 past the last record.
+  std::u16string takeNextUrl(int32_t& cursor);
+
+  // The crawler's insertion: processes events, closes and reopens the store (processing events
+  // again), then, unless the store holds more than 120000 records, stores the trimmed address with
+  // mark "0" when it is not yet stored. An append sets a queue cursor of 0 to the new record.
+  void insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events);
+
+  // The rebuild's insertion: stores the trimmed address with `mark` when it is not yet stored.
+  // `eachStep` (may be empty) runs in every step of the descent after the record read there was
+  // found to hold another address; `afterAppend` runs after an append to a store that was not
+  // empty. No size cap.
+  void insertUrl(std::u16string_view address, std::u16string_view mark, const std::function<void()>& eachStep,
+                 const std::function<void()>& afterAppend);
+
+  // Mends an insertion that a crash cut between its two writes: when the last record's address
+  // is not reached by a descent from the root, links it where that descent ends. Returns true when
+  // it wrote a link.
+  bool repairLastInsertion();
+
+ private:
+  struct SearchKey;
+  struct Descent {
+    bool found = false;
+    int32_t parent = 0;
+    bool upperSide = false;
+    UrlRecord parentRecord{};
+  };
+
+  Descent descend(const SearchKey& key, const std::function<void()>& eachStep, int32_t stopAt) const;
+  // Inserts; returns the new record's number, or 0 when the address was already stored.
+  int32_t insert(std::u16string_view address, std::u16string_view mark, const std::function<void()>& eachStep);
+  int32_t validLink(double link, int32_t from) const;
+
+  File file_;
+  std::string path_;
+  int32_t count_ = 0;
+};
+
+}  // namespace harvalo

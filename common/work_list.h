@@ -1,0 +1,34 @@
+// The work list "sswork.txt": the text file from which a store is rebuilt. One line per entry, in
+// the order the entries are to enter the store: the mark character, then the trimmed address.
+// It is always written whole; the new list replaces the old one when it is closed complete.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "file.h"
+
+namespace harvalo {
+
+class WorkList {
+ public:
+  // Starts a new work list in `folder` (the old one stays until closeWorkList).
+  void createWorkList(const std::string& folder);
+  // Writes the mark, then the address, then CR LF. Nothing is checked: an empty mark gives a line
+  // that begins with the address.
+  void addWorkLine(std::u16string_view mark, std::u16string_view address);
+  // Completes the list: it replaces "sswork.txt" on disk.
+  void closeWorkList();
+
+  ~WorkList();
+
+ private:
+  void flush();
+
+  File file_;
+  std::string path_;
+  std::string temporaryPath_;
+  std::string pending_;
+};
+
+}  // namespace harvalo

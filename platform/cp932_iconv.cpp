@@ -1,0 +1,138 @@
+// cp932 and UTF-8 conversion through iconv (see cp932.h). Plain ASCII, by far the most common text
+// in addresses, is widened and narrowed directly; cp932 maps 0x00 to 0x7F onto the same code points.
+#include "cp932.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <stdexcept>
+
+namespace harvalo {
+namespace {
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr const char* kUtf16 = "UTF-16BE";
+#else
+constexpr const char* kUtf16 = "UTF-16LE";
+#endif
+
+// One open conversion descriptor per direction and thread, reset before each use.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts `in`, appending to `out`. On a sequence that cannot be converted, `onError` is told
+  // how many input bytes remain and returns how many to skip after appending its replacement.
+  template <typename OnError>
+  void run(const char* in, size_t inLeft, std::string& out, OnError onError) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char buffer[4096];
+    auto* input = const_cast<char*>(in);
+    while (inLeft > 0) {
+      char* output = buffer;
+      size_t outLeft = sizeof buffer;
+      size_t result = iconv(cd_, &input, &inLeft, &output, &outLeft);
+      out.append(buffer, static_cast<size_t>(output - buffer));
+      if (result == static_cast<size_t>(-1)) {
+        if (errno == E2BIG) continue;
+        size_t skip = onError(input, inLeft, out);
+        input += skip;
+        inLeft -= skip;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+Converter& decoderFrom(const char* from) {
+  if (from[0] == 'C') {
+    thread_local Converter cp932(kUtf16, "CP932");
+    return cp932;
+  }
+  thread_local Converter utf8(kUtf16, "UTF-8");
+  return utf8;
+}
+
+Converter& encoderTo(const char* to) {
+  if (to[0] == 'C') {
+    thread_local Converter cp932("CP932", kUtf16);
+    return cp932;
+  }
+  thread_local Converter utf8("UTF-8", kUtf16);
+  return utf8;
+}
+
+bool isAscii(std::string_view bytes) {
+  for (unsigned char c : bytes) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+bool isAscii(std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+std::u16string decode(std::string_view bytes, const char* from) {
+  if (isAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
+  std::string wide;
+  decoderFrom(from).run(bytes.data(), bytes.size(), wide, [](const char*, size_t, std::string& out) {
+    const char16_t replacement = 0xFFFD;
+    out.append(reinterpret_cast<const char*>(&replacement), sizeof replacement);
+    return size_t{1};
+  });
+  return std::u16string(reinterpret_cast<const char16_t*>(wide.data()), wide.size() / 2);
+}
+
+std::string encode(std::u16string_view text, const char* to) {
+  if (isAscii(text)) return std::string(text.begin(), text.end());
+  std::string out;
+  encoderTo(to).run(reinterpret_cast<const char*>(text.data()), text.size() * 2, out,
+                    [](const char* at, size_t left, std::string& result) {
+                      result.push_back('?');
+                      char16_t unit;
+                      std::copy(at, at + 2, reinterpret_cast<char*>(&unit));
+                      // A surrogate pair is one character: one "?" for both halves.
+                      if (unit >= 0xD800 && unit < 0xDC00 && left >= 4) {
+                        char16_t next;
+                        std::copy(at + 2, at + 4, reinterpret_cast<char*>(&next));
+                        if (next >= 0xDC00 && next < 0xE000) return size_t{4};
+                      }
+                      return left >= 2 ? size_t{2} : left;
+                    });
+  return out;
+}
+
+}  // namespace
+
+std::u16string fromCp932(std::string_view bytes) { return decode(bytes, "CP932"); }
+std::string toCp932(std::u16string_view text) { return encode(text, "CP932"); }
+std::u16string fromUtf8(std::string_view bytes) { return decode(bytes, "UTF-8"); }
+std::string toUtf8(std::u16string_view text) { return encode(text, "UTF-8"); }
+
+std::string toCp932Cut(std::u16string_view text, size_t maxBytes) {
+  std::string bytes = toCp932(text);
+  if (bytes.size() <= maxBytes) return bytes;
+  // Walk whole characters: a lead byte (0x81-0x9F, 0xE0-0xFC) starts a two-byte character.
+  size_t end = 0;
+  while (end < bytes.size()) {
+    unsigned char c = static_cast<unsigned char>(bytes[end]);
+    size_t width = ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) ? 2 : 1;
+    if (end + width > maxBytes) break;
+    end += width;
+  }
+  bytes.resize(end);
+  return bytes;
+}
+
+}  // namespace harvalo

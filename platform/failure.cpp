@@ -1,0 +1,36 @@
+// Failure codes for system errors: the one mapping from errno to the suite's failure codes.
+#include "failure.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace harvalo {
+
+Failure::Failure(int code, const std::string& point)
+    : std::runtime_error("failure " + std::to_string(code) + " at " + point), code_(code), point_(point) {}
+
+int failureCodeForErrno(int err, bool creating) {
+  switch (err) {
+    case ENOENT: return creating ? kPathNotFound : kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+    case EISDIR:
+    case EBADF: return kBadFileNameOrNumber;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return kPermissionDenied;
+    default: return kPathFileAccessError;
+  }
+}
+
+void throwFileFailure(int err, bool creating, const std::string& point) {
+  throw Failure(failureCodeForErrno(err, creating), point + ": " + std::strerror(err));
+}
+
+}  // namespace harvalo

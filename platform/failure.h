@@ -1,0 +1,49 @@
+// The one failure type of the suite. Every failure carries the numeric failure code that the
+// crawler's failure policy classifies (skip, or report and end); low-level code only reports.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace harvalo {
+
+// Failure codes named by the crawler's failure policy, plus the few further codes that the file
+// and process layers give. Codes below 1000 that the policy does not list end the crawler.
+enum FailureCode : int {
+  kOverflow = 6,             // a number too large for its field (a record number over 999999)
+  kIndexOutOfBounds = 9,     // a page with more than 10000 links
+  kTypeMismatch = 13,
+  kOutOfTextSpace = 14,
+  kInternalFailure = 51,
+  kBadFileNameOrNumber = 52, // a file that is not open, or a name the file system refuses
+  kFileNotFound = 53,        // also: a program to be started is missing
+  kInputPastEnd = 62,        // a line read past the end of a file
+  kBadRecordNumber = 63,
+  kDiskFull = 61,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+  kTransferFailure = 35750,  // a file download that did not complete (and codes above it)
+};
+
+class Failure : public std::runtime_error {
+ public:
+  // `point` names what failed ("open keyurl.dat", "start seiri"); it is shown in error reports.
+  Failure(int code, const std::string& point);
+  int code() const { return code_; }
+  const std::string& point() const { return point_; }
+
+ private:
+  int code_;
+  std::string point_;
+};
+
+// The failure code for a failed system call on a file, from its errno.
+// `creating` tells a failed create (a missing folder is "path not found") from a failed open of an
+// existing file (a missing file is "file not found").
+int failureCodeForErrno(int err, bool creating);
+
+// Throws the Failure for errno `err` at `point`.
+[[noreturn]] void throwFileFailure(int err, bool creating, const std::string& point);
+
+}  // namespace harvalo

@@ -1,0 +1,74 @@
+// Plain file access for the data files: a file descriptor with positioned reads and writes, and
+// whole-file replacement that never leaves a half-written file behind. Every failure throws a
+// Failure with the failure code of the system error (see failure.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace harvalo {
+
+class File {
+ public:
+  enum class Mode {
+    kRead,             // the file must exist
+    kReadWriteCreate,  // created empty when it does not exist
+    kWriteTruncate,    // created, or cut to length 0
+  };
+
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  ~File();
+
+  void open(const std::string& path, Mode mode);
+  bool isOpen() const { return fd_ >= 0; }
+  void close();
+  const std::string& path() const { return path_; }
+
+  int64_t size() const;
+  // Reads up to `length` bytes at `offset`; returns how many were read (fewer only at the end).
+  size_t readAt(int64_t offset, void* buffer, size_t length) const;
+  // Writes all `length` bytes at `offset`.
+  void writeAt(int64_t offset, const void* buffer, size_t length);
+  // Writes all bytes at the current end of what this object has written (for sequential writers).
+  void append(std::string_view bytes);
+  void truncate(int64_t length);
+  void sync();
+
+ private:
+  int fd_ = -1;
+  int64_t appendOffset_ = 0;
+  std::string path_;
+};
+
+// The whole contents of a file. Throws kFileNotFound when it does not exist.
+std::string readWholeFile(const std::string& path);
+
+// Replaces the file at `path` by `bytes`: writes a temporary file beside it, flushes it to disk and
+// renames it over the old one, so that a crash leaves either the old or the new contents.
+void replaceFileAtomically(const std::string& path, std::string_view bytes);
+
+// Renames `from` over `to` (atomic on one file system), after flushing `from` to disk.
+void commitFile(const std::string& from, const std::string& to);
+
+bool fileExists(const std::string& path);
+// The length of the file in bytes, or -1 when it does not exist.
+int64_t fileLength(const std::string& path);
+// Removes a file; a missing file is no failure.
+void removeFile(const std::string& path);
+bool isDirectory(const std::string& path);
+
+// The program folder joined with a file name, with the platform's separator between them.
+std::string joinPath(const std::string& folder, const std::string& name);
+// The platform's path separator ('/' here).
+char pathSeparator();
+
+// The folder that holds the running executable, without a trailing separator (except at the root).
+std::string programFolder();
+
+}  // namespace harvalo

@@ -1,0 +1,205 @@
+// POSIX file access for the data files (see file.h).
+#include "file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "failure.h"
+
+namespace harvalo {
+
+File::File(File&& other) noexcept : fd_(other.fd_), appendOffset_(other.appendOffset_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    appendOffset_ = other.appendOffset_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void File::open(const std::string& path, Mode mode) {
+  close();
+  int flags = O_CLOEXEC;
+  bool creating = false;
+  switch (mode) {
+    case Mode::kRead: flags |= O_RDONLY; break;
+    case Mode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; creating = true; break;
+    case Mode::kWriteTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; creating = true; break;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throwFileFailure(errno, creating, "open " + path);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw Failure(kBadFileNameOrNumber, "open " + path + ": is a folder");
+  }
+  fd_ = fd;
+  appendOffset_ = 0;
+  path_ = path;
+}
+
+void File::close() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+int64_t File::size() const {
+  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "length of a file that is not open");
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) throwFileFailure(errno, false, "length " + path_);
+  return st.st_size;
+}
+
+size_t File::readAt(int64_t offset, void* buffer, size_t length) const {
+  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "read from a file that is not open");
+  size_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < length) {
+    ssize_t n = ::pread(fd_, out + done, length - done, offset + static_cast<int64_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwFileFailure(errno, false, "read " + path_);
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void File::writeAt(int64_t offset, const void* buffer, size_t length) {
+  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "write to a file that is not open");
+  size_t done = 0;
+  const auto* in = static_cast<const char*>(buffer);
+  while (done < length) {
+    ssize_t n = ::pwrite(fd_, in + done, length - done, offset + static_cast<int64_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwFileFailure(errno, false, "write " + path_);
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void File::append(std::string_view bytes) {
+  writeAt(appendOffset_, bytes.data(), bytes.size());
+  appendOffset_ += static_cast<int64_t>(bytes.size());
+}
+
+void File::truncate(int64_t length) {
+  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "truncate a file that is not open");
+  if (::ftruncate(fd_, length) != 0) throwFileFailure(errno, false, "truncate " + path_);
+}
+
+void File::sync() {
+  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "flush a file that is not open");
+  if (::fdatasync(fd_) != 0 && errno != EINVAL) throwFileFailure(errno, false, "flush " + path_);
+}
+
+std::string readWholeFile(const std::string& path) {
+  File file;
+  file.open(path, File::Mode::kRead);
+  std::string bytes;
+  char buffer[65536];
+  int64_t offset = 0;
+  for (;;) {
+    size_t n = file.readAt(offset, buffer, sizeof buffer);
+    if (n == 0) break;
+    bytes.append(buffer, n);
+    offset += static_cast<int64_t>(n);
+  }
+  return bytes;
+}
+
+namespace {
+std::string temporaryPathFor(const std::string& path) { return path + ".new"; }
+}  // namespace
+
+void commitFile(const std::string& from, const std::string& to) {
+  {
+    File file;
+    file.open(from, File::Mode::kRead);
+    file.sync();
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) throwFileFailure(errno, true, "replace " + to);
+}
+
+void replaceFileAtomically(const std::string& path, std::string_view bytes) {
+  const std::string temporary = temporaryPathFor(path);
+  {
+    File file;
+    file.open(temporary, File::Mode::kWriteTruncate);
+    try {
+      file.append(bytes);
+      file.sync();
+    } catch (...) {
+      file.close();
+      ::unlink(temporary.c_str());
+      throw;
+    }
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temporary.c_str());
+    throwFileFailure(err, true, "replace " + path);
+  }
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int64_t fileLength(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+void removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwFileFailure(errno, false, "delete " + path);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+char pathSeparator() { return '/'; }
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == pathSeparator()) return folder + name;
+  return folder + pathSeparator() + name;
+}
+
+std::string programFolder() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace harvalo

@@ -1,0 +1,81 @@
+// The platform services on Qt (see qt_platform.h).
+#include "qt_platform.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QStringList>
+#include <QWidget>
+
+#include "failure.h"
+#include "file.h"
+#include "system_clock.h"
+
+namespace harvalo {
+namespace {
+
+std::function<void(const std::u16string&, const std::u16string&)>& messageBoxHook() {
+  static std::function<void(const std::u16string&, const std::u16string&)> hook;
+  return hook;
+}
+
+QString toQString(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform() : pump_([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }) {}
+
+void QtPlatform::setMessageBoxHook(std::function<void(const std::u16string&, const std::u16string&)> hook) {
+  messageBoxHook() = std::move(hook);
+}
+
+void QtPlatform::messageBox(const std::u16string& text, const std::u16string& title) {
+  if (messageBoxHook()) {
+    messageBoxHook()(text, title);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, toQString(title), toQString(text), QMessageBox::Ok, window_);
+  box.exec();
+}
+
+void QtPlatform::startProgram(const std::string& folder, const std::string& name) {
+  const std::string path = joinPath(folder, executableName(name));
+  if (!fileExists(path)) throw Failure(kFileNotFound, "start " + path);
+  const QString program = QString::fromStdString(path);
+  if (!QProcess::startDetached(program, QStringList(), QString::fromStdString(folder))) {
+    throw Failure(kPathFileAccessError, "start " + path);
+  }
+}
+
+std::u16string QtPlatform::todayText() { return systemTodayText(); }
+
+double QtPlatform::secondsNow() { return systemSecondsNow(); }
+
+int twipsToPixels(const QWidget* widget, int twips) {
+  qreal dpi = 96.0;
+  if (widget != nullptr && widget->screen() != nullptr) dpi = widget->screen()->logicalDotsPerInch();
+  if (dpi <= 0) dpi = 96.0;
+  return qRound(twips * dpi / 1440.0);
+}
+
+QFont japaneseUiFont() {
+  static const QStringList preferred = {
+      QStringLiteral("MS UI Gothic"),     QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),
+      QStringLiteral("IPAGothic"),        QStringLiteral("IPAexGothic"),      QStringLiteral("TakaoGothic"),
+      QStringLiteral("VL Gothic"),        QStringLiteral("Meiryo"),           QStringLiteral("Yu Gothic UI"),
+      QStringLiteral("Hiragino Sans"),
+  };
+  const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
+  for (const QString& name : preferred) {
+    if (families.contains(name, Qt::CaseInsensitive)) return QFont(name, 9);
+  }
+  if (!families.isEmpty()) return QFont(families.first(), 9);
+  return QFont(QString(), 9);
+}
+
+}  // namespace harvalo

@@ -1,0 +1,44 @@
+// The platform services on Qt: event processing for long work on the window's thread, the error
+// message box, program start, and the window helpers that all four windows share.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "services.h"
+#include "throttled_event_pump.h"
+
+class QFont;
+class QWidget;
+
+namespace harvalo {
+
+class QtPlatform : public Platform {
+ public:
+  QtPlatform();
+
+  void yieldEvents() override { pump_.yieldEvents(); }
+  void messageBox(const std::u16string& text, const std::u16string& title) override;
+  void startProgram(const std::string& folder, const std::string& name) override;
+  std::u16string todayText() override;
+  double secondsNow() override;
+
+  // Window tests answer the modal box through this hook: when set, it is called instead of
+  // showing the box.
+  static void setMessageBoxHook(std::function<void(const std::u16string& text, const std::u16string& title)> hook);
+  // The parent window of message boxes.
+  void setWindow(QWidget* window) { window_ = window; }
+
+ private:
+  ThrottledEventPump pump_;
+  QWidget* window_ = nullptr;
+};
+
+// Pixels for a length in twips (1/1440 inch) on the screen of `widget`: 15 twips are one pixel at
+// 96 dots per inch.
+int twipsToPixels(const QWidget* widget, int twips);
+
+// "MS UI Gothic" 9 points where it is installed, else an installed Japanese font at 9 points.
+QFont japaneseUiFont();
+
+}  // namespace harvalo

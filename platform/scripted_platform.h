@@ -1,0 +1,47 @@
+// The scripted test double of the platform services: it records what the code under test asked
+// for (yields, message boxes, program starts) and plays back what a test scripted (a click at the
+// n-th yield, a clock that passes midnight, a program file that is missing).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "services.h"
+
+namespace harvalo {
+
+class ScriptedPlatform : public Platform {
+ public:
+  struct ShownMessage {
+    std::u16string text;
+    std::u16string title;
+  };
+
+  // --- what the code under test did ---
+  long yields = 0;
+  std::vector<std::string> startedPrograms;  // names as passed to startProgram
+  std::vector<ShownMessage> messages;
+
+  // --- the script ---
+  // Runs at the yield with that number (counting from 1), once.
+  std::map<long, std::function<void()>> atYield;
+  // Runs at every yield, after atYield.
+  std::function<void()> onEveryYield;
+  // Programs whose start fails with kFileNotFound.
+  std::set<std::string> missingPrograms;
+  std::u16string today = u"01-23-2004";
+  // secondsNow starts here and advances by `secondsStep` at each call, wrapping at midnight.
+  double seconds = 12 * 3600.0;
+  double secondsStep = 0.5;
+
+  void yieldEvents() override;
+  void messageBox(const std::u16string& text, const std::u16string& title) override;
+  void startProgram(const std::string& folder, const std::string& name) override;
+  std::u16string todayText() override { return today; }
+  double secondsNow() override;
+};
+
+}  // namespace harvalo

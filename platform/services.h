@@ -1,0 +1,48 @@
+// The services that every program takes from its platform, one small interface each, so that the
+// data files and the crawler's engine can be driven without a display (see scripted_platform.h).
+#pragma once
+
+#include <string>
+
+namespace harvalo {
+
+// Lets the window handle the clicks, key presses, paint requests and closes that are waiting, on
+// the caller's thread, then returns. Cheap enough to call at every character of a page.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  virtual void yieldEvents() = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Today's date as "MM-DD-YYYY".
+  virtual std::u16string todayText() = 0;
+  // The time of day in seconds since midnight (with a fraction), for measuring a pause.
+  virtual double secondsNow() = 0;
+};
+
+class ProgramStarter {
+ public:
+  virtual ~ProgramStarter() = default;
+  // Starts the program `name` (the platform's executable suffix is added) from `folder`, in a
+  // normal window, without arguments and without waiting. A missing program file throws
+  // Failure(kFileNotFound); a program that exists but cannot be started throws another Failure.
+  virtual void startProgram(const std::string& folder, const std::string& name) = 0;
+};
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // A modal box with the error icon and one OK button; returns when the user has dismissed it.
+  virtual void messageBox(const std::u16string& text, const std::u16string& title) = 0;
+};
+
+// All of a program's platform services together.
+class Platform : public EventPump, public Clock, public ProgramStarter, public MessageBoxes {};
+
+// The executable file name of a program on this platform ("sinki", or "sinki.exe" on Windows).
+std::string executableName(const std::string& program);
+
+}  // namespace harvalo

@@ -1,0 +1,100 @@
+// The Qt platform services: program start from the program folder (a missing program is failure
+// 53), the message box hook, the date and clock texts, and window metrics.
+#include "qt_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QWidget>
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+
+#include "failure.h"
+#include "temp_folder.h"
+
+namespace harvalo {
+namespace {
+
+using testing::TempFolder;
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "qt_platform_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+TEST(QtPlatformTest, StartProgramRunsTheProgramDetachedInItsFolder) {
+  application();
+  TempFolder folder;
+  folder.write("stand-in", "#!/bin/sh\npwd > started.txt\n");
+  chmod(folder.file("stand-in").c_str(), 0755);
+  QtPlatform platform;
+  platform.startProgram(folder.path(), "stand-in");
+  for (int i = 0; i < 200 && !folder.exists("started.txt"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(folder.exists("started.txt"));
+  EXPECT_EQ(folder.read("started.txt"), folder.path() + "\n");
+}
+
+TEST(QtPlatformTest, AMissingProgramIsFileNotFound) {
+  application();
+  TempFolder folder;
+  QtPlatform platform;
+  try {
+    platform.startProgram(folder.path(), "sinki");
+    FAIL();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.code(), kFileNotFound);
+  }
+}
+
+TEST(QtPlatformTest, MessageBoxHookAnswersTheBox) {
+  application();
+  std::u16string shownText, shownTitle;
+  QtPlatform::setMessageBoxHook([&](const std::u16string& text, const std::u16string& title) {
+    shownText = text;
+    shownTitle = title;
+  });
+  QtPlatform platform;
+  platform.messageBox(u" 62 予期しないエラーです", u"エラー");
+  QtPlatform::setMessageBoxHook(nullptr);
+  EXPECT_EQ(shownText, u" 62 予期しないエラーです");
+  EXPECT_EQ(shownTitle, u"エラー");
+}
+
+TEST(QtPlatformTest, DateAndTime) {
+  QtPlatform platform;
+  std::u16string today = platform.todayText();
+  ASSERT_EQ(today.size(), 10u);
+  EXPECT_EQ(today[2], u'-');
+  EXPECT_EQ(today[5], u'-');
+  double seconds = platform.secondsNow();
+  EXPECT_GE(seconds, 0.0);
+  EXPECT_LT(seconds, 86400.0);
+}
+
+TEST(QtPlatformTest, YieldEventsRunsPendingEvents) {
+  application();
+  QtPlatform platform;
+  bool ran = false;
+  QMetaObject::invokeMethod(&application(), [&] { ran = true; }, Qt::QueuedConnection);
+  platform.yieldEvents();
+  EXPECT_TRUE(ran);
+}
+
+TEST(QtPlatformTest, TwipsAndJapaneseFont) {
+  application();
+  QWidget window;
+  int pixels = twipsToPixels(&window, 1440);
+  EXPECT_GT(pixels, 0);
+  QFont font = japaneseUiFont();
+  EXPECT_EQ(font.pointSize(), 9);
+  EXPECT_FALSE(font.family().isEmpty());
+}
+
+}  // namespace
+}  // namespace harvalo

@@ -1,0 +1,114 @@
+// The settings file: defaults byte for byte, the eight-line read with its failures, the media
+// option and size floor as each reader takes them, and the editor's save rules for line 8.
+#include "settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include "failure.h"
+#include "formats.h"
+#include "temp_folder.h"
+
+namespace harvalo {
+namespace {
+
+using testing::TempFolder;
+
+TEST(SettingsFileTest, DefaultsAreWrittenByteForByte) {
+  TempFolder folder;
+  CrawlerSettings defaults = defaultSettings("/opt/harvalo", u"01-23-2004");
+  writeSettings(folder.path(), defaults);
+  std::string bytes = folder.read("mirusu.ini");
+  EXPECT_EQ(bytes.substr(0, 14 + 12 + 4), "/opt/harvalo\r\n01-23-2004\r\n26\r\n");
+  EXPECT_EQ(bytes.substr(bytes.size() - 25), "\r\nharvalomediaselection\r\n");
+  EXPECT_EQ(defaults.reserved, u"");
+  EXPECT_EQ(defaults.mediaLine.size(), kMediaFillerLength);
+  EXPECT_EQ(mediaOptionOf(defaults.mediaLine), kKeepAll);
+  EXPECT_EQ(sizeFloorBytes(defaults), 26000.0);
+  EXPECT_EQ(readSettings(folder.path()), defaults);
+}
+
+TEST(SettingsFileTest, ReadKeepsLinesUntrimmedAndIgnoresExtraLines) {
+  TempFolder folder;
+  folder.write("mirusu.ini", " /dl \r\nd\r\n 30kb\r\n4\r\n5\r\n6\r\n7\r\nfiller 2  \r\nextra\r\nmore\r\n");
+  CrawlerSettings s = readSettings(folder.path());
+  EXPECT_EQ(s.downloadFolder, u" /dl ");
+  EXPECT_EQ(s.sizeFloorKb, u" 30kb");
+  EXPECT_EQ(s.mediaLine, u"filler 2  ");
+  EXPECT_EQ(sizeFloorBytes(s), 30000.0);
+  // The crawler trims line 8 before taking its last character; the editor does not.
+  EXPECT_EQ(mediaOptionOf(u"filler 2"), 2);
+  EXPECT_EQ(mediaOptionOf(s.mediaLine), 0);
+  writeSettings(folder.path(), s);
+  EXPECT_EQ(folder.read("mirusu.ini"), " /dl \r\nd\r\n 30kb\r\n4\r\n5\r\n6\r\n7\r\nfiller 2  \r\n");
+}
+
+TEST(SettingsFileTest, ShortMissingOrLineFeedOnlyFilesCannotBeRead) {
+  struct Case {
+    const char* bytes;  // nullptr: no file
+    int code;
+  } cases[] = {
+      {nullptr, kFileNotFound},
+      {"", kInputPastEnd},
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n", kInputPastEnd},
+      {"1\n2\n3\n4\n5\n6\n7\n8\n", kInputPastEnd},  // one line
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    if (c.bytes != nullptr) folder.write("mirusu.ini", c.bytes);
+    try {
+      readSettings(folder.path());
+      ADD_FAILURE() << "read " << (c.bytes ? c.bytes : "(none)");
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code(), c.code);
+    }
+  }
+  TempFolder folder;
+  folder.write("mirusu.ini", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");  // no CR LF after the last line
+  EXPECT_EQ(readSettings(folder.path()).mediaLine, u"8");
+}
+
+TEST(SettingsFileTest, MediaOptionOfTakesTheLastCharacter) {
+  struct Case {
+    std::u16string text;
+    int option;
+  } cases[] = {
+      {u"", 0},  {u"abcdefghijklmnopqrstu", 0}, {u"abcdefghijklmnopqrstu1", 1}, {u"x2", 2}, {u"x7", 7},
+      {u"2 ", 0}, {u"x２", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mediaOptionOf(c.text), c.option);
+}
+
+TEST(SettingsFileTest, SaveRules) {
+  CrawlerSettings current = defaultSettings("/old", u"01-23-2004");
+  current.publisherPage = u"  page  ";
+  current.reserved = u"something";
+
+  CrawlerSettings saved = settingsForSave(current, u"  /new/folder ", u" 30kb ", 1);
+  EXPECT_EQ(saved.downloadFolder, u"/new/folder");
+  EXPECT_EQ(saved.sizeFloorKb, u"30kb");
+  EXPECT_EQ(saved.publisherPage, u"page");
+  EXPECT_EQ(saved.reserved, u"");
+  EXPECT_EQ(saved.mediaLine, u"harvalomediaselection1");
+
+  // The line keeps its first 21 characters: a longer line loses its old digit.
+  EXPECT_EQ(settingsForSave(saved, u"/", u"10", 2).mediaLine, u"harvalomediaselection2");
+  // A shorter line grows by one character per save, up to 22.
+  current.mediaLine = u"short";
+  CrawlerSettings grown = settingsForSave(current, u"/", u"10", 0);
+  EXPECT_EQ(grown.mediaLine, u"short0");
+  EXPECT_EQ(settingsForSave(grown, u"/", u"10", 0).mediaLine, u"short00");
+  // No option selected: the line stays, trimmed.
+  current.mediaLine = u"  harvalomediaselection7  ";
+  EXPECT_EQ(settingsForSave(current, u"/", u"10", std::nullopt).mediaLine, u"harvalomediaselection7");
+}
+
+TEST(SettingsFileTest, UnencodableCharactersAreWrittenAsQuestionMarks) {
+  TempFolder folder;
+  CrawlerSettings s = defaultSettings("/dl", u"01-23-2004");
+  s.downloadFolder = u"/d\u00E9j\u00E0";
+  writeSettings(folder.path(), s);
+  EXPECT_EQ(readSettings(folder.path()).downloadFolder, u"/d?j?");
+}
+
+}  // namespace
+}  // namespace harvalo

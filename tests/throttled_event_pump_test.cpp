@@ -1,0 +1,54 @@
+// The throttled event pump: processing runs at the first call and then once per interval of work,
+// never more often, and a call in between costs only the clock read.
+#include "throttled_event_pump.h"
+
+#include <gtest/gtest.h>
+
+namespace harvalo {
+namespace {
+
+ThrottledEventPump::Nanoseconds fakeNow = 0;
+ThrottledEventPump::Nanoseconds readFakeNow() { return fakeNow; }
+
+TEST(ThrottledEventPumpTest, ProcessesOncePerInterval) {
+  fakeNow = 1'000'000'000;
+  int processed = 0;
+  ThrottledEventPump pump([&] { ++processed; }, 5'000'000, &readFakeNow);
+  pump.yieldEvents();
+  EXPECT_EQ(processed, 1);  // the first call processes at once
+  for (int i = 0; i < 1000; ++i) {
+    fakeNow += 4'000;  // 4 microseconds of work between calls
+    pump.yieldEvents();
+  }
+  EXPECT_EQ(processed, 1);  // 4 ms of work: not yet due
+  fakeNow += 1'000'000;
+  pump.yieldEvents();
+  EXPECT_EQ(processed, 2);
+  fakeNow += 60'000'000'000;  // after a long blocking call, the next yield processes at once
+  pump.yieldEvents();
+  EXPECT_EQ(processed, 3);
+}
+
+TEST(ThrottledEventPumpTest, IntervalCountsFromTheEndOfProcessing) {
+  fakeNow = 0;
+  int processed = 0;
+  ThrottledEventPump pump([&] { ++processed; fakeNow += 20'000'000; }, 5'000'000, &readFakeNow);
+  pump.yieldEvents();
+  fakeNow += 4'000'000;
+  pump.yieldEvents();
+  EXPECT_EQ(processed, 1);
+}
+
+TEST(ThrottledEventPumpTest, RealClockDefaultIntervalIsWithinTenMilliseconds) {
+  EXPECT_LE(ThrottledEventPump::kDefaultInterval, 10'000'000);
+  int processed = 0;
+  ThrottledEventPump pump([&] { ++processed; });
+  auto start = ThrottledEventPump::steadyNow();
+  while (ThrottledEventPump::steadyNow() - start < 30'000'000) pump.yieldEvents();
+  // The first call, then at most one per 5 ms (a loaded machine may give fewer).
+  EXPECT_GE(processed, 2);
+  EXPECT_LE(processed, 7);
+}
+
+}  // namespace
+}  // namespace harvalo

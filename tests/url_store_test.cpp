@@ -1,0 +1,342 @@
+// The URL store: record bytes, the tree built by insertions in both forms, the queue operations,
+// the size cap, long and non-ASCII addresses, damaged files, and the repair of an insertion that a
+// crash cut between its two writes.
+#include "url_store.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "cp932.h"
+#include "failure.h"
+#include "scripted_platform.h"
+#include "temp_folder.h"
+#include "text.h"
+
+namespace harvalo {
+namespace {
+
+using testing::TempFolder;
+
+std::string recordBytes(const std::string& mark, const std::string& upper, const std::string& lower,
+                        const std::string& url) {
+  auto pad = [](std::string s, size_t width) {
+    s.resize(width, ' ');
+    return s;
+  };
+  return pad(mark, 1) + pad(upper, 6) + pad(lower, 6) + pad(url, 179);
+}
+
+void insertAll(UrlStore& store, std::initializer_list<std::u16string> addresses, std::u16string mark = u"0") {
+  for (const auto& a : addresses) store.insertUrl(a, mark, nullptr, nullptr);
+}
+
+class UrlStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { store.openStore(folder.path()); }
+  std::string bytes() const { return folder.read("keyurl.dat"); }
+  std::string record(int32_t n) const { return bytes().substr(static_cast<size_t>(n - 1) * 192, 192); }
+
+  TempFolder folder;
+  UrlStore store;
+  ScriptedPlatform platform;
+};
+
+TEST_F(UrlStoreTest, OpenCreatesAnEmptyStore) {
+  EXPECT_TRUE(folder.exists("keyurl.dat"));
+  EXPECT_EQ(store.recordCount(), 0);
+  EXPECT_EQ(store.findQueueCursor(), 0);
+}
+
+TEST_F(UrlStoreTest, FirstInsertionAndRepeatWithBlanks) {
+  store.insertUrl(u"  http://a.example/  ", u"1", nullptr, nullptr);
+  store.insertUrl(u"http://a.example/", u"0", nullptr, nullptr);
+  store.insertUrl(u" http://a.example/", u"0", nullptr, nullptr);
+  EXPECT_EQ(bytes(), recordBytes("1", "0", "0", "http://a.example/"));
+  UrlRecord r = store.readRecord(1);
+  EXPECT_EQ(r.mark(), u"1");
+  EXPECT_EQ(r.upper(), u"0     ");
+  EXPECT_EQ(r.url().size(), 179u);
+  EXPECT_EQ(r.trimmedUrl(), u"http://a.example/");
+}
+
+TEST_F(UrlStoreTest, BThenAThenC) {
+  insertAll(store, {u"b", u"a", u"c"});
+  EXPECT_EQ(bytes(), recordBytes("0", "3", "2", "b") + recordBytes("0", "0", "0", "a") +
+                         recordBytes("0", "0", "0", "c"));
+}
+
+TEST_F(UrlStoreTest, AscendingAddressesFollowUpperLinksOnly) {
+  insertAll(store, {u"a", u"b", u"c", u"d"});
+  EXPECT_EQ(record(1), recordBytes("0", "2", "0", "a"));
+  EXPECT_EQ(record(2), recordBytes("0", "3", "0", "b"));
+  EXPECT_EQ(record(3), recordBytes("0", "4", "0", "c"));
+  EXPECT_EQ(record(4), recordBytes("0", "0", "0", "d"));
+}
+
+TEST_F(UrlStoreTest, OrderIsCaseSensitiveAndAPrefixSortsFirst) {
+  insertAll(store, {u"a", u"A", u"ab", u"a"});
+  EXPECT_EQ(store.recordCount(), 3);
+  EXPECT_EQ(record(1), recordBytes("0", "3", "2", "a"));  // "A" lower, "ab" upper
+}
+
+TEST_F(UrlStoreTest, OrderIsByUnicodeNotByBytes) {
+  // "Ａ" (U+FF21, bytes 82 60) sorts after "あ" (U+3042, bytes 82 A0) although its bytes sort before.
+  insertAll(store, {u"http://x/あ", u"http://x/Ａ", u"http://x/~"});
+  EXPECT_EQ(store.readRecord(1).upper(), u"2     ");
+  EXPECT_EQ(store.readRecord(1).lower(), u"3     ");
+  insertAll(store, {u"http://x/Ａ"});
+  EXPECT_EQ(store.recordCount(), 3);
+}
+
+TEST_F(UrlStoreTest, LongAddressesAreCutOnACharacterBoundaryAndStoredOnce) {
+  std::u16string ascii = u"http://long.example/" + std::u16string(300, u'x');
+  std::u16string wide = u"http://long.example/" + std::u16string(100, u'あ');  // 20 + 200 bytes
+  insertAll(store, {u"http://m.example/", ascii, wide, ascii, wide});
+  EXPECT_EQ(store.recordCount(), 3);
+  EXPECT_EQ(store.readRecord(2).trimmedUrl(), ascii.substr(0, 179));
+  EXPECT_EQ(store.readRecord(3).trimmedUrl(), wide.substr(0, 20 + 79));  // 79 characters = 158 bytes
+  EXPECT_EQ(record(3).substr(13 + 178), " ");                           // the odd byte is padding
+  int32_t cursor = 0;
+  store.insertUrl(wide, cursor, platform);
+  EXPECT_EQ(store.recordCount(), 3);
+}
+
+TEST_F(UrlStoreTest, CrawlerFormYieldsAroundTheReopen) {
+  std::vector<bool> openAtYield;
+  platform.onEveryYield = [&] { openAtYield.push_back(store.isOpen()); };
+  int32_t cursor = 0;
+  store.insertUrl(u"http://a/", cursor, platform);
+  EXPECT_EQ(openAtYield, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(store.isOpen());
+  EXPECT_EQ(cursor, 1);  // the first record of an empty store is queued for the crawler at once
+  EXPECT_EQ(store.readRecord(1).mark(), u"0");
+}
+
+TEST_F(UrlStoreTest, CrawlerFormSetsAZeroCursorOnly) {
+  for (int i = 0; i < 10; ++i) insertAll(store, {u"http://site/" + decimalText(i)}, u"1");
+  int32_t cursor = 0;
+  store.insertUrl(u"http://site/new", cursor, platform);
+  EXPECT_EQ(store.recordCount(), 11);
+  EXPECT_EQ(cursor, 11);
+  cursor = 5;
+  store.insertUrl(u"http://site/newer", cursor, platform);
+  EXPECT_EQ(store.recordCount(), 12);
+  EXPECT_EQ(cursor, 5);
+  store.insertUrl(u"http://site/new", cursor, platform);  // already stored
+  EXPECT_EQ(store.recordCount(), 12);
+}
+
+TEST_F(UrlStoreTest, CrawlerFormStopsAboveTheCap) {
+  // Only record 1 is in the tree; the other records are filler that the descent never reads.
+  std::string filler = recordBytes("1", "0", "0", "http://m/");
+  std::string many;
+  many.reserve(120000 * 192);
+  for (int i = 0; i < 120000; ++i) many += filler;
+  store.closeStore();
+  folder.write("keyurl.dat", many);
+  store.openStore(folder.path());
+  int32_t cursor = 0;
+  store.insertUrl(u"http://z/", cursor, platform);
+  EXPECT_EQ(store.recordCount(), 120001);
+  EXPECT_EQ(cursor, 120001);
+  EXPECT_EQ(store.readRecord(1).upper(), u"120001");
+  store.insertUrl(u"http://zz/", cursor, platform);
+  EXPECT_EQ(store.recordCount(), 120001);
+  // The rebuild form has no cap.
+  store.insertUrl(u"http://zz/", u"0", nullptr, nullptr);
+  EXPECT_EQ(store.recordCount(), 120002);
+}
+
+TEST_F(UrlStoreTest, TakeNextUrlWalksTheQueue) {
+  insertAll(store, {u"  http://b/", u"http://a/", u"http://c/"});
+  std::string before = bytes();
+  int32_t cursor = store.findQueueCursor();
+  ASSERT_EQ(cursor, 1);
+  EXPECT_EQ(store.takeNextUrl(cursor), u"http://b/");
+  EXPECT_EQ(cursor, 2);
+  EXPECT_EQ(store.takeNextUrl(cursor), u"http://a/");
+  EXPECT_EQ(store.takeNextUrl(cursor), u"http://c/");
+  EXPECT_EQ(cursor, 0);
+  std::string after = bytes();
+  for (size_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(after[r * 192], '1');
+    EXPECT_EQ(after.substr(r * 192 + 1, 191), before.substr(r * 192 + 1, 191));
+  }
+  EXPECT_EQ(store.findQueueCursor(), 0);
+}
+
+TEST_F(UrlStoreTest, FindQueueCursorNeedsExactlyZero) {
+  store.closeStore();
+  std::string bytes;
+  for (int i = 0; i < 700; ++i) bytes += recordBytes(i % 2 ? " " : "1", "0", "0", "x");
+  bytes += recordBytes("0", "0", "0", "y");
+  folder.write("keyurl.dat", bytes);
+  store.openStore(folder.path());
+  EXPECT_EQ(store.findQueueCursor(), 701);
+}
+
+TEST_F(UrlStoreTest, RecordAccessOutsideTheStoreFails) {
+  insertAll(store, {u"a"});
+  for (int32_t n : {0, 2, -1}) {
+    try {
+      store.readRecord(n);
+      ADD_FAILURE() << n;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code(), kBadRecordNumber);
+    }
+  }
+  EXPECT_THROW(store.writeRecord(3, UrlRecord::make(u"0", 0, 0, u"x")), Failure);
+  store.writeRecord(2, UrlRecord::make(u"0", 0, 0, u"x"));
+  EXPECT_EQ(store.recordCount(), 2);
+  store.closeStore();
+  try {
+    store.readRecord(1);
+    FAIL();
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.code(), kBadFileNameOrNumber);
+  }
+}
+
+TEST_F(UrlStoreTest, MarksThatNeedTwoBytesOrNoneAreKeptToOneByte) {
+  insertAll(store, {u"a"}, u"あ");
+  insertAll(store, {u"b"}, u"");
+  EXPECT_EQ(store.readRecord(1).mark(), u"?");
+  EXPECT_EQ(store.readRecord(2).mark(), u" ");
+}
+
+// --- damaged stores ---
+
+std::string treeOf(std::initializer_list<std::u16string> addresses) {
+  TempFolder folder;
+  UrlStore store;
+  store.openStore(folder.path());
+  for (const auto& a : addresses) store.insertUrl(a, u"0", nullptr, nullptr);
+  store.closeStore();
+  return folder.read("keyurl.dat");
+}
+
+TEST(UrlStoreDamageTest, CutAtEveryLengthOfTheLastRecord) {
+  std::string whole = treeOf({u"http://m/", u"http://c/", u"http://x/", u"http://a/"});
+  for (size_t cut = 3 * 192; cut <= 4 * 192; ++cut) {
+    TempFolder folder;
+    folder.write("keyurl.dat", whole.substr(0, cut));
+    UrlStore store;
+    store.openStore(folder.path());
+    ASSERT_EQ(store.recordCount(), cut == 4 * 192 ? 4 : 3);
+    EXPECT_EQ(store.findQueueCursor(), 1);
+    store.insertUrl(u"http://z/", u"0", nullptr, nullptr);
+    store.closeStore();
+    std::string after = folder.read("keyurl.dat");
+    EXPECT_EQ(after.size() % 192, 0u) << cut;
+    // The three intact records are still there, record 3 with its new link to the new record.
+    EXPECT_EQ(after.substr(0, 2 * 192), whole.substr(0, 2 * 192));
+    EXPECT_EQ(after.substr(2 * 192 + 13, 179), whole.substr(2 * 192 + 13, 179));
+  }
+}
+
+TEST(UrlStoreDamageTest, BadLinksEndTheDescent) {
+  struct Case {
+    const char* name;
+    std::string upperOfRoot;
+  } cases[] = {{"beyond the last record", "9"}, {"back to itself", "1"}, {"negative", "-2"}, {"text", "zz"}};
+  for (const Case& c : cases) {
+    TempFolder folder;
+    folder.write("keyurl.dat", recordBytes("0", c.upperOfRoot, "0", "http://m/"));
+    UrlStore store;
+    store.openStore(folder.path());
+    store.insertUrl(u"http://z/", u"0", nullptr, nullptr);
+    EXPECT_EQ(store.recordCount(), 2) << c.name;
+    EXPECT_EQ(store.readRecord(1).upper(), u"2     ") << c.name;
+  }
+  // A loop: record 2 links back to record 1.
+  TempFolder folder;
+  folder.write("keyurl.dat", recordBytes("0", "2", "0", "http://m/") + recordBytes("0", "1", "0", "http://p/"));
+  UrlStore store;
+  store.openStore(folder.path());
+  store.insertUrl(u"http://z/", u"0", nullptr, nullptr);
+  EXPECT_EQ(store.recordCount(), 3);
+  EXPECT_EQ(store.readRecord(2).upper(), u"3     ");
+}
+
+TEST(UrlStoreDamageTest, RandomDamageNeverLosesARecord) {
+  std::string whole;
+  {
+    TempFolder folder;
+    UrlStore store;
+    store.openStore(folder.path());
+    for (int i = 0; i < 60; ++i) store.insertUrl(u"http://s" + decimalText((i * 37) % 101) + u"/", u"0", nullptr, nullptr);
+    whole = folder.read("keyurl.dat");
+  }
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string damaged = whole;
+    for (int flips = 0; flips < 4; ++flips) {
+      size_t record = random() % (damaged.size() / 192);
+      size_t at = record * 192 + 1 + random() % 12;  // inside a link field
+      damaged[at] = "0123456789 x-"[random() % 13];
+    }
+    TempFolder folder;
+    folder.write("keyurl.dat", damaged);
+    UrlStore store;
+    store.openStore(folder.path());
+    int32_t before = store.recordCount();
+    store.insertUrl(u"http://s" + decimalText(round) + u"x/", u"0", nullptr, nullptr);
+    store.closeStore();
+    std::string after = folder.read("keyurl.dat");
+    ASSERT_EQ(after.size() % 192, 0u);
+    // At most one old record changed, and only in one link field.
+    int changed = 0;
+    for (int32_t r = 0; r < before; ++r) {
+      std::string a = damaged.substr(static_cast<size_t>(r) * 192, 192);
+      std::string b = after.substr(static_cast<size_t>(r) * 192, 192);
+      if (a == b) continue;
+      ++changed;
+      EXPECT_EQ(a.substr(0, 1), b.substr(0, 1));
+      EXPECT_EQ(a.substr(13), b.substr(13));
+      EXPECT_TRUE(a.substr(1, 6) == b.substr(1, 6) || a.substr(7, 6) == b.substr(7, 6));
+    }
+    EXPECT_LE(changed, 1);
+  }
+}
+
+// --- an insertion cut between its two writes ---
+
+TEST(UrlStoreRepairTest, MendsAnInsertionCutBetweenItsWrites) {
+  const std::initializer_list<std::u16string> first = {u"http://m/", u"http://c/", u"http://x/", u"http://d/"};
+  for (const char16_t* last : {u"http://a/", u"http://e/", u"http://y/", u"http://n/"}) {
+    TempFolder complete;
+    TempFolder cut;
+    {
+      UrlStore store;
+      store.openStore(complete.path());
+      for (const auto& a : first) store.insertUrl(a, u"0", nullptr, nullptr);
+      store.insertUrl(last, u"0", nullptr, nullptr);
+    }
+    {
+      UrlStore store;
+      store.openStore(cut.path());
+      for (const auto& a : first) store.insertUrl(a, u"0", nullptr, nullptr);
+      // The first write of the insertion: the new record, not yet linked.
+      store.writeRecord(5, UrlRecord::make(u"0", 0, 0, last));
+      EXPECT_TRUE(store.repairLastInsertion());
+      EXPECT_FALSE(store.repairLastInsertion());
+    }
+    EXPECT_EQ(cut.read("keyurl.dat"), complete.read("keyurl.dat"));
+  }
+}
+
+TEST(UrlStoreRepairTest, LeavesWholeStoresAlone) {
+  for (auto addresses : {std::initializer_list<std::u16string>{}, {u"http://a/"}, {u"http://b/", u"http://a/", u"http://c/"}}) {
+    TempFolder folder;
+    UrlStore store;
+    store.openStore(folder.path());
+    for (const auto& a : addresses) store.insertUrl(a, u"0", nullptr, nullptr);
+    std::string before = folder.read("keyurl.dat");
+    EXPECT_FALSE(store.repairLastInsertion());
+    EXPECT_EQ(folder.read("keyurl.dat"), before);
+  }
+}
+
+}  // namespace
+}  // namespace harvalo
