@@ -2,7 +2,6 @@
 #include "url_store.h"
 
 #include <cstring>
-#include <vector>
 
 #include "cp932.h"
 #include "failure.h"
@@ -55,20 +54,42 @@ void UrlStore::openStore(const std::string& folder) { openFile(joinPath(folder, 
 
 void UrlStore::openFile(const std::string& path) {
   file_.open(path, File::Mode::kReadWriteCreate);
+  File::Identity identity = file_.identity();
+  int64_t records = identity.length / static_cast<int64_t>(kRecordSize);
+  int32_t count = records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
+  bool unchanged = path == path_ && identity.sameFile(identity_) && count == count_;
+  if (!unchanged) {
+    copy_.clear();
+    copy_.shrink_to_fit();
+    copyLoaded_ = false;
+  }
   path_ = path;
-  int64_t records = file_.size() / static_cast<int64_t>(kRecordSize);
-  count_ = records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
+  identity_ = identity;
+  count_ = count;
+}
+
+void UrlStore::loadCopy() const {
+  std::string bytes(static_cast<size_t>(count_) * kRecordSize, '\0');
+  size_t n = file_.readAt(0, bytes.data(), bytes.size());
+  if (n != bytes.size()) throw Failure(kInputPastEnd, "read " + path_);
+  copy_ = std::move(bytes);
+  copyLoaded_ = true;
+}
+
+const char* UrlStore::recordBytes(int32_t number) const {
+  if (!file_.isOpen()) throw Failure(kBadFileNameOrNumber, "read from " + path_ + ", which is not open");
+  if (number < 1 || number > count_) {
+    throw Failure(kBadRecordNumber, "read record " + std::to_string(number) + " of " + path_);
+  }
+  if (!copyLoaded_) loadCopy();
+  return copy_.data() + static_cast<size_t>(number - 1) * kRecordSize;
 }
 
 void UrlStore::closeStore() { file_.close(); }
 
 UrlRecord UrlStore::readRecord(int32_t number) const {
-  if (number < 1 || number > count_) {
-    throw Failure(kBadRecordNumber, "read record " + std::to_string(number) + " of " + path_);
-  }
   UrlRecord record;
-  size_t n = file_.readAt(static_cast<int64_t>(number - 1) * kRecordSize, record.bytes.data(), kRecordSize);
-  if (n != kRecordSize) throw Failure(kInputPastEnd, "read record " + std::to_string(number) + " of " + path_);
+  std::memcpy(record.bytes.data(), recordBytes(number), kRecordSize);
   return record;
 }
 
@@ -77,21 +98,18 @@ void UrlStore::writeRecord(int32_t number, const UrlRecord& record) {
     throw Failure(kBadRecordNumber, "write record " + std::to_string(number) + " of " + path_);
   }
   file_.writeAt(static_cast<int64_t>(number - 1) * kRecordSize, record.bytes.data(), kRecordSize);
-  if (number == count_ + 1) ++count_;
+  size_t at = static_cast<size_t>(number - 1) * kRecordSize;
+  if (number == count_ + 1) {
+    ++count_;
+    if (copyLoaded_) copy_.append(record.bytes.data(), kRecordSize);
+  } else if (copyLoaded_) {
+    copy_.replace(at, kRecordSize, record.bytes.data(), kRecordSize);
+  }
 }
 
 int32_t UrlStore::findQueueCursor() const {
-  // Reads the store from the front in blocks, looking only at the marks.
-  constexpr int32_t kBlockRecords = 512;
-  std::vector<char> block(kBlockRecords * kRecordSize);
-  for (int32_t first = 1; first <= count_; first += kBlockRecords) {
-    int32_t records = count_ - first + 1 < kBlockRecords ? count_ - first + 1 : kBlockRecords;
-    size_t length = static_cast<size_t>(records) * kRecordSize;
-    size_t n = file_.readAt(static_cast<int64_t>(first - 1) * kRecordSize, block.data(), length);
-    if (n != length) throw Failure(kInputPastEnd, "read " + path_);
-    for (int32_t i = 0; i < records; ++i) {
-      if (block[static_cast<size_t>(i) * kRecordSize + kMarkOffset] == kQueuedMark) return first + i;
-    }
+  for (int32_t n = 1; n <= count_; ++n) {
+    if (recordBytes(n)[kMarkOffset] == kQueuedMark) return n;
   }
   return 0;
 }
@@ -119,6 +137,7 @@ UrlStore::Descent UrlStore::descend(const SearchKey& key, const std::function<vo
   for (;;) {
     UrlRecord record = readRecord(i);
     int order = key.compareStored(record.trimmedUrlBytes());
+
     if (order == 0) {
       descent.found = true;
       return descent;

@@ -14,6 +14,11 @@
 // point forward to an existing record ends a descent as if it were 0, and an insertion there
 // replaces it. Every write is one whole record at a record boundary.
 //
+// The file is the truth: every write goes to it at once. Reads are served from a copy of the
+// records that the store keeps in memory, loaded whole on the first read and written through on
+// every write, so a descent costs no system call per level. A reopen keeps the copy only when the
+// file is still the same file of the same length; a store replaced by a rebuild is read anew.
+//
 // Operations report file failures by throwing Failure (file.h); they decide nothing.
 #pragma once
 
@@ -83,9 +88,16 @@ class UrlStore {
   int32_t insert(std::u16string_view address, std::u16string_view mark, const std::function<void()>& eachStep);
   int32_t validLink(double link, int32_t from) const;
 
+  const char* recordBytes(int32_t number) const;
+  void loadCopy() const;
+
   File file_;
   std::string path_;
   int32_t count_ = 0;
+  File::Identity identity_;
+  // The in-memory copy of records 1 to count_ (empty until loaded).
+  mutable std::string copy_;
+  mutable bool copyLoaded_ = false;
 };
 
 }  // namespace harvalo

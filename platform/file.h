@@ -31,6 +31,14 @@ class File {
   const std::string& path() const { return path_; }
 
   int64_t size() const;
+  // Which file this is (device and inode) and its length, from one status call.
+  struct Identity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t length = 0;
+    bool sameFile(const Identity& other) const { return device == other.device && inode == other.inode; }
+  };
+  Identity identity() const;
   // Reads up to `length` bytes at `offset`; returns how many were read (fewer only at the end).
   size_t readAt(int64_t offset, void* buffer, size_t length) const;
   // Writes all `length` bytes at `offset`.

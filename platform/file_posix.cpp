@@ -69,6 +69,13 @@ int64_t File::size() const {
   return st.st_size;
 }
 
+File::Identity File::identity() const {
+  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "status of a file that is not open");
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) throwFileFailure(errno, false, "status " + path_);
+  return Identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size};
+}
+
 size_t File::readAt(int64_t offset, void* buffer, size_t length) const {
   if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "read from a file that is not open");
   size_t done = 0;

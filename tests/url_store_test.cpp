@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 
 #include "cp932.h"
@@ -203,6 +204,20 @@ TEST_F(UrlStoreTest, MarksThatNeedTwoBytesOrNoneAreKeptToOneByte) {
   insertAll(store, {u"b"}, u"");
   EXPECT_EQ(store.readRecord(1).mark(), u"?");
   EXPECT_EQ(store.readRecord(2).mark(), u" ");
+}
+
+TEST_F(UrlStoreTest, AReopenSeesAStoreThatWasReplaced) {
+  insertAll(store, {u"http://m/", u"http://a/"});
+  EXPECT_EQ(store.readRecord(2).trimmedUrl(), u"http://a/");
+  // Another program replaces the file with one of the same length, as a rebuild does.
+  std::string replacement = recordBytes("1", "2", "0", "http://n/") + recordBytes("0", "0", "0", "http://z/");
+  folder.write("keyurl.dat.other", replacement);
+  ASSERT_EQ(std::rename(folder.file("keyurl.dat.other").c_str(), folder.file("keyurl.dat").c_str()), 0);
+  int32_t cursor = 0;
+  store.insertUrl(u"http://a/", cursor, platform);
+  EXPECT_EQ(store.recordCount(), 3);
+  EXPECT_EQ(store.readRecord(1).trimmedUrl(), u"http://n/");
+  EXPECT_EQ(folder.read("keyurl.dat").substr(0, 192), recordBytes("1", "2", "3", "http://n/"));
 }
 
 // --- damaged stores ---

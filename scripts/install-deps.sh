@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian package the suite needs to build, test and run. Idempotent: when all are
+# installed it only asks dpkg and returns.
+set -euo pipefail
+
+packages=(
+  g++ make cmake pkg-config          # compiler and build
+  qt6-base-dev                       # Qt 6 Widgets and Qt Test (windows, events, program start)
+  libcurl4-openssl-dev               # HTTP
+  libgtest-dev libgmock-dev          # tests
+  fonts-noto-cjk                     # a Japanese font for the windows
+  python3                            # the tests' HTTP server on 127.0.0.1
+  nginx-light                        # the benchmark site's server on 127.0.0.1
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Set-up, build and every test: the one command for a fresh Debian machine (and for CI).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+# Programs that tests start must never reach a proxy or any address but 127.0.0.1.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY all_proxy ftp_proxy FTP_PROXY || true
+export NO_PROXY='*' no_proxy='*'
+cd build
+ctest --output-on-failure -j"$(nproc)" --timeout 600
