@@ -67,6 +67,25 @@ TEST(SettingsFileTest, ShortMissingOrLineFeedOnlyFilesCannotBeRead) {
   EXPECT_EQ(readSettings(folder.path()).mediaLine, u"8");
 }
 
+TEST(SettingsFileTest, AFileInAnotherEncodingIsReadAsCp932) {
+  TempFolder folder;
+  // UTF-8 with a byte order mark: the text comes out garbled but whole, and the numbers still read.
+  folder.write("mirusu.ini", "\xEF\xBB\xBF/home/\xE5\xB1\xB1\r\n01-23-2004\r\n40\r\n4\r\n5\r\n6\r\n\r\nfiller1\r\n");
+  CrawlerSettings s = readSettings(folder.path());
+  EXPECT_NE(s.downloadFolder.find(u"/home/"), std::u16string::npos);
+  EXPECT_NE(s.downloadFolder, u"/home/山");
+  EXPECT_EQ(sizeFloorBytes(s), 40000.0);
+  EXPECT_EQ(mediaOptionOf(s.mediaLine), 1);
+  // UTF-16: the CR bytes still end lines, so the file reads as lines of garbage, never a crash.
+  std::string utf16;
+  for (char c : std::string("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\n")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  folder.write("mirusu.ini", utf16);
+  EXPECT_NO_THROW(readSettings(folder.path()));
+}
+
 TEST(SettingsFileTest, MediaOptionOfTakesTheLastCharacter) {
   struct Case {
     std::u16string text;

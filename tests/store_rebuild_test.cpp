@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cp932.h"
 #include "failure.h"
 #include "scripted_platform.h"
 #include "temp_folder.h"
@@ -102,6 +103,13 @@ TEST_F(RebuildTest, SkipShortBounds) {
   // The address part is counted untrimmed: eleven characters and a blank pass.
   rebuild("1http://a.jp \r\n", {true, false, nullptr});
   EXPECT_EQ(storeContents(folder.path()), (Entries{{u"1", u"http://a.jp"}}));
+}
+
+TEST_F(RebuildTest, OverlongLinesAreStoredCutAndOnce) {
+  std::string longAddress = "http://long.example/" + std::string(400, 'q');
+  rebuild("1" + longAddress + "\r\n0" + longAddress + "\r\n0" + longAddress + "z\r\n", {true, false, nullptr});
+  using Entries = std::vector<std::pair<std::u16string, std::u16string>>;
+  EXPECT_EQ(storeContents(folder.path()), (Entries{{u"1", fromUtf8(longAddress.substr(0, 179))}}));
 }
 
 TEST_F(RebuildTest, EventsAndRepaints) {
