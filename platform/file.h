@@ -58,8 +58,10 @@ class File {
 std::string readWholeFile(const std::string& path);
 
 // Replaces the file at `path` by `bytes`: writes a temporary file beside it, flushes it to disk and
-// renames it over the old one, so that a crash leaves either the old or the new contents.
-void replaceFileAtomically(const std::string& path, std::string_view bytes);
+// renames it over the old one, so that a crash leaves either the old or the new contents. Without
+// `flush`, the contents are not forced to disk first: a killed program still leaves the old or the
+// new contents, a power failure may leave neither.
+void replaceFileAtomically(const std::string& path, std::string_view bytes, bool flush = true);
 
 // Renames `from` over `to` (atomic on one file system), after flushing `from` to disk.
 void commitFile(const std::string& from, const std::string& to);

@@ -149,14 +149,14 @@ void commitFile(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) throwFileFailure(errno, true, "replace " + to);
 }
 
-void replaceFileAtomically(const std::string& path, std::string_view bytes) {
+void replaceFileAtomically(const std::string& path, std::string_view bytes, bool flush) {
   const std::string temporary = temporaryPathFor(path);
   {
     File file;
     file.open(temporary, File::Mode::kWriteTruncate);
     try {
       file.append(bytes);
-      file.sync();
+      if (flush) file.sync();
     } catch (...) {
       file.close();
       ::unlink(temporary.c_str());

@@ -19,16 +19,7 @@ namespace {
 
 using testing::TempFolder;
 
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "qt_platform_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
-
 TEST(QtPlatformTest, StartProgramRunsTheProgramDetachedInItsFolder) {
-  application();
   TempFolder folder;
   folder.write("stand-in", "#!/bin/sh\npwd > started.txt\n");
   chmod(folder.file("stand-in").c_str(), 0755);
@@ -41,7 +32,6 @@ TEST(QtPlatformTest, StartProgramRunsTheProgramDetachedInItsFolder) {
 }
 
 TEST(QtPlatformTest, AMissingProgramIsFileNotFound) {
-  application();
   TempFolder folder;
   QtPlatform platform;
   try {
@@ -53,7 +43,6 @@ TEST(QtPlatformTest, AMissingProgramIsFileNotFound) {
 }
 
 TEST(QtPlatformTest, MessageBoxHookAnswersTheBox) {
-  application();
   std::u16string shownText, shownTitle;
   QtPlatform::setMessageBoxHook([&](const std::u16string& text, const std::u16string& title) {
     shownText = text;
@@ -78,16 +67,14 @@ TEST(QtPlatformTest, DateAndTime) {
 }
 
 TEST(QtPlatformTest, YieldEventsRunsPendingEvents) {
-  application();
   QtPlatform platform;
   bool ran = false;
-  QMetaObject::invokeMethod(&application(), [&] { ran = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
   platform.yieldEvents();
   EXPECT_TRUE(ran);
 }
 
 TEST(QtPlatformTest, TwipsAndJapaneseFont) {
-  application();
   QWidget window;
   int pixels = twipsToPixels(&window, 1440);
   EXPECT_GT(pixels, 0);

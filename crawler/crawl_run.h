@@ -1,0 +1,22 @@
+// The crawler's run state: what start-up prepares and the crawl works on, for one run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "url_store.h"
+
+namespace harvalo {
+
+struct CrawlRun {
+  int32_t queueCursor = 0;        // next record to visit; 0 when the queue has nothing left
+  std::u16string stopRequest;     // empty, or "end" when the user asked the crawl to stop
+  std::u16string downloadFolder;  // settings line 1 as read
+  double sizeFloor = 0;           // bytes; a smaller download is deleted again
+  int16_t mediaOption = 0;        // 0 keep all, 1 drop videos, 2 drop images, other: keep all
+  UrlStore store;                 // open for the whole crawl
+  std::u16string currentUrl;      // the address of the current iteration, as chosen
+  std::string pageText;           // the body of the page being fetched, as received
+};
+
+}  // namespace harvalo

@@ -1,0 +1,134 @@
+// The crawler's start-up, crawl loop and ends of a run (see crawler.h).
+#include "crawler.h"
+
+#include "crawler_view.h"
+#include "file.h"
+#include "formats.h"
+#include "reservation_file.h"
+#include "services.h"
+#include "settings_file.h"
+#include "text.h"
+#include "text_file.h"
+
+namespace harvalo {
+
+namespace {
+constexpr const char16_t* kIdleAddress = u"http://";
+constexpr const char16_t* kQueueExhausted = u"調査完了です！！";
+constexpr const char16_t* kStopRequested = u"end";
+}  // namespace
+
+Crawler::Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http)
+    : folder_(std::move(programFolder)),
+      view_(view),
+      platform_(platform),
+      http_(http),
+      policy_(platform, [this] { closeAllFiles(); }) {}
+
+void Crawler::yield() { platform_.yieldEvents(); }
+
+void Crawler::run() {
+  try {
+    startUp();
+    crawlLoop();
+  } catch (const RunEnded&) {
+  }
+}
+
+void Crawler::stopClicked() {
+  view_.disableStopButton();
+  run_.stopRequest = kStopRequested;
+}
+
+void Crawler::closeAllFiles() { run_.store.closeStore(); }
+
+void Crawler::exitSequence() {
+  run_.stopRequest.clear();
+  closeAllFiles();
+  view_.closeWindow();
+  throw RunEnded{};
+}
+
+void Crawler::startUp() {
+  // The window is on screen (step 1, the window's part).
+  view_.setAddressText(kIdleAddress);
+  view_.setCounterText(u"0");
+
+  // From here on every failure goes through the failure policy.
+
+  // First run: no settings yet. The settings editor writes them (and starts the seeding program).
+  bool firstRun = false;
+  policy_.attempt([&] { firstRun = isMissingOrEmpty(joinPath(folder_, kSettingsFileName)); });
+  if (firstRun) {
+    policy_.attempt([&] { platform_.startProgram(folder_, kSettingsProgram); });
+    view_.closeWindow();
+    closeAllFiles();
+    throw RunEnded{};
+  }
+
+  // Store scan: mend an insertion that a crash cut in two, count, and find the queue cursor.
+  int32_t records = 0;
+  policy_.attempt([&] { run_.store.openStore(folder_); });
+  policy_.attempt([&] { run_.store.repairLastInsertion(); });
+  records = run_.store.recordCount();
+  run_.queueCursor = 0;
+  if (records != 0) policy_.attempt([&] { run_.queueCursor = run_.store.findQueueCursor(); });
+  run_.store.closeStore();
+
+  // A store grown past the threshold goes to the organizer first, which starts the crawler again.
+  if (records > kOrganizerThreshold) {
+    closeAllFiles();
+    policy_.attempt([&] { platform_.startProgram(folder_, kOrganizerProgram); });
+    exitSequence();
+  }
+
+  run_.stopRequest.clear();
+
+  CrawlerSettings settings;
+  if (policy_.attempt([&] { settings = readSettings(folder_); })) {
+    run_.downloadFolder = settings.downloadFolder;
+    run_.sizeFloor = sizeFloorBytes(settings);
+    run_.mediaOption = static_cast<int16_t>(mediaOptionOf(trimmed(settings.mediaLine)));
+  }
+
+  policy_.attempt([&] { run_.store.openStore(folder_); });
+
+  // At most one reservation per start; a missing file counts as three empty lines.
+  ReservationList reservations;
+  policy_.attempt([&] { reservations = readReservations(folder_); });
+  ReservationTake take = takeReservation(reservations);
+  if (!take.taken.empty()) view_.setAddressText(take.taken);
+  policy_.attempt([&] { writeReservations(folder_, take.rest); });
+}
+
+void Crawler::crawlLoop() {
+  for (;;) {
+    if (run_.stopRequest == kStopRequested) exitSequence();
+
+    std::u16string box = view_.addressText();
+    if (box != kIdleAddress) {
+      run_.currentUrl = box;
+    } else if (run_.queueCursor == 0) {
+      view_.setAddressText(kQueueExhausted);
+      exitSequence();
+    } else {
+      policy_.attempt([&] { run_.currentUrl = run_.store.takeNextUrl(run_.queueCursor); });
+    }
+
+    fetchPage();
+    workThroughPage();
+    view_.repaintAddress();
+    // The window answers between two pages even when a page gives nothing to do (an emptied
+    // address box fetches nothing and finds no links): without this the stop button and the
+    // close box could never be reached again.
+    yield();
+
+    if (run_.stopRequest == kStopRequested) exitSequence();
+  }
+}
+
+void Crawler::workThroughPage() {
+  // The page's links: extracted from the page file and routed (downloads and the URL store).
+}
+
+}  // namespace harvalo

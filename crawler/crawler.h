@@ -1,0 +1,55 @@
+// The crawler's engine: start-up, the crawl loop, the page fetch, the stop button and the ends of
+// a run. Plain C++: it reaches the window, the platform and the network only through CrawlerView,
+// Platform and HttpClient, so it runs in tests without a display.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "crawl_run.h"
+#include "failure_policy.h"
+
+namespace harvalo {
+
+class CrawlerView;
+class HttpClient;
+class Platform;
+
+class Crawler {
+ public:
+  // A page body longer than this is cut here and the transfer ended (a stream behind a page
+  // address would otherwise fill the memory).
+  static constexpr size_t kMaxPageBytes = 32u << 20;
+
+  Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http);
+
+  // The work of the window's load handler once the window is shown: start-up, then the crawl loop.
+  // Returns when the run is over and the process is to end: after the exit sequence (which has
+  // closed the window), a handover to another program, or a reported failure.
+  void run();
+
+  // The stop button: disabled at once; the crawl ends after the page in hand.
+  void stopClicked();
+
+  // Closes every open file. The window calls it when it is closed, just before the process ends.
+  void closeAllFiles();
+
+  const CrawlRun& state() const { return run_; }
+
+ private:
+  void startUp();
+  void crawlLoop();
+  void fetchPage();
+  void workThroughPage();
+  [[noreturn]] void exitSequence();
+  void yield();
+
+  std::string folder_;
+  CrawlerView& view_;
+  Platform& platform_;
+  HttpClient& http_;
+  FailurePolicy policy_;
+  CrawlRun run_;
+};
+
+}  // namespace harvalo

@@ -1,0 +1,35 @@
+// Harvalo, the crawler: shows its window, then runs start-up and the crawl until the run ends.
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+
+#include "crawler.h"
+#include "crawler_window.h"
+#include "file.h"
+#include "http_curl.h"
+#include "qt_platform.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  harvalo::QtPlatform platform;
+  harvalo::CurlHttpClient http("Harvalo");
+  harvalo::CrawlerWindow window;
+  platform.setWindow(&window);
+  harvalo::Crawler crawler(harvalo::programFolder(), window, platform, http);
+
+  window.onStop = [&crawler] { crawler.stopClicked(); };
+  // Closing the window ends the process at once, whatever step the crawl is in.
+  window.onClose = [&crawler] {
+    crawler.closeAllFiles();
+    std::_Exit(0);
+  };
+
+  window.show();
+  QTimer::singleShot(0, &window, [&] {
+    window.repaint();
+    crawler.run();
+    crawler.closeAllFiles();
+    std::_Exit(0);
+  });
+  return app.exec();
+}

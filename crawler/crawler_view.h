@@ -1,0 +1,25 @@
+// What the crawler's engine needs of its window Form1: the address box Text1, the counter label
+// Label1, the stop button Command2, and closing. The Qt window implements it; tests script it.
+#pragma once
+
+#include <string>
+
+namespace harvalo {
+
+class CrawlerView {
+ public:
+  virtual ~CrawlerView() = default;
+  // Text1: "http://" when idle, the address being fetched, or an address for the next iteration.
+  virtual std::u16string addressText() const = 0;
+  virtual void setAddressText(const std::u16string& text) = 0;
+  // Draws the address box at once, without waiting for an event.
+  virtual void repaintAddress() = 0;
+  // Label1.
+  virtual void setCounterText(const std::u16string& text) = 0;
+  // Command2 takes no further clicks.
+  virtual void disableStopButton() = 0;
+  // The window disappears. Closing the window ends the process.
+  virtual void closeWindow() = 0;
+};
+
+}  // namespace harvalo

@@ -1,0 +1,75 @@
+// The crawler's window Form1 (see crawler_window.h). Places and sizes are in twips, 15 to a pixel
+// at 96 dots per inch.
+#include "crawler_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "qt_platform.h"
+
+namespace harvalo {
+namespace {
+
+QString toQString(const std::u16string& text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void place(QWidget* control, int left, int top, int width, int height) {
+  const QWidget* window = control->window();
+  control->setGeometry(twipsToPixels(window, left), twipsToPixels(window, top), twipsToPixels(window, width),
+                       twipsToPixels(window, height));
+}
+
+}  // namespace
+
+CrawlerWindow::CrawlerWindow() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Harvalo"));
+  setFont(japaneseUiFont());
+  setFixedSize(twipsToPixels(this, 1875), twipsToPixels(this, 690));
+
+  command2_ = new QPushButton(QStringLiteral("調査停止"), this);
+  command2_->setObjectName(QStringLiteral("Command2"));
+  place(command2_, 120, 120, 1575, 375);
+  // The caption sits in the part of the button that the address box leaves visible.
+  command2_->setStyleSheet(QStringLiteral("QPushButton { text-align: right; padding: 0 %1px; }")
+                               .arg(twipsToPixels(this, 90)));
+
+  // The address box lies over the left part of the stop button, in front of it.
+  text1_ = new QLineEdit(this);
+  text1_->setObjectName(QStringLiteral("Text1"));
+  place(text1_, 120, 120, 735, 270);
+  text1_->raise();
+
+  label1_ = new QLabel(this);
+  label1_->setObjectName(QStringLiteral("Label1"));
+  place(label1_, 720, 520, 380, 255);
+
+  setTabOrder(text1_, command2_);
+  text1_->setFocus();
+
+  connect(command2_, &QPushButton::clicked, this, [this] {
+    if (onStop) onStop();
+  });
+}
+
+std::u16string CrawlerWindow::addressText() const { return text1_->text().toStdU16String(); }
+
+void CrawlerWindow::setAddressText(const std::u16string& text) { text1_->setText(toQString(text)); }
+
+void CrawlerWindow::repaintAddress() { text1_->repaint(); }
+
+void CrawlerWindow::setCounterText(const std::u16string& text) { label1_->setText(toQString(text)); }
+
+void CrawlerWindow::disableStopButton() { command2_->setEnabled(false); }
+
+void CrawlerWindow::closeWindow() { close(); }
+
+void CrawlerWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (onClose) onClose();
+}
+
+}  // namespace harvalo

@@ -1,0 +1,60 @@
+// The crawler's failure policy, the one place that decides what a failure does: skip the failed
+// operation and go on, or show the error box and end the run.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+namespace harvalo {
+
+class MessageBoxes;
+
+// Skip: codes 13, 14, 51, 52, 53, 76 and every code of 1000 or above. Everything else ends the run.
+bool isSkipped(int failureCode);
+
+// " 62 予期しないエラーです、再起動して続きから取り込願います。" for 62, and so on.
+std::u16string failureMessage(int failureCode);
+inline constexpr const char16_t* kFailureTitle = u"エラー";
+
+// Thrown when the run is over (after the exit sequence, a handover, or a reported failure); the
+// crawl unwinds to its top, where the process ends.
+struct RunEnded {};
+
+class FailurePolicy {
+ public:
+  explicit FailurePolicy(MessageBoxes& boxes, std::function<void()> closeAllFiles)
+      : boxes_(boxes), closeAllFiles_(std::move(closeAllFiles)) {}
+
+  // Runs one operation under the policy. Returns true when it succeeded, false when it failed
+  // and was skipped (whatever it was to set keeps its old value). A failure outside the skip class
+  // shows the error box, closes every file once the user has dismissed it, and throws RunEnded.
+  template <typename Operation>
+  bool attempt(Operation&& operation);
+
+  // The code a failure carries; C++ failures that are not ours get the codes of their kind.
+  static int codeOf(std::exception_ptr failure);
+
+  [[noreturn]] void reportAndEnd(int failureCode);
+
+ private:
+  MessageBoxes& boxes_;
+  std::function<void()> closeAllFiles_;
+};
+
+template <typename Operation>
+bool FailurePolicy::attempt(Operation&& operation) {
+  int code = 0;
+  try {
+    operation();
+    return true;
+  } catch (const RunEnded&) {
+    throw;
+  } catch (const std::exception&) {
+    code = codeOf(std::current_exception());
+  }
+  if (isSkipped(code)) return false;
+  reportAndEnd(code);
+}
+
+}  // namespace harvalo

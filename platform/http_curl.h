@@ -1,0 +1,30 @@
+// HttpClient on libcurl's multi interface: one reusable connection cache, the transfer driven in
+// short steps so that the window's events run between them.
+#pragma once
+
+#include <memory>
+
+#include "http_client.h"
+
+namespace harvalo {
+
+class CurlHttpClient : public HttpClient {
+ public:
+  explicit CurlHttpClient(const std::string& agent, HttpTimeouts timeouts = {});
+  ~CurlHttpClient() override;
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  HttpResult fetch(const std::string& address, const std::function<bool(std::string_view)>& receive,
+                   const std::function<void()>& wait) override;
+
+  // The address as it goes on the wire: spaces, control characters and bytes above 0x7E
+  // percent-encoded, everything else as given.
+  static std::string wireAddress(const std::string& address);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace harvalo

@@ -1,0 +1,348 @@
+// The crawler's engine with the scripted platform and window against a real HTTP server on
+// 127.0.0.1: start-up and its handovers, reservations, the failure policy, the crawl loop over the
+// queue, the page file, the stop button, closing the window mid-page, and the end of the queue.
+#include "crawler.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "cp932.h"
+#include "failure.h"
+#include "http_curl.h"
+#include "scripted_crawler_view.h"
+#include "scripted_platform.h"
+#include "settings_file.h"
+#include "temp_folder.h"
+#include "test_http_server.h"
+#include "text.h"
+#include "url_store.h"
+
+namespace harvalo {
+namespace {
+
+using testing::ScriptedCrawlerView;
+using testing::TempFolder;
+using testing::TestHttpServer;
+
+// Thrown by a scripted close of the window: the process ends at once.
+struct ProcessEnded {};
+
+std::string storeRecord(char mark, const std::string& url) {
+  std::string r = std::string(1, mark) + "0     0     " + url;
+  r.resize(192, ' ');
+  return r;
+}
+
+class CrawlerTest : public ::testing::Test {
+ protected:
+  CrawlerTest()
+      : site(), server(site.path(), site.file("requests.log")), http("Harvalo", HttpTimeouts{2000, 1000, 10}) {}
+
+  void writeSettings(const std::string& lines = "") {
+    if (!lines.empty()) {
+      folder.write("mirusu.ini", lines);
+      return;
+    }
+    harvalo::writeSettings(folder.path(), defaultSettings(folder.path() + "/downloads", u"01-23-2004"));
+  }
+  void writeReservations(const std::string& bytes) { folder.write("yoyaku.txt", bytes); }
+  // A store whose records are queued or visited pages of the test server, linked as a real tree.
+  void writeStore(const std::vector<std::pair<char, std::string>>& records) {
+    UrlStore store;
+    store.openStore(folder.path());
+    for (const auto& [mark, path] : records) store.insertUrl(fromUtf8(url(path)), std::u16string(1, mark), nullptr, nullptr);
+  }
+  std::string url(const std::string& path) const { return server.url(path); }
+  std::vector<std::string> requests() const { return server.requests(); }
+  std::string marks() const {
+    std::string bytes = folder.read("keyurl.dat");
+    std::string result;
+    for (size_t at = 0; at < bytes.size(); at += 192) result += bytes[at];
+    return result;
+  }
+
+  void run() {
+    crawler = std::make_unique<Crawler>(folder.path(), view, platform, http);
+    crawler->run();
+  }
+
+  TempFolder folder;
+  TempFolder site;
+  TestHttpServer server;
+  CurlHttpClient http;
+  ScriptedPlatform platform;
+  ScriptedCrawlerView view;
+  std::unique_ptr<Crawler> crawler;
+};
+
+TEST_F(CrawlerTest, FirstRunHandsOverToTheSettingsEditorAndTouchesNothingElse) {
+  for (bool editorMissing : {false, true}) {
+    TempFolder fresh;
+    ScriptedPlatform p;
+    ScriptedCrawlerView v;
+    if (editorMissing) p.missingPrograms.insert("環境設定");
+    Crawler c(fresh.path(), v, p, http);
+    c.run();
+    EXPECT_TRUE(fresh.exists("mirusu.ini"));
+    EXPECT_EQ(fresh.read("mirusu.ini"), "");
+    EXPECT_EQ(p.startedPrograms, editorMissing ? std::vector<std::string>{} : std::vector<std::string>{"環境設定"});
+    EXPECT_TRUE(p.messages.empty());
+    EXPECT_TRUE(v.closed);
+    EXPECT_FALSE(fresh.exists("keyurl.dat"));
+    EXPECT_FALSE(fresh.exists("yoyaku.txt"));
+    EXPECT_EQ(v.address, u"http://");
+    EXPECT_EQ(v.counter, u"0");
+  }
+}
+
+TEST_F(CrawlerTest, AStoreOverTheThresholdGoesToTheOrganizer) {
+  for (int records : {85000, 85001}) {
+    TempFolder program;
+    std::string bytes;
+    for (int i = 0; i < records; ++i) bytes += storeRecord('1', "http://127.0.0.1:1/" + std::to_string(i));
+    program.write("keyurl.dat", bytes);
+    harvalo::writeSettings(program.path(), defaultSettings(program.path(), u"01-23-2004"));
+    program.write("yoyaku.txt", "\r\nhttp://127.0.0.1:1/waiting\r\n\r\n");
+    ScriptedPlatform p;
+    ScriptedCrawlerView v;
+    Crawler c(program.path(), v, p, http);
+    c.run();
+    EXPECT_TRUE(v.closed);
+    if (records == 85001) {
+      EXPECT_EQ(p.startedPrograms, std::vector<std::string>{"seiri"});
+      EXPECT_EQ(v.address, u"http://");
+    } else {
+      EXPECT_TRUE(p.startedPrograms.empty());
+      EXPECT_EQ(v.address, u"調査完了です！！");  // every record visited: the queue is empty
+    }
+    // The reservation file is rewritten only by a start that goes on to crawl.
+    std::string reservations = program.read("yoyaku.txt");
+    EXPECT_EQ(reservations, "\r\nhttp://127.0.0.1:1/waiting\r\n\r\n");
+    EXPECT_EQ(program.read("keyurl.dat").size(), static_cast<size_t>(records) * 192);
+  }
+  // A missing organizer is skipped: the crawler ends all the same.
+  TempFolder program;
+  std::string bytes;
+  for (int i = 0; i < 85001; ++i) bytes += storeRecord('0', "x");
+  program.write("keyurl.dat", bytes);
+  program.write("mirusu.ini", "\r\n");
+  ScriptedPlatform p;
+  p.missingPrograms.insert("seiri");
+  ScriptedCrawlerView v;
+  Crawler c(program.path(), v, p, http);
+  c.run();
+  EXPECT_TRUE(v.closed);
+  EXPECT_TRUE(p.messages.empty());
+}
+
+TEST_F(CrawlerTest, AReservationIsTakenFirstAndTheFileRewritten) {
+  site.write("reserved.html", "reserved page");
+  site.write("queued.html", "queued page");
+  writeSettings();
+  writeStore({{'0', "/queued.html"}});
+  writeReservations("  " + url("/reserved.html") + "  \r\n" + url("/second.html") + "\r\n\r\n");
+  run();
+  EXPECT_EQ(requests(), (std::vector<std::string>{"/reserved.html", "/queued.html"}));
+  EXPECT_EQ(folder.read("yoyaku.txt"), url("/second.html") + "\r\n\r\n\r\n");
+  EXPECT_EQ(marks(), "1");
+  EXPECT_EQ(folder.read("keyurl.dat").size(), 192u);  // the reserved address is not stored
+  EXPECT_EQ(view.address, u"調査完了です！！");
+  EXPECT_TRUE(view.closed);
+}
+
+TEST_F(CrawlerTest, ABlankFirstReservationHoldsBackTheOthers) {
+  writeSettings();
+  const std::string reservations = "   \r\n" + url("/second.html") + "\r\n" + url("/third.html") + "\r\n";
+  writeReservations(reservations);
+  run();
+  EXPECT_TRUE(requests().empty());
+  EXPECT_EQ(folder.read("yoyaku.txt"), reservations);
+  EXPECT_EQ(view.address, u"調査完了です！！");
+}
+
+TEST_F(CrawlerTest, AMissingReservationFileIsCreatedEmpty) {
+  writeSettings();
+  run();
+  EXPECT_EQ(folder.read("yoyaku.txt"), "\r\n\r\n\r\n");
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_TRUE(folder.exists("keyurl.dat"));
+}
+
+TEST_F(CrawlerTest, UnreadableFilesAreReportedWithCode62) {
+  const std::u16string message = u" 62 予期しないエラーです、再起動して続きから取り込願います。";
+  struct Case {
+    std::string settings;
+    std::string reservations;
+  } cases[] = {
+      {"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n", "\r\n\r\n\r\n"},  // seven settings lines
+      {"1\n2\n3\n4\n5\n6\n7\n8\n", "\r\n\r\n\r\n"},            // line feeds only: one line
+      {"", ""},                                                  // (settings written below)
+      {"", "only one line\r\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    TempFolder program;
+    if (cases[i].settings.empty()) {
+      harvalo::writeSettings(program.path(), defaultSettings(program.path(), u"01-23-2004"));
+    } else {
+      program.write("mirusu.ini", cases[i].settings);
+    }
+    program.write("yoyaku.txt", cases[i].reservations);
+    ScriptedPlatform p;
+    ScriptedCrawlerView v;
+    Crawler c(program.path(), v, p, http);
+    c.run();
+    ASSERT_EQ(p.messages.size(), 1u) << i;
+    EXPECT_EQ(p.messages[0].text, message);
+    EXPECT_EQ(p.messages[0].title, u"エラー");
+    EXPECT_FALSE(c.state().store.isOpen());
+    EXPECT_EQ(program.read("yoyaku.txt"), cases[i].reservations);  // not rewritten
+  }
+}
+
+TEST_F(CrawlerTest, TheQueueIsWalkedInRecordOrderEachMarkedBeforeItsFetch) {
+  for (const char* page : {"a.html", "b.html", "c.html", "x.html", "old.html"}) site.write(page, std::string("page ") + page);
+  writeSettings();
+  writeStore({{'1', "/old.html"}, {'0', "/b.html"}, {'0', "/a.html"}, {'1', "/x.html"}, {'0', "/c.html"}});
+  // What the store holds at the first yield of each fetch, when the box shows the address.
+  std::vector<std::string> marksAtFetch;
+  std::u16string lastAddress;
+  platform.onEveryYield = [&] {
+    if (view.address != lastAddress && view.address.find(u"127.0.0.1") != std::u16string::npos) {
+      marksAtFetch.push_back(toUtf8(view.address) + " " + marks());
+    }
+    lastAddress = view.address;
+  };
+  run();
+  // The cursor walks on in record order, through visited records too; only a start skips them.
+  EXPECT_EQ(requests(), (std::vector<std::string>{"/b.html", "/a.html", "/x.html", "/c.html"}));
+  EXPECT_EQ(marksAtFetch, (std::vector<std::string>{url("/b.html") + " 11010", url("/a.html") + " 11110",
+                                                     url("/x.html") + " 11110", url("/c.html") + " 11111"}));
+  EXPECT_EQ(folder.read("geturl.txt"), "page c.html\r\n");
+  EXPECT_EQ(view.address, u"調査完了です！！");
+  EXPECT_TRUE(view.closed);
+  EXPECT_FALSE(crawler->state().store.isOpen());
+}
+
+TEST_F(CrawlerTest, ThePageFileHoldsTheBodyByteForByte) {
+  std::string plain;
+  for (int i = 0; i < 2048; ++i) plain += static_cast<char>('a' + i % 26);
+  std::string wide = "x";  // double-byte characters straddle every 1024-byte boundary
+  while (wide.size() < 5000) wide += "\x82\xA0";
+  std::string binary;
+  for (int i = 0; i < 3000; ++i) binary += static_cast<char>(i % 256);
+  for (const std::string& body : {plain, wide, binary, std::string()}) {
+    site.write("page.html", body);
+    TempFolder program;
+    harvalo::writeSettings(program.path(), defaultSettings(program.path(), u"01-23-2004"));
+    program.write("yoyaku.txt", url("/page.html") + "\r\n\r\n\r\n");
+    ScriptedPlatform p;
+    ScriptedCrawlerView v;
+    Crawler c(program.path(), v, p, http);
+    c.run();
+    EXPECT_EQ(program.read("geturl.txt"), body + "\r\n");
+  }
+}
+
+TEST_F(CrawlerTest, AnAddressThatCannotBeOpenedGivesAnEmptyPage) {
+  writeSettings();
+  writeReservations("http://127.0.0.1:1/nothing-listens\r\n\r\n\r\n");
+  folder.write("geturl.txt", "the previous page\r\n");
+  run();
+  EXPECT_EQ(folder.read("geturl.txt"), "\r\n");
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(CrawlerTest, AnEmptiedAddressBoxWorksThePreviousPageAgainUntilStopped) {
+  site.write("a.html", "page a");
+  site.write("b.html", "page b");
+  writeSettings();
+  writeStore({{'0', "/a.html"}, {'0', "/b.html"}});
+  bool emptied = false;
+  long emptiedAt = 0;
+  platform.onEveryYield = [&] {
+    if (!emptied && view.address == u"http://" && !requests().empty()) {
+      view.address = u"";  // the user clears the box after the first page
+      emptied = true;
+      emptiedAt = platform.yields;
+    }
+    if (emptied && platform.yields == emptiedAt + 50) crawler->stopClicked();
+  };
+  run();
+  EXPECT_EQ(requests(), std::vector<std::string>{"/a.html"});
+  EXPECT_EQ(folder.read("geturl.txt"), "page a\r\n");
+  EXPECT_EQ(marks(), "10");
+  EXPECT_TRUE(view.closed);
+  EXPECT_FALSE(view.stopEnabled);
+}
+
+TEST_F(CrawlerTest, AStopDuringAPageEndsTheRunAfterThatPage) {
+  site.write("a.html", std::string(10000, 'a'));
+  site.write("b.html", "page b");
+  writeSettings();
+  writeStore({{'0', "/a.html"}, {'0', "/b.html"}});
+  platform.onEveryYield = [&] {
+    if (view.address == fromUtf8(url("/a.html")) && view.stopEnabled) crawler->stopClicked();
+  };
+  run();
+  EXPECT_FALSE(view.stopEnabled);
+  EXPECT_EQ(requests(), std::vector<std::string>{"/a.html"});
+  EXPECT_EQ(folder.read("geturl.txt"), std::string(10000, 'a') + "\r\n");
+  EXPECT_EQ(marks(), "10");
+  EXPECT_TRUE(view.closed);
+  EXPECT_TRUE(crawler->state().stopRequest.empty());
+  EXPECT_EQ(view.address, u"http://");
+}
+
+TEST_F(CrawlerTest, ClosingTheWindowMidPageEndsAtOnceAndTheNextStartResumes) {
+  site.write("a.html", std::string(5000, 'a'));
+  site.write("b.html", "page b");
+  writeSettings();
+  writeStore({{'0', "/a.html"}, {'0', "/b.html"}});
+  folder.write("geturl.txt", "older page\r\n");
+  std::string storeBefore = folder.read("keyurl.dat");
+  platform.onEveryYield = [&] {
+    if (view.address == fromUtf8(url("/a.html")) && crawler->state().pageText.size() >= 2048) {
+      crawler->closeAllFiles();
+      throw ProcessEnded{};
+    }
+  };
+  crawler = std::make_unique<Crawler>(folder.path(), view, platform, http);
+  EXPECT_THROW(crawler->run(), ProcessEnded);
+  EXPECT_FALSE(crawler->state().store.isOpen());
+  EXPECT_EQ(marks(), "10");  // marked visited before its fetch
+  std::string storeAfter = folder.read("keyurl.dat");
+  EXPECT_EQ(storeAfter.substr(1), storeBefore.substr(1));
+  EXPECT_EQ(folder.read("geturl.txt"), "older page\r\n");
+
+  ScriptedPlatform again;
+  ScriptedCrawlerView view2;
+  Crawler next(folder.path(), view2, again, http);
+  next.run();
+  EXPECT_EQ(requests(), (std::vector<std::string>{"/a.html", "/b.html"}));
+  EXPECT_EQ(marks(), "11");
+}
+
+TEST_F(CrawlerTest, StartUpMendsAnInsertionCutInTwo) {
+  writeSettings();
+  writeStore({{'1', "/m.html"}, {'1', "/c.html"}});
+  // A crash appended record 3 and did not link it.
+  std::string bytes = folder.read("keyurl.dat") + storeRecord('0', url("/x.html"));
+  folder.write("keyurl.dat", bytes);
+  site.write("x.html", "x");
+  run();
+  UrlStore store;
+  store.openStore(folder.path());
+  EXPECT_EQ(store.readRecord(1).upper(), u"3     ");
+  EXPECT_EQ(requests(), std::vector<std::string>{"/x.html"});
+}
+
+TEST_F(CrawlerTest, AnEndlessPageIsCutAt32MiB) {
+  writeSettings();
+  writeReservations(url("/_/endless") + "\r\n\r\n\r\n");
+  run();
+  EXPECT_EQ(folder.read("geturl.txt").size(), Crawler::kMaxPageBytes + 2);
+}
+
+}  // namespace
+}  // namespace harvalo

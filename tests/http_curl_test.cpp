@@ -1,0 +1,171 @@
+// HTTP on libcurl against a real server on 127.0.0.1: exact bodies, the request headers, redirects
+// kept to http and https, the time-outs, misbehaving servers, the receiver ending a transfer, and
+// exceptions from the callbacks that must not cross the library.
+#include "http_curl.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "failure.h"
+#include "temp_folder.h"
+#include "test_http_server.h"
+
+namespace harvalo {
+namespace {
+
+using testing::TempFolder;
+using testing::TestHttpServer;
+
+struct Fetched {
+  HttpResult result;
+  std::string body;
+  long waits = 0;
+};
+
+Fetched fetch(HttpClient& http, const std::string& address, size_t stopAfter = SIZE_MAX) {
+  Fetched f;
+  f.result = http.fetch(
+      address,
+      [&](std::string_view piece) {
+        f.body.append(piece);
+        return f.body.size() < stopAfter;
+      },
+      [&] { ++f.waits; });
+  return f;
+}
+
+// A port on 127.0.0.1 where nothing listens.
+int closedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+class HttpCurlTest : public ::testing::Test {
+ protected:
+  HttpCurlTest() : server(folder.path()), http("Harvalo", HttpTimeouts{2000, 700, 10}) {}
+  TempFolder folder;
+  TestHttpServer server;
+  CurlHttpClient http;
+};
+
+TEST_F(HttpCurlTest, BodiesArriveByteForByteOverOneReusedClient) {
+  std::string page;
+  for (int i = 0; i < 70000; ++i) page += static_cast<char>(i * 7 % 256);
+  folder.write("page.html", page);
+  for (int round = 0; round < 3; ++round) {
+    Fetched f = fetch(http, server.url("/page.html"));
+    EXPECT_TRUE(f.result.complete);
+    EXPECT_EQ(f.result.status, 200);
+    EXPECT_EQ(f.body, page);
+  }
+}
+
+TEST_F(HttpCurlTest, RequestHeaders) {
+  Fetched f = fetch(http, server.url("/_/headers"));
+  EXPECT_NE(f.body.find("User-Agent: Harvalo\n"), std::string::npos) << f.body;
+  EXPECT_NE(f.body.find("Cache-Control: no-cache\n"), std::string::npos);
+  EXPECT_NE(f.body.find("Pragma: no-cache\n"), std::string::npos);
+  EXPECT_EQ(f.body.find("Accept-Encoding"), std::string::npos);
+}
+
+TEST_F(HttpCurlTest, ErrorPagesAreBodiesToo) {
+  Fetched f = fetch(http, server.url("/_/status?code=404&body=gone"));
+  EXPECT_TRUE(f.result.complete);
+  EXPECT_EQ(f.result.status, 404);
+  EXPECT_EQ(f.body, "gone");
+}
+
+TEST_F(HttpCurlTest, RedirectsAreFollowedOnlyToHttp) {
+  folder.write("target.html", "target");
+  Fetched f = fetch(http, server.url("/_/redirect?to=/target.html"));
+  EXPECT_TRUE(f.result.complete);
+  EXPECT_EQ(f.body, "target");
+
+  folder.write("secret.txt", "local secret");
+  for (std::string to : {"file://" + folder.file("secret.txt"), std::string("ftp://127.0.0.1/x"),
+                         std::string("gopher://127.0.0.1/x")}) {
+    f = fetch(http, server.url("/_/redirect?to=" + to));
+    EXPECT_FALSE(f.result.complete) << to;
+    EXPECT_GE(f.result.failureCode, kTransferFailure);
+    EXPECT_EQ(f.body.find("secret"), std::string::npos);
+  }
+  f = fetch(http, "file://" + folder.file("secret.txt"));
+  EXPECT_FALSE(f.result.complete);
+  EXPECT_EQ(f.body, "");
+}
+
+TEST_F(HttpCurlTest, MisbehavingServersEndInAFailure) {
+  struct Case {
+    std::string address;
+    std::string name;
+  } cases[] = {
+      {server.url("/_/loop"), "redirect loop"},
+      {server.url("/_/reset"), "connection reset"},
+      {server.url("/_/garbage"), "not HTTP"},
+      {server.url("/_/never"), "never answers"},
+      {server.url("/_/stall"), "stalls mid-body"},
+      {"http://127.0.0.1:" + std::to_string(closedPort()) + "/", "nothing listens"},
+      {"http://", "no host"},
+      {"", "empty"},
+  };
+  for (const Case& c : cases) {
+    auto start = std::chrono::steady_clock::now();
+    Fetched f = fetch(http, c.address);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(f.result.complete) << c.name;
+    EXPECT_GE(f.result.failureCode, kTransferFailure) << c.name;
+    EXPECT_LT(seconds, 5.0) << c.name;
+  }
+  // What arrived before a stall is handed on.
+  Fetched stalled = fetch(http, server.url("/_/stall"));
+  EXPECT_EQ(stalled.body.substr(0, 9), "<a href=\"");
+  // The client works on after all of them.
+  folder.write("ok.html", "ok");
+  EXPECT_EQ(fetch(http, server.url("/ok.html")).body, "ok");
+}
+
+TEST_F(HttpCurlTest, TheReceiverEndsAnEndlessBody) {
+  Fetched f = fetch(http, server.url("/_/endless"), 3 << 20);
+  EXPECT_TRUE(f.result.stopped);
+  EXPECT_FALSE(f.result.complete);
+  EXPECT_GE(f.body.size(), 3u << 20);
+  EXPECT_LT(f.body.size(), 4u << 20);
+}
+
+TEST_F(HttpCurlTest, WaitRunsWhileTheServerIsSlow) {
+  Fetched f = fetch(http, server.url("/_/slow?pieces=4&pause=0.25&size=10"));
+  EXPECT_TRUE(f.result.complete);
+  EXPECT_EQ(f.body, std::string(40, 's'));
+  EXPECT_GE(f.waits, 20);  // about every 10 ms during a second of waiting
+}
+
+TEST_F(HttpCurlTest, ExceptionsFromTheCallbacksEndTheTransferAndComeThrough) {
+  struct Thrown {};
+  folder.write("page.html", std::string(50000, 'p'));
+  EXPECT_THROW(http.fetch(server.url("/page.html"), [](std::string_view) -> bool { throw Thrown{}; }, [] {}),
+               Thrown);
+  EXPECT_THROW(http.fetch(server.url("/_/slow"), [](std::string_view) { return true; }, [] { throw Thrown{}; }),
+               Thrown);
+  EXPECT_EQ(fetch(http, server.url("/page.html")).body, std::string(50000, 'p'));
+}
+
+TEST(HttpCurlAddressTest, WireAddress) {
+  EXPECT_EQ(CurlHttpClient::wireAddress("http://a.jp/x?y=1&z=%41"), "http://a.jp/x?y=1&z=%41");
+  EXPECT_EQ(CurlHttpClient::wireAddress("http://a.jp/a b"), "http://a.jp/a%20b");
+  EXPECT_EQ(CurlHttpClient::wireAddress("http://a.jp/\x82\xA0"), "http://a.jp/%82%A0");
+  EXPECT_EQ(CurlHttpClient::wireAddress("http://a.jp/\t\x7F"), "http://a.jp/%09%7F");
+}
+
+}  // namespace
+}  // namespace harvalo

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""An HTTP server on 127.0.0.1 for the tests: static files from a folder, and misbehaving
+addresses under /_/. Prints its port on the first line of standard output, then serves until it
+is killed. Every request line is appended to the log file (one path per line) when one is given.
+
+usage: http_test_server.py ROOT [LOGFILE]
+"""
+import http.server
+import os
+import socket
+import socketserver
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+
+ROOT = os.path.abspath(sys.argv[1])
+LOG = sys.argv[2] if len(sys.argv) > 2 else None
+log_lock = threading.Lock()
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=ROOT, **kwargs)
+
+    def log_message(self, *args):
+        pass
+
+    def record(self):
+        if LOG:
+            with log_lock, open(LOG, "a", encoding="utf-8", errors="surrogateescape") as f:
+                f.write(self.path + "\n")
+
+    def send_body(self, body, status=200, content_type="text/html"):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        self.record()
+        url = urllib.parse.urlsplit(self.path)
+        query = urllib.parse.parse_qs(url.query)
+        arg = lambda name, default: query.get(name, [default])[0]
+        path = url.path
+        if not path.startswith("/_/"):
+            return super().do_GET()
+        name = path[3:]
+        if name == "headers":
+            lines = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())
+            self.send_body(lines.encode("latin-1"), content_type="text/plain")
+        elif name == "status":
+            self.send_body(arg("body", "error page").encode(), status=int(arg("code", "404")))
+        elif name == "redirect":
+            self.send_response(int(arg("code", "302")))
+            self.send_header("Location", arg("to", "/"))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif name == "loop":
+            self.send_response(302)
+            self.send_header("Location", "/_/loop?n=%d" % (int(arg("n", "0")) + 1))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif name == "never":
+            time.sleep(float(arg("seconds", "600")))
+        elif name == "stall":
+            # Headers and part of the body, then nothing.
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            self.wfile.write(b"<a href=\"stalled.html\">" + b"x" * 1000)
+            self.wfile.flush()
+            time.sleep(float(arg("seconds", "600")))
+        elif name == "slow":
+            # The body in pieces with pauses between them.
+            pieces = int(arg("pieces", "5"))
+            pause = float(arg("pause", "0.2"))
+            piece = b"s" * int(arg("size", "100"))
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(piece) * pieces))
+            self.end_headers()
+            for _ in range(pieces):
+                self.wfile.write(piece)
+                self.wfile.flush()
+                time.sleep(pause)
+        elif name == "endless":
+            self.send_response(200)
+            self.send_header("Content-Type", "video/mpeg")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            chunk = b"e" * 65536
+            frame = b"%x\r\n" % len(chunk) + chunk + b"\r\n"
+            try:
+                while True:
+                    self.wfile.write(frame)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+        elif name == "reset":
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.connection.close()
+            self.close_connection = True
+        elif name == "garbage":
+            self.wfile.write(b"\x00\xffthis is not HTTP at all\r\n\r\n" * 10)
+            self.wfile.flush()
+            self.close_connection = True
+        elif name == "bytes":
+            # A body of exactly n bytes of one value.
+            n = int(arg("n", "0"))
+            self.send_body(bytes([int(arg("byte", "120"))]) * n, content_type="application/octet-stream")
+        else:
+            self.send_body(b"no such test address", status=404)
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    server = Server(("127.0.0.1", 0), Handler)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,81 @@
+// Running the real programs in tests (see program_runner.h).
+#include "program_runner.h"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace harvalo::testing {
+
+void installProgram(const std::string& folder, const std::string& name) {
+  std::filesystem::copy_file(std::string(HARVALO_PROGRAM_FOLDER) + "/" + name, folder + "/" + name,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+void installStandIn(const std::string& folder, const std::string& name) {
+  const std::string path = folder + "/" + name;
+  std::ofstream out(path, std::ios::trunc);
+  out << "#!/bin/sh\nprintf '%s\\n' '" << name << "' >> \"$(dirname \"$0\")/started.txt\"\n";
+  out.close();
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
+}
+
+std::vector<std::string> startedStandIns(const std::string& folder) {
+  std::vector<std::string> names;
+  std::ifstream in(folder + "/started.txt");
+  std::string line;
+  while (std::getline(in, line)) names.push_back(line);
+  return names;
+}
+
+int startProgramProcess(const std::string& folder, const std::string& name) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
+      unsetenv(proxy);
+    }
+    setenv("NO_PROXY", "*", 1);
+    setenv("no_proxy", "*", 1);
+    const std::string path = folder + "/" + name;
+    execl(path.c_str(), name.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+ProgramRun waitForProgram(int pid, double timeLimitSeconds) {
+  ProgramRun run;
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (done == pid) {
+      run.ended = true;
+      run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return run;
+    }
+    if (run.seconds > timeLimitSeconds) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+ProgramRun runProgram(const std::string& folder, const std::string& name, double timeLimitSeconds) {
+  return waitForProgram(startProgramProcess(folder, name), timeLimitSeconds);
+}
+
+}  // namespace harvalo::testing

@@ -1,0 +1,35 @@
+// Runs the suite's real programs in a temporary program folder: copies them there, puts stand-in
+// programs beside them that only record that they were started, and runs one under Qt's offscreen
+// platform with no proxy, waiting for it to end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace harvalo::testing {
+
+// Copies the built program `name` (from the build's program folder) into `folder`.
+void installProgram(const std::string& folder, const std::string& name);
+
+// Writes a stand-in program `name` into `folder` that appends its name and a line end to
+// "started.txt" there.
+void installStandIn(const std::string& folder, const std::string& name);
+
+// The names recorded in "started.txt", in order.
+std::vector<std::string> startedStandIns(const std::string& folder);
+
+struct ProgramRun {
+  bool ended = false;   // false: still running at the time limit, and killed
+  int exitCode = -1;
+  double seconds = 0;
+};
+
+// Runs `folder`/`name` with the working directory `folder` and waits at most `timeLimitSeconds`.
+ProgramRun runProgram(const std::string& folder, const std::string& name, double timeLimitSeconds);
+
+// Starts it without waiting; returns its process id.
+int startProgramProcess(const std::string& folder, const std::string& name);
+// Waits for a started process at most `timeLimitSeconds` (then kills it).
+ProgramRun waitForProgram(int pid, double timeLimitSeconds);
+
+}  // namespace harvalo::testing

@@ -1,0 +1,60 @@
+// Starts and stops the tests' HTTP server (see test_http_server.h).
+#include "test_http_server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace harvalo::testing {
+
+std::string testSourceFolder() { return HARVALO_TEST_SOURCE_DIR; }
+
+TestHttpServer::TestHttpServer(const std::string& root, const std::string& logFile) : logFile_(logFile) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::string script = testSourceFolder() + "/http_test_server.py";
+    if (logFile.empty()) {
+      execlp("python3", "python3", script.c_str(), root.c_str(), static_cast<char*>(nullptr));
+    } else {
+      execlp("python3", "python3", script.c_str(), root.c_str(), logFile.c_str(), static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  FILE* out = fdopen(pipeFds[0], "r");
+  if (out == nullptr || fscanf(out, "%d", &port_) != 1) {
+    if (out) fclose(out);
+    throw std::runtime_error("the test HTTP server did not start");
+  }
+  fclose(out);
+}
+
+TestHttpServer::~TestHttpServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string TestHttpServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::vector<std::string> TestHttpServer::requests() const {
+  std::vector<std::string> lines;
+  std::ifstream in(logFile_);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace harvalo::testing
