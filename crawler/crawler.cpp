@@ -3,7 +3,9 @@
 
 #include "crawler_view.h"
 #include "file.h"
+#include "failure.h"
 #include "formats.h"
+#include "link_extraction.h"
 #include "reservation_file.h"
 #include "services.h"
 #include "settings_file.h"
@@ -40,7 +42,16 @@ void Crawler::stopClicked() {
   run_.stopRequest = kStopRequested;
 }
 
-void Crawler::closeAllFiles() { run_.store.closeStore(); }
+void Crawler::closeAllFiles() {
+  run_.store.closeStore();
+  if (!partialDownload_.empty()) {
+    try {
+      removeFile(partialDownload_);
+    } catch (const Failure&) {
+    }
+    partialDownload_.clear();
+  }
+}
 
 void Crawler::exitSequence() {
   run_.stopRequest.clear();
@@ -128,7 +139,16 @@ void Crawler::crawlLoop() {
 }
 
 void Crawler::workThroughPage() {
-  // The page's links: extracted from the page file and routed (downloads and the URL store).
+  // The page file is read back: an iteration that fetched nothing works the previous page again.
+  std::string page;
+  policy_.attempt([&] { page = readWholeFile(joinPath(folder_, kPageFileName)); });
+  extractLinks(page, run_.currentUrl, links_, platform_);
+  LinkRoutes routes;
+  routes.download = [this](const std::u16string& link) { downloadFile(link); };
+  routes.storePage = [this](const std::u16string& link) {
+    policy_.attempt([&] { run_.store.insertUrl(link, run_.queueCursor, platform_); });
+  };
+  routeLinks(links_, run_.mediaOption, recentMedia_, routes, platform_);
 }
 
 }  // namespace harvalo

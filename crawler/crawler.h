@@ -8,6 +8,8 @@
 
 #include "crawl_run.h"
 #include "failure_policy.h"
+#include "link_routing.h"
+#include "page_links.h"
 
 namespace harvalo {
 
@@ -20,6 +22,10 @@ class Crawler {
   // A page body longer than this is cut here and the transfer ended (a stream behind a page
   // address would otherwise fill the memory).
   static constexpr size_t kMaxPageBytes = 32u << 20;
+  // A download that grows past this (a stream behind a video address) is abandoned.
+  static constexpr int64_t kMaxDownloadBytes = int64_t{2} << 30;
+  // The file a download is written to as it arrives, in the download folder, until it is complete.
+  static constexpr const char* kPartialDownloadName = ".harvalo-download.part";
 
   Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http);
 
@@ -41,6 +47,7 @@ class Crawler {
   void crawlLoop();
   void fetchPage();
   void workThroughPage();
+  void downloadFile(const std::u16string& link);
   [[noreturn]] void exitSequence();
   void yield();
 
@@ -50,6 +57,10 @@ class Crawler {
   HttpClient& http_;
   FailurePolicy policy_;
   CrawlRun run_;
+  PageLinks links_;
+  RecentMediaLinks recentMedia_;
+  bool downloadFolderReady_ = false;
+  std::string partialDownload_;  // the path of a download in progress, removed when files close
 };
 
 }  // namespace harvalo

@@ -1,0 +1,59 @@
+// Download names (see download_name.h).
+#include "download_name.h"
+
+#include "text.h"
+
+namespace harvalo {
+namespace {
+
+// The character at position `p` (from 1), or nothing past the end, as the text functions give it.
+std::u16string_view characterAt(std::u16string_view text, size_t p) {
+  if (p < 1 || p > text.size()) return {};
+  return text.substr(p - 1, 1);
+}
+
+std::u16string lastCharacters(const std::u16string& text, size_t n) {
+  return text.size() <= n ? text : text.substr(text.size() - n);
+}
+
+}  // namespace
+
+std::optional<LinkParts> splitLink(std::u16string_view link) {
+  if (link.size() < 8) return std::nullopt;
+  size_t slash = link.find(u'/', 7);
+  if (slash == std::u16string_view::npos) return std::nullopt;
+  return LinkParts{std::u16string(link.substr(0, slash)), std::u16string(link.substr(slash + 1))};
+}
+
+std::optional<std::u16string> nameTail(std::u16string_view link) {
+  const size_t length = link.size();
+  if (length < 15) return std::nullopt;
+  for (size_t p = length - 5; p >= 10; --p) {
+    char16_t c = link[p - 1];
+    if (c == u'/' || c == u'.' || c == u'=' || c == u'?') return std::u16string(link.substr(p));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::u16string> downloadName(std::u16string_view link, std::u16string_view today, int32_t queueCursor) {
+  std::optional<std::u16string> tail = nameTail(link);
+  if (!tail) return std::nullopt;
+
+  std::u16string dayAndYear = lastCharacters(std::u16string(today), 7);
+  std::u16string position = lastCharacters(u"000000" + decimalText(static_cast<long long>(queueCursor) - 1), 6);
+  std::u16string hostLetters;
+  hostLetters.append(characterAt(link, 8)).append(characterAt(link, 9));
+  size_t p = 12;
+  while (p < 15 && (characterAt(link, p) == u"/" || characterAt(link, p) == u".")) ++p;
+  hostLetters.append(characterAt(link, p));
+
+  std::u16string name = dayAndYear + u"-" + position + u"-" + hostLetters + u"-" + *tail;
+  for (char16_t c : name) {
+    if (c == u'/' || c == u'\0') return std::nullopt;
+  }
+  return name;
+}
+
+std::u16string keptCountText(long count) { return lastCharacters(u"    " + decimalText(count), 4); }
+
+}  // namespace harvalo

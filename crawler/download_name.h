@@ -1,0 +1,34 @@
+// Where a media link is fetched from and the name its file is saved under in the download folder:
+//   day and year "-" crawl position "-" host letters "-" name tail
+// e.g. 23-2004-001234-abc-photo01.jpg for a link whose characters 8, 9 and 12 are a, b, c, saved on
+// 23 January 2004 while the queue cursor stood at 1235. Positions count characters from 1.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace harvalo {
+
+// The link split at its first "/" from position 8 on: scheme and host, and the rest without the
+// "/". Nothing when there is no such "/".
+struct LinkParts {
+  std::u16string hostPart;
+  std::u16string pathPart;
+};
+std::optional<LinkParts> splitLink(std::u16string_view link);
+
+// The text after the link's last "/", ".", "=" or "?" found looking backward from position L - 5
+// down to position 10; nothing when there is none (for example in a link shorter than 15).
+std::optional<std::u16string> nameTail(std::u16string_view link);
+
+// The file name for `link`, from today's date ("MM-DD-YYYY") and the queue cursor. Nothing when
+// the link gives no name tail, or when the name could leave the download folder (it would hold a
+// path separator or a zero character).
+std::optional<std::u16string> downloadName(std::u16string_view link, std::u16string_view today, int32_t queueCursor);
+
+// `count` right-aligned in four places: "   7"; a longer number shows its last four digits.
+std::u16string keptCountText(long count);
+
+}  // namespace harvalo

@@ -1,0 +1,101 @@
+// The file downloader: one video or image link saved into the download folder under its
+// generated name, deleted again below the size floor, and counted in the window. The body is
+// written to a partial file in the download folder as it arrives and takes its name only when the
+// transfer is complete, so a failed transfer leaves nothing behind and a large video never has to
+// fit in memory.
+#include "crawler.h"
+
+#include "cp932.h"
+#include "crawler_view.h"
+#include "download_name.h"
+#include "failure.h"
+#include "file.h"
+#include "http_client.h"
+#include "services.h"
+
+namespace harvalo {
+
+void Crawler::downloadFile(const std::u16string& link) {
+  std::optional<LinkParts> parts = splitLink(link);
+  std::optional<std::u16string> name = downloadName(link, platform_.todayText(), run_.queueCursor);
+  // A link without a host part, a path part or a name tail is abandoned like a failed transfer.
+  if (!parts || !name) return;
+
+  if (!downloadFolderReady_) {
+    const char16_t separator = static_cast<char16_t>(pathSeparator());
+    if (run_.downloadFolder.empty() || run_.downloadFolder.back() != separator) run_.downloadFolder += separator;
+    downloadFolderReady_ = true;
+  }
+  const std::string folder = toUtf8(run_.downloadFolder);
+  const std::string path = folder + toUtf8(*name);
+  const std::string partialPath = folder + kPartialDownloadName;
+
+  File partial;
+  int64_t received = 0;
+  auto receive = [&](std::string_view piece) {
+    if (!partial.isOpen()) {
+      partialDownload_ = partialPath;
+      partial.open(partialPath, File::Mode::kWriteTruncate);
+    }
+    if (received + static_cast<int64_t>(piece.size()) > kMaxDownloadBytes) return false;
+    partial.append(piece);
+    received += static_cast<int64_t>(piece.size());
+    yield();
+    return true;
+  };
+  auto discardPartial = [&] {
+    partial.close();
+    if (!partialDownload_.empty()) {
+      try {
+        removeFile(partialDownload_);
+      } catch (const Failure&) {
+      }
+      partialDownload_.clear();
+    }
+  };
+
+  // Fetch and save: the transfer, then the complete body under its name.
+  bool saved = false;
+  try {
+    saved = policy_.attempt([&] {
+      HttpResult result = http_.fetch(toCp932(parts->hostPart + u"/" + parts->pathPart), receive, [this] { yield(); });
+      if (!result.complete) {
+        throw Failure(result.failureCode != 0 ? result.failureCode : kTransferFailure, "download " + toUtf8(link));
+      }
+      yield();
+      if (!partial.isOpen()) {  // an empty body
+        partialDownload_ = partialPath;
+        partial.open(partialPath, File::Mode::kWriteTruncate);
+      }
+      yield();
+      partial.close();
+      if (std::rename(partialPath.c_str(), path.c_str()) != 0) throwFileFailure(errno, true, "save " + path);
+      partialDownload_.clear();
+      yield();
+    });
+  } catch (...) {
+    discardPartial();
+    throw;
+  }
+  if (!saved) {
+    discardPartial();
+    return;
+  }
+  ++run_.keptCount;
+
+  // The size floor.
+  policy_.attempt([&] {
+    int64_t length = fileLength(path);
+    if (length >= 0 && static_cast<double>(length) < run_.sizeFloor) {
+      removeFile(path);
+      --run_.keptCount;
+      yield();
+    }
+  });
+
+  view_.setCounterText(keptCountText(run_.keptCount));
+  yield();
+  yield();
+}
+
+}  // namespace harvalo

@@ -1,0 +1,107 @@
+// Link filters and routing (see link_routing.h).
+#include "link_routing.h"
+
+#include "services.h"
+#include "settings_file.h"
+
+namespace harvalo {
+namespace {
+
+constexpr std::array<std::u16string_view, 5> kDroppedSuffixes1 = {u".rar", u".txt", u".gif", u".pdf", u".zip"};
+constexpr std::array<std::u16string_view, 8> kDroppedSuffixes2 = {u".wma", u".mp3", u".wav", u".aif",
+                                                                  u".cab", u".CAB", u".exe", u".EXE"};
+constexpr std::array<std::u16string_view, 7> kVideoSuffixes = {u".wmv", u".mpg", u"mpeg", u".asf",
+                                                               u".rm",  u".avi", u".mov"};
+constexpr std::array<std::u16string_view, 3> kImageSuffixes = {u".png", u".jpg", u"jpeg"};
+
+bool endsWith(std::u16string_view text, std::u16string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+template <size_t N>
+bool endsWithAny(std::u16string_view link, const std::array<std::u16string_view, N>& suffixes) {
+  for (auto suffix : suffixes) {
+    if (endsWith(link, suffix)) return true;
+  }
+  return false;
+}
+
+// The excluded texts in the order of their passes; texts of one pass are tried together.
+std::vector<std::vector<std::u16string_view>> excludedTextPasses() {
+  std::vector<std::vector<std::u16string_view>> passes;
+  for (size_t i = 0; i < 7; ++i) passes.push_back({kExcludedSites[i]});
+  passes.push_back({u"softcore"});
+  passes.push_back({kExcludedSites[7]});
+  passes.push_back({kExcludedSites[8]});
+  passes.push_back({u"gay", u"Gay"});
+  passes.push_back({u"gay/"});
+  passes.push_back({u"/gay"});
+  passes.push_back({kExcludedSites[9]});
+  for (const char16_t* text : {u"setup.", u"php?", u"cgi?", u"php3?", u"cgi-bin", u"yahoo", u"windows",
+                               u"microsoft", u".msn."}) {
+    passes.push_back({text});
+  }
+  return passes;
+}
+
+template <typename Discard>
+void filterPass(PageLinks& links, EventPump& events, Discard discard) {
+  for (size_t j = 0; j < links.count; ++j) {
+    std::u16string& link = links.entries[j];
+    if (!link.empty() && discard(link)) link.clear();
+    events.yieldEvents();
+  }
+}
+
+bool isRecent(const std::array<std::u16string, 4>& window, const std::u16string& link) {
+  for (const auto& entry : window) {
+    if (entry == link) return true;
+  }
+  return false;
+}
+
+void pushRecent(std::array<std::u16string, 4>& window, const std::u16string& link) {
+  for (size_t i = window.size() - 1; i > 0; --i) window[i] = std::move(window[i - 1]);
+  window[0] = link;
+}
+
+}  // namespace
+
+bool isVideoLink(std::u16string_view link) { return endsWithAny(link, kVideoSuffixes); }
+bool isImageLink(std::u16string_view link) { return endsWithAny(link, kImageSuffixes); }
+
+void routeLinks(PageLinks& links, int mediaOption, RecentMediaLinks& recent, const LinkRoutes& routes,
+                EventPump& events) {
+  filterPass(links, events, [](std::u16string_view link) { return endsWithAny(link, kDroppedSuffixes1); });
+  filterPass(links, events, [](std::u16string_view link) { return endsWithAny(link, kDroppedSuffixes2); });
+  static const auto passes = excludedTextPasses();
+  for (const auto& texts : passes) {
+    filterPass(links, events, [&texts](std::u16string_view link) {
+      for (auto text : texts) {
+        if (link.find(text) != std::u16string_view::npos) return true;
+      }
+      return false;
+    });
+  }
+
+  for (size_t j = 0; j < links.count; ++j) {
+    std::u16string link;
+    link.swap(links.entries[j]);
+    if (link.empty()) continue;
+    bool video = isVideoLink(link);
+    if (video && !isRecent(recent.videos, link)) {
+      if (mediaOption != kDropVideo) routes.download(link);
+      pushRecent(recent.videos, link);
+      events.yieldEvents();
+    }
+    events.yieldEvents();
+    bool image = isImageLink(link);
+    if (image && !isRecent(recent.images, link)) {
+      if (mediaOption != kDropImage) routes.download(link);
+      pushRecent(recent.images, link);
+    }
+    if (!video && !image) routes.storePage(link);
+  }
+}
+
+}  // namespace harvalo

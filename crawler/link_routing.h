@@ -1,0 +1,51 @@
+// Link filters and routing: every link of a page is discarded, downloaded as a video or image
+// file, or filed in the URL store as a page to crawl later.
+//  - Links ending in an audio, archive, document, program or .gif suffix are discarded, and so
+//    are links that contain one of the excluded texts (sites the crawl stays out of, and words).
+//  - Video and image links are downloaded unless the media option drops their kind; a link that
+//    is one of the four most recent of its kind is passed over, so a site that links the same file
+//    again and again gives one download.
+//  - Every other link goes to the URL store, which ignores an address it already holds.
+// Suffixes and texts compare exactly and case-sensitively: ".JPG" is a page link.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "page_links.h"
+
+namespace harvalo {
+
+class EventPump;
+
+// The ten site domain names among the excluded texts: advertising, tracking and social-network
+// sites, whose pages a crawl for pictures and videos has no business in.
+inline constexpr std::array<const char16_t*, 10> kExcludedSites = {
+    u"doubleclick.net", u"googlesyndication.com", u"facebook.com", u"twitter.com", u"instagram.com",
+    u"tiktok.com",      u"adnxs.com",             u"scorecardresearch.com", u"amazon-adsystem.com",
+    u"outbrain.com",
+};
+
+bool isVideoLink(std::u16string_view link);
+bool isImageLink(std::u16string_view link);
+
+// The two windows of recently routed media links, newest first; they outlive a page.
+struct RecentMediaLinks {
+  std::array<std::u16string, 4> videos;
+  std::array<std::u16string, 4> images;
+};
+
+struct LinkRoutes {
+  std::function<void(const std::u16string& link)> download;  // a video or image file
+  std::function<void(const std::u16string& link)> storePage;  // a page address, queued
+};
+
+// Runs the filter passes and the routing pass over `links`, which ends all empty. `mediaOption`
+// 1 drops videos, 2 drops images, any other value keeps both.
+void routeLinks(PageLinks& links, int mediaOption, RecentMediaLinks& recent, const LinkRoutes& routes,
+                EventPump& events);
+
+}  // namespace harvalo

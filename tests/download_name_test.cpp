@@ -1,0 +1,65 @@
+// Download names and link splitting: the worked example, the crawl position, the host letters,
+// the name tail, and names that could leave the download folder.
+#include "download_name.h"
+
+#include <gtest/gtest.h>
+
+namespace harvalo {
+namespace {
+
+TEST(DownloadNameTest, Names) {
+  struct Case {
+    std::u16string link;
+    int32_t cursor;
+    std::u16string name;  // empty: no name
+  } cases[] = {
+      {u"http://abxyc.example.jp/photos/photo01.jpg", 1235, u"23-2004-001234-abc-photo01.jpg"},
+      {u"http://www.example.jp/photo01.jpg", 1235, u"23-2004-001234-wwe-photo01.jpg"},
+      {u"http://ab.c/x/photo01.jpg", 1, u"23-2004-000000-abx-photo01.jpg"},     // 12 is "/": 13
+      {u"http://abc../x/photo01.jpg", 1, u"23-2004-000000-abx-photo01.jpg"},    // 12 ".", 13 "/": 14
+      {u"http://a.../////a.jpg", 1, u""},  // 12 to 14 all "/": 15, "/" again, would leave the folder
+      {u"http://h.example/p.jpg", 0, u"23-2004-0000-1-h.a-p.jpg"},              // a cursor of 0
+      {u"http://h.example/p.jpg", 12345678, u"23-2004-345677-h.a-p.jpg"},       // last six digits
+      {u"http://h.example/dir/a.b.jpg", 5, u"23-2004-000004-h.a-b.jpg"},        // a "." at L - 5
+      {u"http://h.example/show?id=77.jpg", 5, u"23-2004-000004-h.a-77.jpg"},   // "=" found first
+      {u"http://h.example/a.rm", 5, u""},  // positions 10 to L - 5 hold none of / . = ?
+      {u"http://h.jp/a.jpg", 5, u"23-2004-000004-h.a-a.jpg"},
+      {u"http://h/a.jpg", 5, u""},                                               // shorter than 15
+      {u"http://abcdefghij.jpg", 5, u""},                                        // nothing from 10 to L - 5
+  };
+  for (const auto& c : cases) {
+    auto name = downloadName(c.link, u"01-23-2004", c.cursor);
+    EXPECT_EQ(name.value_or(u""), c.name) << std::string(c.link.begin(), c.link.end());
+  }
+}
+
+TEST(DownloadNameTest, NamesNeverHoldASeparator) {
+  // The last five characters are not searched: a short file name after a folder keeps the "/".
+  EXPECT_FALSE(downloadName(u"http://h.example/d/x/a.rm", u"01-23-2004", 1).has_value());
+  EXPECT_EQ(nameTail(u"http://h.example/d/x/a.rm").value_or(u""), u"x/a.rm");
+  EXPECT_FALSE(downloadName(std::u16string(u"http://h.example/a\0b.jpg", 24), u"01-23-2004", 1).has_value());
+}
+
+TEST(DownloadNameTest, SplitAtTheFirstSlashAfterTheScheme) {
+  auto parts = splitLink(u"http://h.example/dir/a.jpg");
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->hostPart, u"http://h.example");
+  EXPECT_EQ(parts->pathPart, u"dir/a.jpg");
+  parts = splitLink(u"https://s.example/a.jpg");
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->hostPart, u"https:/");  // position 8 is the second "/" of "https://"
+  EXPECT_EQ(parts->pathPart, u"s.example/a.jpg");
+  EXPECT_FALSE(splitLink(u"http://h.example").has_value());
+  EXPECT_FALSE(splitLink(u"http:/").has_value());
+}
+
+TEST(DownloadNameTest, KeptCountText) {
+  struct Case {
+    long count;
+    std::u16string text;
+  } cases[] = {{0, u"   0"}, {7, u"   7"}, {1234, u"1234"}, {12345, u"2345"}, {-1, u"  -1"}};
+  for (const auto& c : cases) EXPECT_EQ(keptCountText(c.count), c.text);
+}
+
+}  // namespace
+}  // namespace harvalo

@@ -1,0 +1,126 @@
+// Link filters and routing: which links are discarded, downloaded or stored, the recent-link
+// windows, and the media option.
+#include "link_routing.h"
+
+#include <gtest/gtest.h>
+
+#include "scripted_platform.h"
+
+namespace harvalo {
+namespace {
+
+struct Routed {
+  std::vector<std::u16string> downloads;
+  std::vector<std::u16string> pages;
+};
+
+Routed route(const std::vector<std::u16string>& input, int mediaOption, RecentMediaLinks& recent,
+             long* yields = nullptr) {
+  PageLinks links;
+  links.entries = input;
+  links.count = input.size();
+  Routed routed;
+  LinkRoutes routes;
+  routes.download = [&](const std::u16string& link) { routed.downloads.push_back(link); };
+  routes.storePage = [&](const std::u16string& link) { routed.pages.push_back(link); };
+  ScriptedPlatform platform;
+  routeLinks(links, mediaOption, recent, routes, platform);
+  for (size_t j = 0; j < links.count; ++j) EXPECT_TRUE(links.entries[j].empty());
+  if (yields) *yields = platform.yields;
+  return routed;
+}
+
+Routed route(const std::vector<std::u16string>& input, int mediaOption = 0) {
+  RecentMediaLinks recent;
+  return route(input, mediaOption, recent);
+}
+
+TEST(LinkRoutingTest, EachLinkGoesWhereItsSuffixAndTextSendIt) {
+  struct Case {
+    std::u16string link;
+    char where;  // d download, p page store, x discarded
+  } cases[] = {
+      {u"http://h/a.jpg", 'd'},     {u"http://h/a.jpeg", 'd'},    {u"http://h/a.png", 'd'},
+      {u"http://h/a.mpeg", 'd'},    {u"http://h/a.mpg", 'd'},     {u"http://h/a.wmv", 'd'},
+      {u"http://h/a.asf", 'd'},     {u"http://h/a.rm", 'd'},      {u"http://h/a.avi", 'd'},
+      {u"http://h/a.mov", 'd'},     {u"http://h/a.JPG", 'p'},     {u"http://h/a.ZIP", 'p'},
+      {u"http://h/a.gif", 'x'},     {u"http://h/a.mp3", 'x'},     {u"http://h/a.aif", 'x'},
+      {u"http://h/a.rar", 'x'},     {u"http://h/a.txt", 'x'},     {u"http://h/a.pdf", 'x'},
+      {u"http://h/a.zip", 'x'},     {u"http://h/a.wma", 'x'},     {u"http://h/a.wav", 'x'},
+      {u"http://h/a.cab", 'x'},     {u"http://h/a.CAB", 'x'},     {u"http://h/a.exe", 'x'},
+      {u"http://h/a.EXE", 'x'},     {u"http://h/", 'p'},          {u"http://h/a.html", 'p'},
+      {u"http://h/windows/a.html", 'x'}, {u"http://search.yahoo.jp/", 'x'}, {u"http://h/cgi-bin/a", 'x'},
+      {u"http://h/a.php?x=1", 'x'}, {u"http://h/a.cgi?x", 'x'},   {u"http://h/a.php3?x", 'x'},
+      {u"http://h/setup.html", 'x'}, {u"http://h/microsoft/", 'x'}, {u"http://www.msn.com/", 'x'},
+      {u"http://h/gay.jpg", 'x'},   {u"http://h/Gay/", 'x'},      {u"http://h/softcore.html", 'x'},
+      {u"http://ad.doubleclick.net/x.jpg", 'x'}, {u"http://www.facebook.com/a", 'x'},
+      {u"http://h/GAY/a.html", 'p'}, {u"http://h/a.php", 'p'},    {u"http://h/Windows/", 'p'},
+  };
+  for (const auto& c : cases) {
+    Routed routed = route({c.link});
+    char where = !routed.downloads.empty() ? 'd' : !routed.pages.empty() ? 'p' : 'x';
+    EXPECT_EQ(where, c.where) << std::string(c.link.begin(), c.link.end());
+  }
+}
+
+TEST(LinkRoutingTest, EveryExcludedSiteIsDiscarded) {
+  for (const char16_t* site : kExcludedSites) {
+    std::u16string domain = site;
+    EXPECT_GE(domain.size(), 9u);
+    EXPECT_LE(domain.size(), 21u);
+    for (char16_t c : domain) EXPECT_FALSE(c >= u'A' && c <= u'Z');
+    EXPECT_TRUE(route({u"http://www." + domain + u"/page.html"}).pages.empty());
+  }
+}
+
+TEST(LinkRoutingTest, RecentLinksArePassedOver) {
+  const std::u16string a = u"http://h/a.jpg";
+  // The same image three times in a row: one download.
+  EXPECT_EQ(route({a, a, a}).downloads, std::vector<std::u16string>{a});
+  // Four other images between two links to it: downloaded again.
+  std::vector<std::u16string> input = {a, u"http://h/1.jpg", u"http://h/2.jpg", u"http://h/3.jpg", u"http://h/4.jpg", a};
+  EXPECT_EQ(route(input).downloads.size(), 6u);
+  // Three between: still recent.
+  input = {a, u"http://h/1.jpg", u"http://h/2.jpg", u"http://h/3.jpg", a};
+  EXPECT_EQ(route(input).downloads.size(), 4u);
+  // Videos have their own window, and the windows outlive a page.
+  RecentMediaLinks recent;
+  const std::u16string v = u"http://h/v.mpg";
+  EXPECT_EQ(route({v, a}, 0, recent).downloads.size(), 2u);
+  EXPECT_TRUE(route({v, a}, 0, recent).downloads.empty());
+  EXPECT_EQ(recent.videos[0], v);
+  EXPECT_EQ(recent.images[0], a);
+}
+
+TEST(LinkRoutingTest, MediaOptions) {
+  const std::u16string v = u"http://h/v.avi", i = u"http://h/i.png", p = u"http://h/p.html";
+  struct Case {
+    int option;
+    std::vector<std::u16string> downloads;
+  } cases[] = {{0, {v, i}}, {1, {i}}, {2, {v}}, {3, {v, i}}, {9, {v, i}}};
+  for (const Case& c : cases) {
+    RecentMediaLinks recent;
+    Routed routed = route({v, i, p}, c.option, recent);
+    EXPECT_EQ(routed.downloads, c.downloads) << c.option;
+    EXPECT_EQ(routed.pages, std::vector<std::u16string>{p});  // media links never go to the store
+    EXPECT_EQ(recent.videos[0], v);  // dropped kinds still enter their window
+    EXPECT_EQ(recent.images[0], i);
+  }
+}
+
+TEST(LinkRoutingTest, EmptyEntriesLeadToNoCall) {
+  Routed routed = route({u"", u"http://h/a.gif", u""});
+  EXPECT_TRUE(routed.downloads.empty());
+  EXPECT_TRUE(routed.pages.empty());
+}
+
+TEST(LinkRoutingTest, YieldsAfterEveryEntryOfEveryPass) {
+  long yields = 0;
+  RecentMediaLinks recent;
+  route({u"http://h/a.html", u"http://h/v.mpg", u""}, 0, recent, &yields);
+  // 25 filter passes over 3 entries, one yield per non-empty link, one more after the video.
+  EXPECT_EQ(yields, 25 * 3 + 2 + 1);
+}
+
+}  // namespace
+}  // namespace harvalo
