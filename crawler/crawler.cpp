@@ -20,11 +20,13 @@ constexpr const char16_t* kQueueExhausted = u"調査完了です！！";
 constexpr const char16_t* kStopRequested = u"end";
 }  // namespace
 
-Crawler::Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http)
+Crawler::Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http,
+                 CrawlLimits limits)
     : folder_(std::move(programFolder)),
       view_(view),
       platform_(platform),
       http_(http),
+      limits_(limits),
       policy_(platform, [this] { closeAllFiles(); }) {}
 
 void Crawler::yield() { platform_.yieldEvents(); }

@@ -17,17 +17,20 @@ class CrawlerView;
 class HttpClient;
 class Platform;
 
-class Crawler {
- public:
+struct CrawlLimits {
   // A page body longer than this is cut here and the transfer ended (a stream behind a page
   // address would otherwise fill the memory).
-  static constexpr size_t kMaxPageBytes = 32u << 20;
+  size_t maxPageBytes = size_t{32} << 20;
   // A download that grows past this (a stream behind a video address) is abandoned.
-  static constexpr int64_t kMaxDownloadBytes = int64_t{2} << 30;
-  // The file a download is written to as it arrives, in the download folder, until it is complete.
+  int64_t maxDownloadBytes = int64_t{2} << 30;
+};
+
+class Crawler {
+ public:  // The file a download is written to as it arrives, in the download folder, until it is complete.
   static constexpr const char* kPartialDownloadName = ".harvalo-download.part";
 
-  Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http);
+  Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http,
+          CrawlLimits limits = {});
 
   // The work of the window's load handler once the window is shown: start-up, then the crawl loop.
   // Returns when the run is over and the process is to end: after the exit sequence (which has
@@ -55,6 +58,7 @@ class Crawler {
   CrawlerView& view_;
   Platform& platform_;
   HttpClient& http_;
+  CrawlLimits limits_;
   FailurePolicy policy_;
   CrawlRun run_;
   PageLinks links_;

@@ -5,6 +5,9 @@
 // fit in memory.
 #include "crawler.h"
 
+#include <cerrno>
+#include <cstdio>
+
 #include "cp932.h"
 #include "crawler_view.h"
 #include "download_name.h"
@@ -37,7 +40,7 @@ void Crawler::downloadFile(const std::u16string& link) {
       partialDownload_ = partialPath;
       partial.open(partialPath, File::Mode::kWriteTruncate);
     }
-    if (received + static_cast<int64_t>(piece.size()) > kMaxDownloadBytes) return false;
+    if (received + static_cast<int64_t>(piece.size()) > limits_.maxDownloadBytes) return false;
     partial.append(piece);
     received += static_cast<int64_t>(piece.size());
     yield();

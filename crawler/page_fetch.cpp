@@ -26,10 +26,10 @@ void Crawler::fetchPage() {
     constexpr size_t kChunk = 1024;
     for (size_t at = 0; at < piece.size(); at += kChunk) {
       yield();
-      size_t room = kMaxPageBytes - page.size();
+      size_t room = limits_.maxPageBytes - page.size();
       size_t take = std::min({kChunk, piece.size() - at, room});
       page.append(piece.data() + at, take);
-      if (page.size() >= kMaxPageBytes) return false;
+      if (page.size() >= limits_.maxPageBytes) return false;
     }
     return true;
   };

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "cp932.h"
+#include "crawler_fixture.h"
 #include "failure.h"
 #include "http_curl.h"
 #include "scripted_crawler_view.h"
@@ -34,18 +35,9 @@ std::string storeRecord(char mark, const std::string& url) {
   return r;
 }
 
-class CrawlerTest : public ::testing::Test {
+class CrawlerTest : public ::testing::Test, public testing::CrawlerFixture {
  protected:
-  CrawlerTest()
-      : site(), server(site.path(), site.file("requests.log")), http("Harvalo", HttpTimeouts{2000, 1000, 10}) {}
-
-  void writeSettings(const std::string& lines = "") {
-    if (!lines.empty()) {
-      folder.write("mirusu.ini", lines);
-      return;
-    }
-    harvalo::writeSettings(folder.path(), defaultSettings(folder.path() + "/downloads", u"01-23-2004"));
-  }
+  void writeSettings() { CrawlerFixture::writeSettings("26"); }
   void writeReservations(const std::string& bytes) { folder.write("yoyaku.txt", bytes); }
   // A store whose records are queued or visited pages of the test server, linked as a real tree.
   void writeStore(const std::vector<std::pair<char, std::string>>& records) {
@@ -61,19 +53,6 @@ class CrawlerTest : public ::testing::Test {
     for (size_t at = 0; at < bytes.size(); at += 192) result += bytes[at];
     return result;
   }
-
-  void run() {
-    crawler = std::make_unique<Crawler>(folder.path(), view, platform, http);
-    crawler->run();
-  }
-
-  TempFolder folder;
-  TempFolder site;
-  TestHttpServer server;
-  CurlHttpClient http;
-  ScriptedPlatform platform;
-  ScriptedCrawlerView view;
-  std::unique_ptr<Crawler> crawler;
 };
 
 TEST_F(CrawlerTest, FirstRunHandsOverToTheSettingsEditorAndTouchesNothingElse) {
@@ -341,7 +320,7 @@ TEST_F(CrawlerTest, AnEndlessPageIsCutAt32MiB) {
   writeSettings();
   writeReservations(url("/_/endless") + "\r\n\r\n\r\n");
   run();
-  EXPECT_EQ(folder.read("geturl.txt").size(), Crawler::kMaxPageBytes + 2);
+  EXPECT_EQ(folder.read("geturl.txt").size(), CrawlLimits{}.maxPageBytes + 2);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// The crawler test fixture (see crawler_fixture.h).
+#include "crawler_fixture.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "cp932.h"
+#include "settings_file.h"
+#include "text.h"
+#include "url_store.h"
+
+namespace harvalo::testing {
+
+CrawlerFixture::CrawlerFixture() : server(site.path(), site.file("requests.log")), http("Harvalo", HttpTimeouts{2000, 1000, 10}) {
+  std::filesystem::create_directory(downloadFolder());
+}
+
+void CrawlerFixture::writeSettings(const std::string& floorKb, int mediaOption) {
+  CrawlerSettings settings = defaultSettings(downloadFolder(), u"01-23-2004");
+  settings.sizeFloorKb = fromUtf8(floorKb);
+  if (mediaOption >= 0) settings.mediaLine += decimalText(mediaOption);
+  harvalo::writeSettings(folder.path(), settings);
+}
+
+void CrawlerFixture::reserve(const std::string& address) { folder.write("yoyaku.txt", address + "\r\n\r\n\r\n"); }
+
+void CrawlerFixture::run(CrawlLimits limits) {
+  crawler = std::make_unique<Crawler>(folder.path(), view, platform, http, limits);
+  crawler->run();
+}
+
+std::vector<std::pair<std::string, std::string>> CrawlerFixture::downloads() const {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(downloadFolder())) {
+    std::string name = entry.path().filename().string();
+    files.emplace_back(name, folder.read("downloads/" + name));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::pair<char, std::string>> CrawlerFixture::storeRecords() const {
+  UrlStore store;
+  store.openStore(folder.path());
+  std::vector<std::pair<char, std::string>> records;
+  for (int32_t n = 1; n <= store.recordCount(); ++n) {
+    UrlRecord r = store.readRecord(n);
+    records.emplace_back(r.markByte(), toUtf8(r.trimmedUrl()));
+  }
+  return records;
+}
+
+}  // namespace harvalo::testing

@@ -1,0 +1,44 @@
+// A crawler engine in a temporary program folder with the scripted platform and window, and a
+// test HTTP server on 127.0.0.1 serving a second temporary folder.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crawler.h"
+#include "http_curl.h"
+#include "scripted_crawler_view.h"
+#include "scripted_platform.h"
+#include "temp_folder.h"
+#include "test_http_server.h"
+
+namespace harvalo::testing {
+
+class CrawlerFixture {
+ public:
+  CrawlerFixture();
+
+  // Settings with the download folder `downloads` in the program folder and the size floor.
+  void writeSettings(const std::string& floorKb, int mediaOption = -1);
+  // The reservation file with `address` in line 1.
+  void reserve(const std::string& address);
+  // Runs a crawler to its end.
+  void run(CrawlLimits limits = {});
+
+  // The files of the download folder, by name, with their contents.
+  std::vector<std::pair<std::string, std::string>> downloads() const;
+  std::string downloadFolder() const { return folder.file("downloads"); }
+  // The store's records as mark and trimmed address.
+  std::vector<std::pair<char, std::string>> storeRecords() const;
+
+  TempFolder folder;
+  TempFolder site;
+  TestHttpServer server;
+  CurlHttpClient http;
+  ScriptedPlatform platform;
+  ScriptedCrawlerView view;
+  std::unique_ptr<Crawler> crawler;
+};
+
+}  // namespace harvalo::testing

@@ -1,0 +1,84 @@
+// A whole crawl of a small local site from one reserved address: pages in two folders, one of
+// them in cp932, quoted and unquoted links, a root-relative link appended to its folder, an
+// embedded jump address, images and videos above and below the size floor, repeated media links,
+// and links to discard. Afterwards the store, the download folder and the kept count are exactly
+// what the crawl rules give; the expectations are worked out by hand in the comments.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cp932.h"
+#include "crawler_fixture.h"
+
+namespace harvalo {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+using Records = std::vector<std::pair<char, std::string>>;
+
+TEST(SiteCrawlTest, TheStoreTheDownloadsAndTheCountAreWhatTheRulesGive) {
+  testing::CrawlerFixture f;
+  const std::string P = f.server.url("");
+  std::filesystem::create_directories(f.site.file("sub/img"));
+  f.site.write("index.html",
+               "<html><body>\r\n"
+               "<a href=\"a.html\">A</a> <a href='sub/b.htm'>B</a>\r\n"  // records 1 and 2
+               "<A HREF=c.html>C</A>\r\n"                                 // unquoted: P/.html, record 3
+               "<a href=\"big.jpg\"><a href=\"small.jpg\"><a href=\"clip.mpg\">\r\n"
+               "<a href=\"anim.gif\"><a href=\"pack.zip\"><a href=\"doc.pdf\">\r\n"
+               "<a href=\"/windows/x.html\"><a href=\"PHOTO.JPG\">\r\n"   // discarded; record 4
+               "<a href=\"#top\"><a href=\"mailto:x@y.jp\"><a href=\"a.html\">\r\n"
+               "</body></html>\r\n");
+  f.site.write("a.html",
+               "<a href=\"big.jpg\">\r\n"                                 // one of the 4 recent images
+               "<a href=\"/sub/c.html\">\r\n"                             // record 5
+               "<a href=\"" + P + "/sub/d.html?x=1\">\r\n"                // record 6, the query cut off
+               "<a href=\"jump.asp?url=" + P + "/sub/e.html\">\r\n");     // record 7
+  f.site.write("sub/b.htm", "<a href=\"/img/d.png\">\r\n");              // P/sub/img/d.png
+  f.site.write("sub/c.html", toCp932(u"<a href=\"写真.jpg\">写真</a>\r\n<a href=\"e.html\">\r\n<a href=f.html>\r\n"));
+  f.site.write("sub/d.html", "<a href=\"movie.avi\"><a href=\"movie.avi\"><a href=\"song.mp3\">\r\n");
+  f.site.write("sub/e.html", "<a href=\"http://www.facebook.com/share\"><a href=\"tiny.png\">\r\n");
+  f.site.write("big.jpg", std::string(3000, 'b'));
+  f.site.write("small.jpg", std::string(1000, 's'));
+  f.site.write("clip.mpg", std::string(5000, 'c'));
+  f.site.write("sub/img/d.png", std::string(2500, 'd'));
+  f.site.write("sub/movie.avi", std::string(4000, 'm'));
+  f.site.write("sub/tiny.png", std::string(500, 't'));
+  for (const char* name : {"anim.gif", "pack.zip", "doc.pdf", "song.mp3"}) f.site.write(name, std::string(9000, 'x'));
+
+  f.writeSettings("2");
+  f.reserve(P + "/index.html");
+  f.run();
+
+  // Every page link in the order it was met; each visited. The reserved address is not stored.
+  EXPECT_EQ(f.storeRecords(), (Records{{'1', P + "/a.html"},
+                                       {'1', P + "/sub/b.htm"},
+                                       {'1', P + "/.html"},
+                                       {'1', P + "/PHOTO.JPG"},
+                                       {'1', P + "/sub/c.html"},
+                                       {'1', P + "/sub/d.html"},
+                                       {'1', P + "/sub/e.html"},
+                                       {'1', P + "/sub/.html"}}));
+  // Crawl positions: the index is worked with the cursor at 1 (set by its first link), b.htm at 3,
+  // d.html at 7. small.jpg, tiny.png and the missing 写真.jpg fell below the floor of 2000 bytes.
+  EXPECT_EQ(f.downloads(), (Files{{"23-2004-000000-120-big.jpg", std::string(3000, 'b')},
+                                  {"23-2004-000000-120-clip.mpg", std::string(5000, 'c')},
+                                  {"23-2004-000002-120-d.png", std::string(2500, 'd')},
+                                  {"23-2004-000006-120-movie.avi", std::string(4000, 'm')}}));
+  EXPECT_EQ(f.crawler->state().keptCount, 4);
+  EXPECT_EQ(f.view.counter, u"   4");
+  EXPECT_EQ(f.view.address, u"調査完了です！！");
+  EXPECT_TRUE(f.platform.messages.empty());
+
+  std::vector<std::string> requests = f.server.requests();
+  ASSERT_EQ(requests.size(), 16u);
+  EXPECT_EQ(requests[10].substr(0, 11), "/sub/%8E%CA");  // 写真.jpg, as cp932 bytes
+  requests.erase(requests.begin() + 10);
+  EXPECT_EQ(requests, (std::vector<std::string>{"/index.html", "/big.jpg", "/small.jpg", "/clip.mpg", "/a.html",
+                                                "/sub/b.htm", "/sub/img/d.png", "/.html", "/PHOTO.JPG", "/sub/c.html",
+                                                "/sub/d.html", "/sub/movie.avi", "/sub/e.html", "/sub/tiny.png",
+                                                "/sub/.html"}));
+}
+
+}  // namespace
+}  // namespace harvalo
