@@ -3,6 +3,7 @@
 #include "crawler_window.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,7 +46,12 @@ CrawlerWindow::CrawlerWindow() {
 
   label1_ = new QLabel(this);
   label1_->setObjectName(QStringLiteral("Label1"));
+  label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   place(label1_, 720, 520, 380, 255);
+  // The counter label reaches past the bottom of the client area; with a font taller than the
+  // one the layout was made for, the window grows just enough to show the label's line whole.
+  const int lineBottom = label1_->y() + QFontMetrics(font()).height();
+  if (lineBottom > height()) setFixedHeight(lineBottom);
 
   setTabOrder(text1_, command2_);
   text1_->setFocus();

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStringList>
+#include <QThread>
 #include <QWidget>
 
 #include "failure.h"
@@ -55,6 +56,11 @@ void QtPlatform::startProgram(const std::string& folder, const std::string& name
 std::u16string QtPlatform::todayText() { return systemTodayText(); }
 
 double QtPlatform::secondsNow() { return systemSecondsNow(); }
+
+void QtPlatform::idle(int milliseconds) {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
 
 int twipsToPixels(const QWidget* widget, int twips) {
   qreal dpi = 96.0;

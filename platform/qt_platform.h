@@ -22,6 +22,7 @@ class QtPlatform : public Platform {
   void startProgram(const std::string& folder, const std::string& name) override;
   std::u16string todayText() override;
   double secondsNow() override;
+  void idle(int milliseconds) override;
 
   // Window tests answer the modal box through this hook: when set, it is called instead of
   // showing the box.

@@ -25,6 +25,11 @@ void ScriptedPlatform::startProgram(const std::string& /*folder*/, const std::st
   startedPrograms.push_back(name);
 }
 
+void ScriptedPlatform::idle(int /*milliseconds*/) {
+  ++idles;
+  yieldEvents();
+}
+
 double ScriptedPlatform::secondsNow() {
   double now = seconds;
   seconds += secondsStep;

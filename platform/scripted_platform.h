@@ -22,6 +22,7 @@ class ScriptedPlatform : public Platform {
 
   // --- what the code under test did ---
   long yields = 0;
+  long idles = 0;
   std::vector<std::string> startedPrograms;  // names as passed to startProgram
   std::vector<ShownMessage> messages;
 
@@ -42,6 +43,7 @@ class ScriptedPlatform : public Platform {
   void startProgram(const std::string& folder, const std::string& name) override;
   std::u16string todayText() override { return today; }
   double secondsNow() override;
+  void idle(int milliseconds) override;
 };
 
 }  // namespace harvalo

@@ -40,7 +40,12 @@ class MessageBoxes {
 };
 
 // All of a program's platform services together.
-class Platform : public EventPump, public Clock, public ProgramStarter, public MessageBoxes {};
+class Platform : public EventPump, public Clock, public ProgramStarter, public MessageBoxes {
+ public:
+  // Handles the events that are waiting, then lets about `milliseconds` pass without using the
+  // processor (for a pause that keeps the window answering).
+  virtual void idle(int milliseconds) = 0;
+};
 
 // The executable file name of a program on this platform ("sinki", or "sinki.exe" on Windows).
 std::string executableName(const std::string& program);

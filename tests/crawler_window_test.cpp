@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "qt_platform.h"
+#include "window_picture.h"
 
 namespace harvalo {
 namespace {
@@ -21,7 +23,9 @@ TEST(CrawlerWindowTest, ControlsAtTheirPlaces) {
   window.show();
   auto px = [&](int twips) { return twipsToPixels(&window, twips); };
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Harvalo"));
-  EXPECT_EQ(window.size(), QSize(px(1875), px(690)));
+  EXPECT_EQ(window.width(), px(1875));
+  EXPECT_GE(window.height(), px(690));  // taller only to show the counter's line whole
+  EXPECT_LE(window.height(), px(520) + QFontMetrics(window.font()).height());
   auto* text1 = window.findChild<QLineEdit*>(QStringLiteral("Text1"));
   auto* label1 = window.findChild<QLabel*>(QStringLiteral("Label1"));
   auto* command2 = window.findChild<QPushButton*>(QStringLiteral("Command2"));
@@ -79,11 +83,8 @@ TEST(CrawlerWindowTest, Picture) {
   window.show();
   QTest::qWait(50);
   QDir().mkpath(QStringLiteral(HARVALO_DOCS_FOLDER "/windows"));
-  // Drawn at twice the size so that the small window's Japanese text can be read.
-  QPixmap picture(window.size() * 2);
-  picture.setDevicePixelRatio(2);
-  window.render(&picture);
-  EXPECT_TRUE(picture.save(QStringLiteral(HARVALO_DOCS_FOLDER "/windows/harvalo.png")));
+  // Drawn at three times the size so that the small window's Japanese text can be read.
+  EXPECT_TRUE(windowPicture(&window, 3).save(QStringLiteral(HARVALO_DOCS_FOLDER "/windows/harvalo.png")));
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// The error report with which the settings editor and the maintenance programs end on a failure:
+// the failure code, what it means, and what failed.
+#pragma once
+
+#include <string>
+
+#include "failure.h"
+
+namespace harvalo {
+
+// What a failure code means, in a few Japanese words.
+std::u16string failureDescription(int code);
+
+// "エラー 53: ファイルが見つかりません。\n(open /path/keyurl.dat: No such file or directory)"
+std::u16string failureReport(const Failure& failure);
+
+}  // namespace harvalo

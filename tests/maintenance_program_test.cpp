@@ -1,0 +1,227 @@
+// The real sinki and seiri in a temporary program folder under Qt's offscreen platform. sinki
+// replaces any store with the 52 built-in sites; seiri thins stores built to show each of its rules
+// and starts the crawler (a stand-in here) again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+#include "cp932.h"
+#include "program_runner.h"
+#include "store_check.h"
+#include "temp_folder.h"
+#include "url_store.h"
+
+namespace harvalo {
+namespace {
+
+using namespace harvalo::testing;
+using Entries = std::vector<std::pair<std::string, std::string>>;  // mark, address
+
+// A store file written record by record, links left 0: seiri reads stores in record order only.
+void writeRawStore(const TempFolder& folder, const Entries& entries) {
+  std::string bytes;
+  for (const auto& [mark, url] : entries) {
+    std::string record = mark + "0     0     " + url;
+    record.resize(192, ' ');
+    bytes += record;
+  }
+  folder.write("keyurl.dat", bytes);
+}
+
+Entries storeEntries(const TempFolder& folder) {
+  UrlStore store;
+  store.openStore(folder.path());
+  Entries entries;
+  for (int32_t n = 1; n <= store.recordCount(); ++n) {
+    UrlRecord r = store.readRecord(n);
+    entries.emplace_back(toUtf8(r.mark()), toUtf8(r.trimmedUrl()));
+  }
+  return entries;
+}
+
+std::vector<std::string> workListLines(const TempFolder& folder) {
+  std::vector<std::string> lines;
+  std::string bytes = folder.read("sswork.txt");
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find("\r\n", at);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+// A scrambled address for entry i, so that stores of many entries make shallow trees.
+std::string address(const std::string& kind, int i) {
+  char text[64];
+  std::snprintf(text, sizeof text, "http://%s.example.jp/%08x/%d.html", kind.c_str(),
+                static_cast<unsigned>(i) * 2654435761u, i);
+  return text;
+}
+
+class SeiriTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installProgram(program.path(), "seiri");
+    installStandIn(program.path(), "Harvalo");
+  }
+  void runSeiri() {
+    ProgramRun run = runProgram(program.path(), "seiri", 60);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(startedStandIns(program.path()), std::vector<std::string>{"Harvalo"});
+    StoreCheck check = checkStore(program.file("keyurl.dat"));
+    EXPECT_TRUE(check.whole()) << (check.problems.empty() ? "" : check.problems[0]);
+  }
+  TempFolder program;
+};
+
+TEST(SinkiTest, ReplacesAnyStoreWithTheBuiltInSitesTheSameEachTime) {
+  TempFolder program;
+  installProgram(program.path(), "sinki");
+  Entries old;
+  for (int i = 0; i < 5000; ++i) old.emplace_back(i % 3 ? "1" : "0", address("old", i));
+  writeRawStore(program, old);
+  program.write("sswork.txt", "0http://old.example.jp/\r\n");
+  ProgramRun run = runProgram(program.path(), "sinki", 60);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_GE(run.seconds, 3.0);  // the pause
+  Entries entries = storeEntries(program);
+  ASSERT_EQ(entries.size(), 52u);
+  for (const auto& [mark, url] : entries) EXPECT_EQ(mark, "0");
+  EXPECT_EQ(entries[0].second, "https://commons.wikimedia.org");
+  EXPECT_EQ(workListLines(program).size(), 52u);
+  EXPECT_TRUE(checkStore(program.file("keyurl.dat")).whole());
+  const std::string first = program.read("keyurl.dat");
+
+  program.write("keyurl.dat", "");
+  std::remove(program.file("keyurl.dat").c_str());  // a missing store is created
+  run = runProgram(program.path(), "sinki", 60);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(program.read("keyurl.dat"), first);
+}
+
+TEST_F(SeiriTest, AnEmptyOrMissingStoreStillStartsTheCrawler) {
+  runSeiri();
+  EXPECT_EQ(program.read("keyurl.dat"), "");
+  EXPECT_EQ(program.read("sswork.txt"), "");
+}
+
+TEST_F(SeiriTest, NoVisitedRecordsNewestQueuedFirst) {
+  Entries old;
+  for (int i = 1; i <= 5; ++i) old.emplace_back("0", address("q", i));
+  writeRawStore(program, old);
+  runSeiri();
+  // Pass 2 writes 5..1, pass 3 writes 1..5 again, which the rebuild ignores.
+  EXPECT_EQ(workListLines(program).size(), 10u);
+  EXPECT_EQ(storeEntries(program), (Entries{old[4], old[3], old[2], old[1], old[0]}));
+}
+
+TEST_F(SeiriTest, TheNewest30000VisitedRecordsAreKept) {
+  Entries old;
+  for (int i = 1; i <= 30010; ++i) old.emplace_back("1", address("v", i));
+  writeRawStore(program, old);
+  runSeiri();
+  Entries entries = storeEntries(program);
+  ASSERT_EQ(entries.size(), 30000u);
+  EXPECT_EQ(entries.front(), old[30009]);
+  EXPECT_EQ(entries.back(), old[10]);  // record 11; records 1 to 10 are gone
+}
+
+TEST_F(SeiriTest, ASmallStoreIsReadWhole) {
+  // 101 records: pass 2 reaches record 1. Record 50 is queued among visited ones.
+  Entries old;
+  for (int i = 1; i <= 101; ++i) old.emplace_back(i == 50 || i == 1 ? "0" : "1", address("s", i));
+  writeRawStore(program, old);
+  runSeiri();
+  Entries entries = storeEntries(program);
+  ASSERT_EQ(entries.size(), 101u);
+  // 99 visited records newest first, then the two queued ones from pass 2, 50 before 1.
+  EXPECT_EQ(entries[0], old[100]);
+  EXPECT_EQ(entries[98], old[1]);
+  EXPECT_EQ(entries[99], old[49]);
+  EXPECT_EQ(entries[100], old[0]);
+  UrlStore store;
+  store.openStore(program.path());
+  EXPECT_EQ(store.findQueueCursor(), 100);  // the first entry of pass 2
+}
+
+TEST_F(SeiriTest, TheLineLimitCountsAllThreePasses) {
+  // 20000 old queued records, 30000 visited, then 101 new queued ones.
+  Entries old;
+  for (int i = 1; i <= 20000; ++i) old.emplace_back("0", address("old", i));
+  for (int i = 1; i <= 30000; ++i) old.emplace_back("1", address("seen", i));
+  for (int i = 1; i <= 101; ++i) old.emplace_back("0", address("new", i));
+  writeRawStore(program, old);
+  runSeiri();
+  std::vector<std::string> lines = workListLines(program);
+  ASSERT_EQ(lines.size(), 41999u);
+  // Pass 3 added 42000 - 1 - 30101 lines: old records 1 to 11898.
+  EXPECT_EQ(lines.back(), "0" + address("old", 11898));
+  Entries entries = storeEntries(program);
+  ASSERT_EQ(entries.size(), 41999u);
+  EXPECT_EQ(entries[0], old[49999]);                       // the newest visited record
+  EXPECT_EQ(entries[30000], old[50100]);                   // pass 2 starts the queue
+  EXPECT_EQ(entries[30101], old[0]);                       // then pass 3 from the oldest
+  EXPECT_EQ(entries.back(), old[11897]);
+  UrlStore store;
+  store.openStore(program.path());
+  EXPECT_EQ(store.findQueueCursor(), 30001);
+}
+
+TEST_F(SeiriTest, CloseRepeatsOfALongPrefixAreLeftOut) {
+  const std::string prefix = "http://long.example.jp/" + std::string(97, 'p');  // 120 characters
+  ASSERT_EQ(prefix.size(), 120u);
+  Entries old = {{"0", prefix + "/a.html"}, {"0", prefix + "/b.html"}};  // near: b is left out
+  for (int i = 1; i <= 9; ++i) old.emplace_back("0", address("between", i));
+  old.emplace_back("0", prefix + "/c.html");  // nine others between: c is written
+  for (int i = 1; i <= 101; ++i) old.emplace_back("1", address("v", i));  // keep them out of pass 2
+  writeRawStore(program, old);
+  runSeiri();
+  std::vector<std::string> lines = workListLines(program);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0" + prefix + "/a.html"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0" + prefix + "/b.html"), 0);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "0" + prefix + "/c.html"), 1);
+}
+
+TEST_F(SeiriTest, AKilledRunLeavesTheOldStoreOrTheNewOneWhole) {
+  Entries old;
+  for (int i = 1; i <= 60000; ++i) old.emplace_back(i % 2 ? "1" : "0", address("k", i));
+  writeRawStore(program, old);
+  const std::string before = program.read("keyurl.dat");
+  for (int delayMs : {150, 400, 800}) {
+    program.write("keyurl.dat", before);
+    int pid = startProgramProcess(program.path(), "seiri");
+    usleep(static_cast<useconds_t>(delayMs) * 1000);
+    kill(pid, SIGKILL);
+    waitForProgram(pid, 10);
+    std::string after = program.read("keyurl.dat");
+    if (after != before) {
+      StoreCheck check = checkStore(program.file("keyurl.dat"));
+      EXPECT_TRUE(check.whole()) << delayMs;
+      EXPECT_EQ(check.records, 30000 + 51 + 11948) << delayMs;  // the three passes
+    }
+  }
+}
+
+TEST_F(SeiriTest, OddMarksAndShortAddresses) {
+  Entries old = {{"0", "http://a.jp"},             // 11 characters: in the list, not in the store
+                 {"x", address("odd", 1)},         // neither 0 nor 1: passes 1, 2 and 3
+                 {"1", address("seen", 1)},
+                 {"0", address("queued", 1)}};
+  writeRawStore(program, old);
+  runSeiri();
+  std::vector<std::string> lines = workListLines(program);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "1" + address("seen", 1), "x" + address("odd", 1),                 // pass 1
+                       "0" + address("queued", 1), "x" + address("odd", 1), "0http://a.jp",  // pass 2
+                       "0http://a.jp", "x" + address("odd", 1), "0" + address("queued", 1)}));  // pass 3
+  EXPECT_EQ(storeEntries(program), (Entries{old[2], old[1], old[3]}));
+}
+
+}  // namespace
+}  // namespace harvalo
