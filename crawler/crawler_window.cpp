@@ -11,20 +11,6 @@
 #include "qt_platform.h"
 
 namespace harvalo {
-namespace {
-
-QString toQString(const std::u16string& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-void place(QWidget* control, int left, int top, int width, int height) {
-  const QWidget* window = control->window();
-  control->setGeometry(twipsToPixels(window, left), twipsToPixels(window, top), twipsToPixels(window, width),
-                       twipsToPixels(window, height));
-}
-
-}  // namespace
-
 CrawlerWindow::CrawlerWindow() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Harvalo"));
@@ -33,7 +19,7 @@ CrawlerWindow::CrawlerWindow() {
 
   command2_ = new QPushButton(QStringLiteral("調査停止"), this);
   command2_->setObjectName(QStringLiteral("Command2"));
-  place(command2_, 120, 120, 1575, 375);
+  placeInTwips(command2_, 120, 120, 1575, 375);
   // The caption sits in the part of the button that the address box leaves visible.
   command2_->setStyleSheet(QStringLiteral("QPushButton { text-align: right; padding: 0 %1px; }")
                                .arg(twipsToPixels(this, 90)));
@@ -41,13 +27,13 @@ CrawlerWindow::CrawlerWindow() {
   // The address box lies over the left part of the stop button, in front of it.
   text1_ = new QLineEdit(this);
   text1_->setObjectName(QStringLiteral("Text1"));
-  place(text1_, 120, 120, 735, 270);
+  placeInTwips(text1_, 120, 120, 735, 270);
   text1_->raise();
 
   label1_ = new QLabel(this);
   label1_->setObjectName(QStringLiteral("Label1"));
   label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  place(label1_, 720, 520, 380, 255);
+  placeInTwips(label1_, 720, 520, 380, 255);
   // The counter label reaches past the bottom of the client area; with a font taller than the
   // one the layout was made for, the window grows just enough to show the label's line whole.
   const int lineBottom = label1_->y() + QFontMetrics(font()).height();

@@ -23,11 +23,17 @@ std::function<void(const std::u16string&, const std::u16string&)>& messageBoxHoo
   return hook;
 }
 
+}  // namespace
+
 QString toQString(const std::u16string& text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-}  // namespace
+void placeInTwips(QWidget* control, int left, int top, int width, int height) {
+  const QWidget* window = control->window();
+  control->setGeometry(twipsToPixels(window, left), twipsToPixels(window, top), twipsToPixels(window, width),
+                       twipsToPixels(window, height));
+}
 
 QtPlatform::QtPlatform() : pump_([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }) {}
 
@@ -70,9 +76,12 @@ int twipsToPixels(const QWidget* widget, int twips) {
 }
 
 QFont japaneseUiFont() {
+  // MS UI Gothic, or a font made to its measure (the IPA Gothic fonts), so that the windows' texts
+  // fit the places laid out for them; else any Japanese font.
   static const QStringList preferred = {
-      QStringLiteral("MS UI Gothic"),     QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),
-      QStringLiteral("IPAGothic"),        QStringLiteral("IPAexGothic"),      QStringLiteral("TakaoGothic"),
+      QStringLiteral("MS UI Gothic"),     QStringLiteral("IPAPGothic"),       QStringLiteral("IPAGothic"),
+      QStringLiteral("IPAexGothic"),      QStringLiteral("TakaoPGothic"),     QStringLiteral("Noto Sans CJK JP"),
+      QStringLiteral("Noto Sans JP"),
       QStringLiteral("VL Gothic"),        QStringLiteral("Meiryo"),           QStringLiteral("Yu Gothic UI"),
       QStringLiteral("Hiragino Sans"),
   };

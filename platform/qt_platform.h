@@ -9,6 +9,7 @@
 #include "throttled_event_pump.h"
 
 class QFont;
+class QString;
 class QWidget;
 
 namespace harvalo {
@@ -38,6 +39,12 @@ class QtPlatform : public Platform {
 // Pixels for a length in twips (1/1440 inch) on the screen of `widget`: 15 twips are one pixel at
 // 96 dots per inch.
 int twipsToPixels(const QWidget* widget, int twips);
+
+// Places a control at a rectangle given in twips within its window.
+void placeInTwips(QWidget* control, int left, int top, int width, int height);
+
+// Qt text from the programs' UTF-16 text.
+QString toQString(const std::u16string& text);
 
 // "MS UI Gothic" 9 points where it is installed, else an installed Japanese font at 9 points.
 QFont japaneseUiFont();

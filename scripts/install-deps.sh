@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev                       # Qt 6 Widgets and Qt Test (windows, events, program start)
   libcurl4-openssl-dev               # HTTP
   libgtest-dev libgmock-dev          # tests
-  fonts-noto-cjk                     # a Japanese font for the windows
+  fonts-noto-cjk fonts-ipafont-gothic  # Japanese fonts for the windows (IPA Gothic has the metrics of MS UI Gothic)
   python3                            # the tests' HTTP server on 127.0.0.1
   nginx-light                        # the benchmark site's server on 127.0.0.1
 )

@@ -72,6 +72,8 @@ class SeiriTest : public ::testing::Test {
     ProgramRun run = runProgram(program.path(), "seiri", 60);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0);
+    // The crawler is started without waiting for it: give the stand-in a moment to note its start.
+    for (int i = 0; i < 250 && startedStandIns(program.path()).empty(); ++i) usleep(20000);
     EXPECT_EQ(startedStandIns(program.path()), std::vector<std::string>{"Harvalo"});
     StoreCheck check = checkStore(program.file("keyurl.dat"));
     EXPECT_TRUE(check.whole()) << (check.problems.empty() ? "" : check.problems[0]);

@@ -1,0 +1,53 @@
+// The settings editor's work on the data files (see settings_editor.h).
+#include "settings_editor.h"
+
+#include "file.h"
+#include "formats.h"
+#include "leading_number.h"
+#include "reservation_file.h"
+#include "services.h"
+#include "settings_file.h"
+#include "text.h"
+#include "text_file.h"
+
+namespace harvalo {
+
+EditorLoad loadEditor(const std::string& folder, Platform& platform) {
+  EditorLoad load;
+  if (isMissingOrEmpty(joinPath(folder, kReservationFileName))) writeReservations(folder, ReservationList{});
+  if (isMissingOrEmpty(joinPath(folder, kSettingsFileName))) {
+    writeSettings(folder, defaultSettings(folder, platform.todayText()));
+    load.firstRun = true;
+    try {
+      platform.startProgram(folder, kSeedingProgram);
+    } catch (const Failure& failure) {
+      load.seedingFailure = failure;
+    }
+  }
+  CrawlerSettings settings = readSettings(folder);
+  ReservationList reservations = readReservations(folder);
+  load.data.downloadFolder = settings.downloadFolder;
+  load.data.sizeText = settings.sizeFloorKb;
+  int option = mediaOptionOf(settings.mediaLine);
+  if (option >= 0 && option <= 2) load.data.option = option;
+  for (size_t i = 0; i < 3; ++i) load.data.reservations[i] = trimmed(reservations.lines[i]);
+  return load;
+}
+
+std::u16string correctedSizeText(const std::u16string& text) {
+  std::u16string corrected = text;
+  if (LeadingNumber(corrected) > 150) corrected = u"150";
+  if (LeadingNumber(corrected) < 10) corrected = u"10";
+  return corrected;
+}
+
+void saveEditor(const std::string& folder, std::u16string_view pathBox, std::u16string_view sizeBox,
+                std::optional<int> selectedOption, const std::array<std::u16string, 3>& reservationBoxes) {
+  CrawlerSettings current = readSettings(folder);
+  ReservationList reservations;
+  for (size_t i = 0; i < 3; ++i) reservations.lines[i] = trimmed(reservationBoxes[i]);
+  writeReservations(folder, reservations);
+  writeSettings(folder, settingsForSave(current, pathBox, sizeBox, selectedOption));
+}
+
+}  // namespace harvalo

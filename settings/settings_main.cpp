@@ -1,0 +1,16 @@
+// 環境設定, the settings editor: one window in which the user edits the crawler's settings and
+// reservations. The program ends when the window closes.
+#include <QApplication>
+
+#include "file.h"
+#include "qt_platform.h"
+#include "settings_window.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  harvalo::QtPlatform platform;
+  harvalo::SettingsWindow window(harvalo::programFolder(), platform);
+  platform.setWindow(&window);
+  if (!window.load()) return 1;
+  return app.exec();
+}

@@ -1,0 +1,379 @@
+// The settings window with Qt Test under the offscreen platform, on a temporary program folder
+// with a stand-in sinki: the first run, a later run, the size box, line 8, reservations, folder
+// choice, closing without saving, read errors, a sinki that cannot start, a folder that is gone,
+// the layout, and a picture for the README.
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+#include <sys/stat.h>
+
+#include "cp932.h"
+#include "program_runner.h"
+#include "qt_platform.h"
+#include "settings_file.h"
+#include "settings_window.h"
+#include "temp_folder.h"
+#include "window_picture.h"
+
+using namespace harvalo;
+using harvalo::testing::TempFolder;
+
+namespace {
+
+const std::string kDefaultsFor(const std::string& folder, const std::string& line8) {
+  return folder + "\r\n01-23-2004\r\n26\r\nhttp://harvalo.example.jp/\r\nhttp://harvalo.example.jp/support/\r\n"
+                  "support@harvalo.example.jp\r\n\r\n" + line8 + "\r\n";
+}
+
+std::vector<std::string> lines(const std::string& bytes) {
+  std::vector<std::string> result;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find("\r\n", at);
+    result.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return result;
+}
+
+int64_t modifiedNanoseconds(const std::string& path) {
+  struct stat st;
+  stat(path.c_str(), &st);
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+class SettingsWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  struct Opened {
+    std::unique_ptr<TempFolder> folder;
+    std::unique_ptr<SettingsWindow> window;
+    bool loaded = false;
+    bool closed = false;
+    template <typename T>
+    T* find(const char* name) {
+      return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    QString text(const char* name) { return find<QLineEdit>(name)->text(); }
+    void type(const char* name, const QString& text) {
+      QLineEdit* box = find<QLineEdit>(name);
+      box->clear();
+      QTest::keyClicks(box, text);
+    }
+    void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
+    std::string read(const std::string& name) { return folder->read(name); }
+  };
+
+  QtPlatform platform_;
+  std::vector<std::pair<std::u16string, std::u16string>> messages_;
+
+  // Opens the window on a program folder prepared by `prepare`, with a stand-in sinki.
+  template <typename Prepare>
+  Opened open(Prepare prepare, bool withSinki = true) {
+    Opened o;
+    o.folder = std::make_unique<TempFolder>();
+    if (withSinki) testing::installStandIn(o.folder->path(), "sinki");
+    prepare(*o.folder);
+    o.window = std::make_unique<SettingsWindow>(o.folder->path(), platform_);
+    o.window->onClosed = [&o] { o.closed = true; };
+    o.loaded = o.window->load();
+    return o;
+  }
+  Opened open() {
+    return open([](const TempFolder&) {});
+  }
+  static void writeFiles(const TempFolder& folder, const std::string& line8 = "harvalomediaselection",
+                         const std::string& line1 = "") {
+    folder.write("mirusu.ini", kDefaultsFor(line1.empty() ? folder.path() : line1, line8));
+    folder.write("yoyaku.txt", "\r\n\r\n\r\n");
+  }
+
+ private slots:
+  void init() {
+    messages_.clear();
+    QtPlatform::setMessageBoxHook([this](const std::u16string& text, const std::u16string& title) {
+      messages_.emplace_back(text, title);
+    });
+  }
+  void cleanup() { QtPlatform::setMessageBoxHook(nullptr); }
+
+  void firstRun() {
+    Opened o = open();
+    QVERIFY(o.loaded);
+    QCOMPARE(o.read("yoyaku.txt"), std::string("\r\n\r\n\r\n"));
+    std::vector<std::string> settings = lines(o.read("mirusu.ini"));
+    QCOMPARE(settings.size(), size_t{8});
+    QCOMPARE(settings[0], o.folder->path());
+    QCOMPARE(settings[2], std::string("26"));
+    QCOMPARE(settings[7], std::string("harvalomediaselection"));
+    // The reservation file is written first, then the settings.
+    QVERIFY(modifiedNanoseconds(o.folder->file("yoyaku.txt")) <= modifiedNanoseconds(o.folder->file("mirusu.ini")));
+    QTRY_COMPARE(testing::startedStandIns(o.folder->path()), std::vector<std::string>{"sinki"});
+    QCOMPARE(o.text("Text1"), QString::fromStdString(o.folder->path()));
+    QCOMPARE(o.text("Text2"), QStringLiteral("26"));
+    QCOMPARE(o.text("Text3"), QString());
+    QCOMPARE(o.text("Text4"), QString());
+    QCOMPARE(o.text("Text5"), QString());
+    QVERIFY(o.find<QRadioButton>("Option1")->isChecked());
+    QVERIFY(messages_.empty());
+    QVERIFY(o.window->isVisible());
+  }
+
+  void laterRunWritesNothingUntilSave() {
+    Opened o = open([](const TempFolder& f) {
+      writeFiles(f, "harvalomediaselection1");
+      f.write("yoyaku.txt", "  http://a.example/  \r\n\r\nhttp://c.example/\r\n");
+    });
+    const std::string settings = o.read("mirusu.ini");
+    QVERIFY(o.loaded);
+    QCOMPARE(o.read("yoyaku.txt"), std::string("  http://a.example/  \r\n\r\nhttp://c.example/\r\n"));
+    QCOMPARE(o.read("mirusu.ini"), settings);
+    QCOMPARE(o.text("Text3"), QStringLiteral("http://a.example/"));
+    QCOMPARE(o.text("Text5"), QStringLiteral("http://c.example/"));
+    QVERIFY(o.find<QRadioButton>("Option2")->isChecked());
+    QTest::qWait(100);
+    QVERIFY(testing::startedStandIns(o.folder->path()).empty());
+
+    o.type("Text1", QStringLiteral("/srv/pictures "));
+    o.click("Option3");
+    o.click("Command2");
+    QVERIFY(o.closed);
+    std::vector<std::string> saved = lines(o.read("mirusu.ini"));
+    QCOMPARE(saved[0], std::string("/srv/pictures"));
+    QCOMPARE(saved[7], std::string("harvalomediaselection2"));
+    QCOMPARE(o.read("yoyaku.txt"), std::string("http://a.example/\r\n\r\nhttp://c.example/\r\n"));
+  }
+
+  void sizeBox_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("empty") << "" << "10" << "10";
+    QTest::newRow("letter first") << "abc" << "10" << "10";
+    QTest::newRow("9.5") << "9.5" << "10" << "10";
+    QTest::newRow("200") << "200" << "150" << "150";
+    QTest::newRow("150.5") << "150.5" << "150" << "150";
+    QTest::newRow("10") << "10" << "10" << "10";
+    QTest::newRow("150") << "150" << "150" << "150";
+    QTest::newRow("30kb") << "30kb" << "30kb" << "30kb";
+    QTest::newRow("blanks around") << " 40 " << " 40 " << "40";
+  }
+  void sizeBox() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, saved);
+    Opened o = open([](const TempFolder& f) { writeFiles(f); });
+    o.type("Text2", typed);
+    o.click("Command2");
+    QCOMPARE(o.text("Text2"), shown);
+    QCOMPARE(QString::fromStdString(lines(o.read("mirusu.ini"))[2]), saved);
+  }
+
+  void line8_data() {
+    QTest::addColumn<QString>("line8");
+    QTest::addColumn<int>("selectedAtLoad");  // -1: none
+    QTest::addColumn<int>("choose");          // -1: leave the buttons alone
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("no digit") << "harvalomediaselection" << 0 << -1 << "harvalomediaselection0";
+    QTest::newRow("digit 1") << "harvalomediaselection1" << 1 << 2 << "harvalomediaselection2";
+    QTest::newRow("digit 2") << "harvalomediaselection2" << 2 << 0 << "harvalomediaselection0";
+    QTest::newRow("digit 3") << "harvalomediaselection3" << -1 << -1 << "harvalomediaselection3";
+    QTest::newRow("digit 9, blanks before") << "  harvalomediaselection9" << -1 << -1 << "harvalomediaselection9";
+    QTest::newRow("digit 9 chosen over") << "harvalomediaselection9" << -1 << 1 << "harvalomediaselection1";
+    QTest::newRow("digit and blanks") << "harvalomediaselection2  " << 0 << -1 << "harvalomediaselection0";
+    QTest::newRow("short line grows") << "abc" << 0 << 2 << "abc2";
+  }
+  void line8() {
+    QFETCH(QString, line8);
+    QFETCH(int, selectedAtLoad);
+    QFETCH(int, choose);
+    QFETCH(QString, saved);
+    Opened o = open([&](const TempFolder& f) { writeFiles(f, line8.toStdString()); });
+    for (int i = 0; i < 3; ++i) {
+      const char* name[] = {"Option1", "Option2", "Option3"};
+      QCOMPARE(o.find<QRadioButton>(name[i])->isChecked(), i == selectedAtLoad);
+    }
+    if (choose >= 0) o.click(choose == 0 ? "Option1" : choose == 1 ? "Option2" : "Option3");
+    o.click("Command2");
+    QCOMPARE(QString::fromStdString(lines(o.read("mirusu.ini"))[7]), saved);
+  }
+
+  void reservationsWithBlanks() {
+    Opened o = open([](const TempFolder& f) { writeFiles(f); });
+    o.type("Text3", QStringLiteral("   "));
+    o.type("Text4", QStringLiteral("  http://b.example/  "));
+    o.type("Text5", QString());
+    o.click("Command2");
+    QCOMPARE(o.read("yoyaku.txt"), std::string("\r\nhttp://b.example/\r\n\r\n"));
+  }
+
+  void choosingAFolderAfterTypingAPath() {
+    Opened o = open([](const TempFolder& f) {
+      QDir(QString::fromStdString(f.path())).mkpath(QStringLiteral("photos/2004"));
+      writeFiles(f);
+    });
+    auto* dir1 = o.find<QListWidget>("Dir1");
+    auto* drive1 = o.find<QComboBox>("Drive1");
+    const QString driveBefore = drive1->currentText();
+    o.type("Text1", QStringLiteral("/typed/path"));
+    QCOMPARE(dir1->currentItem()->data(Qt::UserRole).toString(), QString::fromStdString(o.folder->path()));
+    QCOMPARE(drive1->currentText(), driveBefore);  // typing moves neither list
+    // A click only highlights, and shows the current folder's path again.
+    QListWidgetItem* photos = dir1->findItems(QStringLiteral("photos"), Qt::MatchEndsWith).value(0);
+    QVERIFY(photos);
+    QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, dir1->visualItemRect(photos).center());
+    QCOMPARE(o.text("Text1"), QString::fromStdString(o.folder->path()));
+    // Opening it makes it current.
+    QTest::mouseDClick(dir1->viewport(), Qt::LeftButton, {}, dir1->visualItemRect(photos).center());
+    QCOMPARE(o.text("Text1"), QString::fromStdString(o.folder->path() + "/photos"));
+    QListWidgetItem* year = dir1->findItems(QStringLiteral("2004"), Qt::MatchEndsWith).value(0);
+    QVERIFY(year);
+    dir1->setCurrentItem(year);
+    QTest::keyClick(dir1, Qt::Key_Return);
+    QCOMPARE(o.text("Text1"), QString::fromStdString(o.folder->path() + "/photos/2004"));
+    o.click("Command2");
+    QCOMPARE(lines(o.read("mirusu.ini"))[0], o.folder->path() + "/photos/2004");
+  }
+
+  void closeWithoutSavingAfterAFirstRun() {
+    Opened o = open();
+    o.type("Text2", QStringLiteral("99"));
+    o.click("Option2");
+    o.click("Command1");
+    QVERIFY(o.closed);
+    QCOMPARE(lines(o.read("mirusu.ini"))[7], std::string("harvalomediaselection"));
+    QCOMPARE(lines(o.read("mirusu.ini"))[2], std::string("26"));
+    QTRY_COMPARE(testing::startedStandIns(o.folder->path()), std::vector<std::string>{"sinki"});  // runs on
+    // The close box closes without saving too.
+    Opened again = open([](const TempFolder& f) { writeFiles(f); });
+    const std::string before = again.read("mirusu.ini");
+    again.type("Text2", QStringLiteral("99"));
+    again.window->close();
+    QVERIFY(again.closed);
+    QCOMPARE(again.read("mirusu.ini"), before);
+  }
+
+  void readErrorsAreReportedAndEndTheProgram() {
+    Opened o = open([](const TempFolder& f) { f.write("mirusu.ini", "1\r\n2\r\n3\r\n"); });
+    QVERIFY(!o.loaded);
+    QVERIFY(o.closed);
+    QCOMPARE(messages_.size(), size_t{1});
+    QVERIFY(messages_[0].first.find(u"62") != std::u16string::npos);
+    QCOMPARE(o.read("yoyaku.txt"), std::string("\r\n\r\n\r\n"));  // written before the read
+    QCOMPARE(o.read("mirusu.ini"), std::string("1\r\n2\r\n3\r\n"));
+
+    // At save: nothing is written.
+    messages_.clear();
+    Opened s = open([](const TempFolder& f) { writeFiles(f); });
+    s.type("Text3", QStringLiteral("http://new.example/"));
+    s.folder->write("mirusu.ini", "short\r\n");
+    s.click("Command2");
+    QVERIFY(s.closed);
+    QCOMPARE(messages_.size(), size_t{1});
+    QCOMPARE(s.read("yoyaku.txt"), std::string("\r\n\r\n\r\n"));
+    QCOMPARE(s.read("mirusu.ini"), std::string("short\r\n"));
+  }
+
+  void aSinkiThatCannotStartIsReported() {
+    Opened o = open([](const TempFolder&) {}, false);
+    QVERIFY(o.loaded);
+    QCOMPARE(messages_.size(), size_t{1});
+    QVERIFY(messages_[0].first.find(u"sinki") != std::u16string::npos);
+    QVERIFY(messages_[0].first.find(u"53") != std::u16string::npos);
+    QVERIFY(o.window->isVisible());
+    o.type("Text2", QStringLiteral("50"));
+    o.click("Command2");
+    QCOMPARE(lines(o.read("mirusu.ini"))[2], std::string("50"));
+  }
+
+  void aFolderThatIsGoneFallsBackAndIsKept() {
+    std::string gone;
+    Opened o = open([&](const TempFolder& f) {
+      gone = f.path() + "/no/such/folder";
+      writeFiles(f, "harvalomediaselection", gone);
+    });
+    QVERIFY(o.loaded);
+    QCOMPARE(o.text("Text1"), QString::fromStdString(gone));
+    auto* dir1 = o.find<QListWidget>("Dir1");
+    QCOMPARE(dir1->currentItem()->data(Qt::UserRole).toString(), QString::fromStdString(o.folder->path()));
+    o.click("Command2");
+    QCOMPARE(lines(o.read("mirusu.ini"))[0], gone);
+  }
+
+  void layout() {
+    Opened o = open([](const TempFolder& f) { writeFiles(f); });
+    SettingsWindow& w = *o.window;
+    auto px = [&](int twips) { return twipsToPixels(&w, twips); };
+    QCOMPARE(w.windowTitle(), QStringLiteral("Harvalo環境設定"));
+    QCOMPARE(w.size(), QSize(px(7845), px(3630)));
+    struct Place {
+      const char* name;
+      int left, top, width, height;
+      const char* text;
+    } places[] = {
+        {"Label1", 120, 120, 2535, 255, "ダウンロードフォルダーの設定"},
+        {"Text1", 120, 360, 4335, 270, nullptr},
+        {"Drive1", 120, 720, 3015, 300, nullptr},
+        {"Dir1", 120, 1080, 3015, 1560, nullptr},
+        {"Label6", 4920, 120, 1095, 255, "10 ～ 150"},
+        {"Text2", 4920, 360, 495, 270, nullptr},
+        {"Label2", 5520, 405, 2175, 255, "Kb 以下のファイルはすてる"},
+        {"Label3", 3360, 840, 3015, 255, "次回起動時調査予約 URL (http://～)"},
+        {"Text3", 3360, 1080, 4335, 270, nullptr},
+        {"Text4", 3360, 1440, 4335, 270, nullptr},
+        {"Text5", 3360, 1800, 4335, 270, nullptr},
+        {"Command2", 3360, 2160, 2055, 495, "設定保存して閉じる"},
+        {"Command1", 5640, 2160, 2055, 495, "保存しないで閉じる"},
+        {"Label4", 120, 2760, 7335, 375, nullptr},
+        {"Option1", 3480, 3240, 1095, 255, "全ファイル"},
+        {"Option2", 4920, 3120, 1335, 495, "動画はすてる"},
+        {"Option3", 6360, 3120, 1455, 495, "画像はすてる"},
+    };
+    for (const Place& p : places) {
+      QWidget* c = o.find<QWidget>(p.name);
+      QVERIFY2(c, p.name);
+      QCOMPARE(c->geometry(), QRect(px(p.left), px(p.top), px(p.width), px(p.height)));
+      QCOMPARE(c->font().pointSize(), 9);
+      if (p.text == nullptr) continue;
+      QString text = qobject_cast<QLabel*>(c) ? qobject_cast<QLabel*>(c)->text() : qobject_cast<QAbstractButton*>(c)->text();
+      QCOMPARE(text, QString::fromUtf8(p.text));
+    }
+    QCOMPARE(o.find<QLabel>("Label4")->text(),
+             QStringLiteral("( 注意 ) Harvaloは、終了して設定して下さい。起動した状態だと予期せぬエラーが発生します。"
+                            "\u3000\u3000\u3000     設定を終了してからHarvaloを再起動して下さい！！！"));
+    // One group: selecting one option clears the other.
+    o.click("Option2");
+    o.click("Option3");
+    QVERIFY(!o.find<QRadioButton>("Option2")->isChecked());
+    // Focus order.
+    const char* order[] = {"Text1", "Drive1", "Dir1", "Command1", "Command2", "Text2", "Text3", "Text4",
+                           "Text5", "Option1", "Option2", "Option3"};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) {
+      QWidget* next = o.find<QWidget>(order[i])->nextInFocusChain();
+      while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+      QCOMPARE(next->objectName(), QString::fromLatin1(order[i + 1]));
+    }
+  }
+
+  void picture() {
+    Opened o = open([](const TempFolder& f) {
+      writeFiles(f, "harvalomediaselection1", "/home");
+      f.write("yoyaku.txt", "http://127.0.0.1:8080/gallery/index.html\r\n\r\n\r\n");
+    });
+    QTest::qWait(50);
+    QDir().mkpath(QStringLiteral(HARVALO_DOCS_FOLDER "/windows"));
+    QVERIFY(windowPicture(o.window.get(), 2).save(QStringLiteral(HARVALO_DOCS_FOLDER "/windows/settings.png")));
+  }
+};
+
+QTEST_MAIN(SettingsWindowTest)
+#include "settings_window_test.moc"
