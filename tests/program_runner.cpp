@@ -74,6 +74,36 @@ ProgramRun waitForProgram(int pid, double timeLimitSeconds) {
   }
 }
 
+std::vector<int> processesIn(const std::string& folder) {
+  std::vector<int> pids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    std::string exe = std::filesystem::read_symlink(entry.path() / "exe", error).string();
+    if (!error && exe.rfind(folder + "/", 0) == 0) pids.push_back(std::stoi(name));
+  }
+  return pids;
+}
+
+bool waitUntilNoneRunIn(const std::string& folder, double timeLimitSeconds) {
+  auto start = std::chrono::steady_clock::now();
+  while (!processesIn(folder).empty()) {
+    // Children that ended but were started by a process that is gone are reaped by init; ours
+    // (started with fork) are reaped here.
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeLimitSeconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+void killProcessesIn(const std::string& folder) {
+  for (int pid : processesIn(folder)) kill(pid, SIGKILL);
+  waitUntilNoneRunIn(folder, 10);
+}
+
 ProgramRun runProgram(const std::string& folder, const std::string& name, double timeLimitSeconds) {
   return waitForProgram(startProgramProcess(folder, name), timeLimitSeconds);
 }

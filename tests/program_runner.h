@@ -32,4 +32,11 @@ int startProgramProcess(const std::string& folder, const std::string& name);
 // Waits for a started process at most `timeLimitSeconds` (then kills it).
 ProgramRun waitForProgram(int pid, double timeLimitSeconds);
 
+// The processes whose program file lies in `folder` (started by one another, not by the test).
+std::vector<int> processesIn(const std::string& folder);
+// Waits until no such process runs, at most `timeLimitSeconds`; true when none is left.
+bool waitUntilNoneRunIn(const std::string& folder, double timeLimitSeconds);
+// Kills every such process.
+void killProcessesIn(const std::string& folder);
+
 }  // namespace harvalo::testing
