@@ -1,6 +1,7 @@
 // The crawler's start-up, crawl loop and ends of a run (see crawler.h).
 #include "crawler.h"
 
+#include "cp932.h"
 #include "crawler_view.h"
 #include "file.h"
 #include "failure.h"
@@ -102,6 +103,12 @@ void Crawler::startUp() {
     run_.downloadFolder = settings.downloadFolder;
     run_.sizeFloor = sizeFloorBytes(settings);
     run_.mediaOption = static_cast<int16_t>(mediaOptionOf(trimmed(settings.mediaLine)));
+  }
+
+  // A download that a killed run left unfinished is not a file the user keeps.
+  if (!run_.downloadFolder.empty()) {
+    std::string partial = joinPath(toUtf8(run_.downloadFolder), kPartialDownloadName);
+    policy_.attempt([&] { removeFile(partial); });
   }
 
   policy_.attempt([&] { run_.store.openStore(folder_); });

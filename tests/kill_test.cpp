@@ -1,0 +1,125 @@
+// The crawler killed (SIGKILL) at random moments during a crawl of a generated local site, twenty
+// times, and started again each time until the queue is exhausted. After every kill the store is
+// whole records and nothing written before is lost; once an insertion cut in two is mended it is a
+// valid tree with no address stored twice; and the next start resumes at the first queued record.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+#include "cp932.h"
+#include "program_runner.h"
+#include "settings_file.h"
+#include "store_check.h"
+#include "temp_folder.h"
+#include "test_http_server.h"
+#include "url_store.h"
+
+namespace harvalo {
+namespace {
+
+using namespace harvalo::testing;
+
+// Every record of `before` is still in `after`, at its place: the same address, a mark that can
+// only have gone from queued to visited, links that can only have gone from 0 to a record.
+void expectNothingLost(const std::string& before, const std::string& after, int round) {
+  ASSERT_EQ(after.size() % 192, 0u) << "round " << round;
+  ASSERT_GE(after.size(), before.size()) << "round " << round;
+  for (size_t at = 0; at + 192 <= before.size(); at += 192) {
+    const std::string a = before.substr(at, 192), b = after.substr(at, 192);
+    if (a == b) continue;
+    const size_t n = at / 192 + 1;
+    EXPECT_EQ(a.substr(13), b.substr(13)) << "round " << round << ", record " << n;
+    EXPECT_TRUE(a[0] == b[0] || (a[0] == '0' && b[0] == '1')) << "round " << round << ", record " << n;
+    for (size_t link : {size_t{1}, size_t{7}}) {
+      std::string la = a.substr(link, 6), lb = b.substr(link, 6);
+      EXPECT_TRUE(la == lb || la == "0     ") << "round " << round << ", record " << n;
+    }
+  }
+}
+
+TEST(KillTest, TwentyKillsAndTheCrawlStillEndsWhole) {
+  TempFolder work;
+  TempFolder program;
+  const std::string site = work.file("site");
+  TestHttpServer server(site, work.file("requests.log"));
+  ASSERT_EQ(std::system(("python3 " HARVALO_SITE_GENERATOR " --out " + site + " --pages 150 --port " +
+                         std::to_string(server.port()) + " --seed 3 > /dev/null").c_str()),
+            0);
+  installProgram(program.path(), "Harvalo");
+  const std::string downloads = work.file("downloads");
+  std::filesystem::create_directory(downloads);
+  CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
+  settings.sizeFloorKb = u"10";
+  writeSettings(program.path(), settings);
+  program.write("yoyaku.txt", server.url("/index.html") + "\r\n\r\n\r\n");
+
+  const unsigned seed = 20041223;
+  std::mt19937 random(seed);
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  auto start = std::chrono::steady_clock::now();
+  std::string before = "";
+  int roundsWithProgress = 0;
+  int insertionsMended = 0;
+  for (int round = 1; round <= 20; ++round) {
+    // The first address the next start will fetch: the first queued record (after the mend).
+    std::string expectedFirst;
+    if (round > 1) {
+      UrlStore store;
+      store.openStore(program.path());
+      int32_t cursor = store.findQueueCursor();
+      if (cursor != 0) expectedFirst = toUtf8(store.readRecord(cursor).trimmedUrl());
+    }
+    const size_t logged = server.requests().size();
+
+    int pid = startProgramProcess(program.path(), "Harvalo");
+    std::this_thread::sleep_for(std::chrono::milliseconds(40 + random() % 360));
+    kill(pid, SIGKILL);
+    waitForProgram(pid, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the server logs what reached it
+
+    std::vector<std::string> requests = server.requests();
+    if (requests.size() > logged) ++roundsWithProgress;
+    if (round > 1 && !expectedFirst.empty() && requests.size() > logged) {
+      EXPECT_EQ(server.url(requests[logged]), expectedFirst) << "round " << round;
+    }
+    const std::string after = program.read("keyurl.dat");
+    expectNothingLost(before, after, round);
+
+    // Mended as the next start mends it, the store is a valid tree with no address twice.
+    work.write("mended.dat", after);
+    {
+      UrlStore mended;
+      mended.openFile(work.file("mended.dat"));
+      if (mended.repairLastInsertion()) ++insertionsMended;
+    }
+    StoreCheck check = checkStore(work.file("mended.dat"));
+    EXPECT_TRUE(check.whole()) << "round " << round << ": " << (check.problems.empty() ? "" : check.problems[0]);
+    before = after;
+  }
+
+  // The kills fell in the middle of the crawl, not before it began.
+  EXPECT_GE(roundsWithProgress, 15);
+  std::printf("kills during the crawl: %d of 20; insertions cut in two and mended: %d\n", roundsWithProgress,
+              insertionsMended);
+
+  // The last start crawls on to the end of the queue.
+  ProgramRun last = runProgram(program.path(), "Harvalo", 180);
+  ASSERT_TRUE(last.ended);
+  EXPECT_EQ(last.exitCode, 0);
+  StoreCheck final = checkStore(program.file("keyurl.dat"));
+  EXPECT_TRUE(final.whole()) << (final.problems.empty() ? "" : final.problems[0]);
+  EXPECT_EQ(final.queued, 0);
+  EXPECT_GT(final.records, 150);
+  EXPECT_FALSE(std::filesystem::exists(downloads + "/.harvalo-download.part"));
+  for (const auto& entry : std::filesystem::directory_iterator(downloads)) EXPECT_GE(entry.file_size(), 10000u);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 300);
+}
+
+}  // namespace
+}  // namespace harvalo

@@ -1,0 +1,139 @@
+// Servers on 127.0.0.1 that misbehave: one that never answers, one that stalls mid-body, one that
+// resets the connection, an endless body, a redirect loop, a redirect to a file: address, garbage
+// instead of HTTP, a page of 10001 links, a 5 MB page of one line, and an endless video. The crawl
+// goes on with the next page each time, the window keeps answering, nothing stored is lost, and
+// the page and download limits hold (set small here, as the test build may).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "cp932.h"
+#include "crawler_fixture.h"
+#include "program_runner.h"
+#include "settings_file.h"
+#include "store_check.h"
+#include "url_store.h"
+
+namespace harvalo {
+namespace {
+
+using namespace harvalo::testing;
+
+// The misbehaving addresses, each followed by a plain page, and the pages of many links.
+std::vector<std::string> writeSite(const TempFolder& site, bool withSlowOnes) {
+  std::string many;
+  for (int i = 1; i <= 9999; ++i) many += "<a href=\"d" + std::to_string(i) + ".gif\">\r\n";
+  many += "<a href=\"kept.html\">\r\n<a href=\"dropped.html\">\r\n";  // the 10000th and the 10001st
+  site.write("many.html", many);
+  std::string oneLine = "<p>";
+  for (int i = 0; i < 10; ++i) oneLine += std::string(500000, 'x') + "<a href=\"long" + std::to_string(i) + ".gif\">";
+  oneLine += "<a href=\"fromlongline.html\"></p>";
+  site.write("oneline.html", oneLine);
+  std::vector<std::string> paths;
+  std::vector<std::string> faults = {"/_/reset", "/_/endless", "/_/loop", "/_/redirect?to=file:///etc/passwd",
+                                     "/_/garbage", "/many.html", "/oneline.html"};
+  if (withSlowOnes) faults.insert(faults.begin(), {"/_/never", "/_/stall"});
+  int n = 0;
+  for (const auto& fault : faults) {
+    paths.push_back(fault);
+    std::string plain = "/plain" + std::to_string(++n) + ".html";
+    site.write(plain.substr(1), "<a href=\"" + std::string(n == 1 ? "/_/endless?name=stream.mpg" : "photo.jpg") + "\">\r\n");
+    paths.push_back(plain);
+  }
+  site.write("photo.jpg", std::string(30000, 'p'));
+  return paths;
+}
+
+TEST(MisbehavingServersTest, TheCrawlGoesOnAndTheWindowKeepsAnswering) {
+  CrawlerFixture f;
+  std::vector<std::string> paths = writeSite(f.site, true);
+  f.writeSettings("10");
+  {
+    UrlStore store;
+    store.openStore(f.folder.path());
+    for (const auto& p : paths) store.insertUrl(fromUtf8(f.server.url(p)), u"0", nullptr, nullptr);
+  }
+  const std::string before = f.folder.read("keyurl.dat");
+
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  double longestGap = 0;
+  f.platform.onEveryYield = [&] {
+    Clock::time_point now = Clock::now();
+    longestGap = std::max(longestGap, std::chrono::duration<double>(now - last).count());
+    last = now;
+  };
+  f.run(CrawlLimits{size_t{8} << 20, int64_t{1} << 20});  // a page of 8 MiB, a download of 1 MiB
+
+  // Every address was fetched in record order, the plain pages after each fault included.
+  std::vector<std::string> requests = f.server.requests();
+  size_t at = 0;
+  for (const auto& p : paths) {
+    while (at < requests.size() && requests[at] != p) ++at;
+    EXPECT_LT(at, requests.size()) << p << " was not fetched in order";
+  }
+  EXPECT_LT(longestGap, 0.25) << "the window waited too long for its events";
+  EXPECT_TRUE(f.platform.messages.empty());
+  EXPECT_EQ(f.view.address, u"調査完了です！！");
+  // The endless page is held to the limit: its page file is what the limit let in, plus CR LF.
+  EXPECT_LE(f.crawler->state().pageText.size(), size_t{8} << 20);
+
+  // Nothing stored was lost: the old records are all there, visited; the 10000th link of the long
+  // page was filed and the 10001st was not; the 5 MB line gave its link.
+  const std::string after = f.folder.read("keyurl.dat");
+  ASSERT_GE(after.size(), before.size());
+  for (size_t r = 0; r < before.size(); r += 192) {
+    EXPECT_EQ(after.substr(r + 13, 179), before.substr(r + 13, 179));
+    EXPECT_EQ(after[r], '1');
+  }
+  StoreCheck check = checkStore(f.folder.file("keyurl.dat"));
+  EXPECT_TRUE(check.whole());
+  std::vector<std::pair<char, std::string>> records = f.storeRecords();
+  auto stored = [&](const std::string& path) {
+    return std::any_of(records.begin(), records.end(), [&](const auto& r) { return r.second == f.server.url(path); });
+  };
+  EXPECT_TRUE(stored("/kept.html"));
+  EXPECT_FALSE(stored("/dropped.html"));
+  EXPECT_TRUE(stored("/fromlongline.html"));
+
+  // The endless video was abandoned with nothing left behind; the plain photos were kept.
+  bool streamKept = false;
+  for (const auto& [name, bytes] : f.downloads()) {
+    EXPECT_NE(name, ".harvalo-download.part");
+    if (name.find("stream.mpg") != std::string::npos) streamKept = true;
+  }
+  EXPECT_FALSE(streamKept);
+  EXPECT_EQ(f.crawler->state().keptCount, static_cast<long>(f.downloads().size()));
+  EXPECT_GE(f.crawler->state().keptCount, 1);
+}
+
+TEST(MisbehavingServersTest, TheRealProgramSurvivesThem) {
+  TempFolder site;
+  TempFolder program;
+  TestHttpServer server(site.path(), site.file("requests.log"));
+  std::vector<std::string> paths = writeSite(site, false);
+  installProgram(program.path(), "Harvalo");
+  CrawlerSettings settings = defaultSettings(program.path(), u"01-23-2004");
+  writeSettings(program.path(), settings);
+  std::string store;
+  {
+    UrlStore s;
+    s.openStore(program.path());
+    for (const auto& p : paths) {
+      if (p == "/_/endless") continue;  // 32 MiB: the engine test covers the limit with a small one
+      s.insertUrl(fromUtf8(server.url(p)), u"0", nullptr, nullptr);
+    }
+  }
+  ProgramRun run = runProgram(program.path(), "Harvalo", 120);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 0);
+  StoreCheck check = checkStore(program.file("keyurl.dat"));
+  EXPECT_TRUE(check.whole());
+  EXPECT_EQ(check.queued, 0);
+  std::vector<std::string> requests = server.requests();
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "/plain7.html"), requests.end());
+}
+
+}  // namespace
+}  // namespace harvalo
