@@ -14,6 +14,7 @@ usage: crawl_bench.py [--pages 2000] [--port 18080] [--start queue|index] [--pag
 """
 import argparse
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -23,7 +24,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, HERE)
 import harvalo_files  # noqa: E402
+
+import bench_site  # noqa: E402
 
 
 def pad_pages(site, kb):
@@ -67,43 +71,37 @@ def main():
     os.makedirs(program)
     os.makedirs(downloads)
 
-    subprocess.run([sys.executable, os.path.join(HERE, "site", "make_site.py"), "--out", site, "--pages",
-                    str(args.pages), "--port", str(args.port), "--floor-kb", str(args.floor_kb)], check=True,
-                   stdout=subprocess.DEVNULL)
+    bench_site.generate(site, args.pages, args.port, args.floor_kb)
     if args.page_kb:
         pad_pages(site, args.page_kb)
     state = os.path.join(work, "nginx")
-    env = dict(os.environ, CRAWLBENCH_STATE=state)
-    subprocess.run(["bash", os.path.join(HERE, "site", "stop.sh"), str(args.port)], env=env,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["bash", os.path.join(HERE, "site", "serve.sh"), site, str(args.port)], env=env, check=True,
-                   stdout=subprocess.DEVNULL)
+    log = bench_site.serve(site, args.port, state)
     try:
         for name in ("Harvalo",):
             shutil.copy2(os.path.join(args.build, "program", name), program)
         base = "http://127.0.0.1:%d" % args.port
         harvalo_files.write_settings(program, downloads, args.floor_kb)
         if args.start == "queue":
+            # In a shuffled order, as a crawl would file them: sorted addresses make a long chain.
             paths = page_paths(site)
+            random.Random(1).shuffle(paths)
             harvalo_files.write_store(program, [("0", base + p) for p in paths])
             harvalo_files.write_reservations(program, ["", "", ""])
         else:
             harvalo_files.write_store(program, [])
             harvalo_files.write_reservations(program, [base + "/index.html", "", ""])
 
-        child_env = {k: v for k, v in os.environ.items() if "proxy" not in k.lower()}
-        child_env.update(QT_QPA_PLATFORM="offscreen", NO_PROXY="*", no_proxy="*")
+        child_env = bench_site.client_environment()
         start = time.monotonic()
         process = subprocess.Popen([os.path.join(program, "Harvalo")], cwd=program, env=child_env)
         _, status, usage = os.wait4(process.pid, 0)
         wall = time.monotonic() - start
     finally:
-        subprocess.run(["bash", os.path.join(HERE, "site", "stop.sh"), str(args.port)], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        bench_site.stop(args.port, state)
 
     requests = []
-    with open(os.path.join(state, "access.log"), encoding="utf-8", errors="replace") as log:
-        for line in log:
+    with open(log, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
             fields = line.rstrip("\n").split("\t")
             if len(fields) >= 7:
                 requests.append((int(fields[1]), int(fields[2]), fields[6]))

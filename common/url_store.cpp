@@ -6,6 +6,7 @@
 #include "cp932.h"
 #include "failure.h"
 #include "formats.h"
+#include "leading_number.h"
 #include "services.h"
 #include "text.h"
 
@@ -49,6 +50,22 @@ struct UrlStore::SearchKey {
     return fromCp932(stored).compare(text);
   }
 };
+
+namespace {
+
+// The leading number of a link field: plain digits and spaces are read directly, anything else
+// as any text is read as a number.
+double linkValue(const char* field) {
+  int32_t value = 0;
+  size_t i = 0;
+  while (i < kLinkWidth && field[i] >= '0' && field[i] <= '9') value = value * 10 + (field[i++] - '0');
+  size_t digits = i;
+  while (i < kLinkWidth && field[i] == ' ') ++i;
+  if (digits > 0 && i == kLinkWidth) return value;
+  return LeadingNumber(std::string_view(field, kLinkWidth));
+}
+
+}  // namespace
 
 void UrlStore::openStore(const std::string& folder) { openFile(joinPath(folder, kStoreFileName)); }
 
@@ -135,21 +152,21 @@ UrlStore::Descent UrlStore::descend(const SearchKey& key, const std::function<vo
   Descent descent;
   int32_t i = 1;
   for (;;) {
-    UrlRecord record = readRecord(i);
-    int order = key.compareStored(record.trimmedUrlBytes());
-
+    // Records are compared where they lie in the in-memory copy; only the last is copied out.
+    const char* bytes = recordBytes(i);
+    int order = key.compareStored(trimmedBytes(std::string_view(bytes + kUrlOffset, kUrlWidth)));
     if (order == 0) {
       descent.found = true;
       return descent;
     }
     if (eachStep) eachStep();
     bool upperSide = order < 0;
-    int32_t next = validLink(upperSide ? record.upperLink() : record.lowerLink(), i);
+    int32_t next = validLink(linkValue(bytes + (upperSide ? kUpperOffset : kLowerOffset)), i);
     if (next == 0 || next == stopAt) {
       descent.found = next != 0;
       descent.parent = i;
       descent.upperSide = upperSide;
-      descent.parentRecord = record;
+      std::memcpy(descent.parentRecord.bytes.data(), bytes, kRecordSize);
       return descent;
     }
     i = next;
@@ -182,10 +199,12 @@ int32_t UrlStore::insert(std::u16string_view address, std::u16string_view mark,
 }
 
 void UrlStore::insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events) {
+  // The window's events are processed twice before the store is touched. Every write goes to the
+  // file at once, so the store needs no closing and reopening to be safe on disk between two
+  // insertions; it stays open (a reopen per link was the dearest part of a crawl).
   events.yieldEvents();
-  closeStore();
   events.yieldEvents();
-  openFile(path_);
+  if (!file_.isOpen()) throw Failure(kBadFileNameOrNumber, "insert into " + path_ + ", which is not open");
   if (count_ > kStoreCap) return;
   int32_t added = insert(address, u"0", nullptr);
   if (added != 0 && queueCursor == 0) queueCursor = added;

@@ -16,8 +16,9 @@
 //
 // The file is the truth: every write goes to it at once. Reads are served from a copy of the
 // records that the store keeps in memory, loaded whole on the first read and written through on
-// every write, so a descent costs no system call per level. A reopen keeps the copy only when the
-// file is still the same file of the same length; a store replaced by a rebuild is read anew.
+// every write, so a descent costs no system call per level. Opening the store again keeps the
+// copy only when the file is still the same file of the same length; a store replaced by a
+// rebuild is read anew.
 //
 // Operations report file failures by throwing Failure (file.h); they decide nothing.
 #pragma once
@@ -57,9 +58,9 @@ class UrlStore {
   // visited and written back; the cursor advances, to 0 past the last record.
   std::u16string takeNextUrl(int32_t& cursor);
 
-  // The crawler's insertion: processes events, closes and reopens the store (processing events
-  // again), then, unless the store holds more than 120000 records, stores the trimmed address with
-  // mark "0" when it is not yet stored. An append sets a queue cursor of 0 to the new record.
+  // The crawler's insertion: processes events twice, then, unless the store holds more than 120000
+  // records, stores the trimmed address with mark "0" when it is not yet stored. An append sets a
+  // queue cursor of 0 to the new record.
   void insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events);
 
   // The rebuild's insertion: stores the trimmed address with `mark` when it is not yet stored.

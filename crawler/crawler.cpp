@@ -148,9 +148,15 @@ void Crawler::crawlLoop() {
 }
 
 void Crawler::workThroughPage() {
-  // The page file is read back: an iteration that fetched nothing works the previous page again.
-  std::string page;
-  policy_.attempt([&] { page = readWholeFile(joinPath(folder_, kPageFileName)); });
+  // The links come from the page file: an iteration that fetched nothing works the previous page
+  // again. When the file holds what this run wrote last, the page in memory gives the same lines
+  // (the CR LF at the end only ends the last line) and the file is not read back.
+  std::string fileBytes;
+  std::string_view page = run_.pageText;
+  if (!pageFileHoldsPage_) {
+    policy_.attempt([&] { fileBytes = readWholeFile(joinPath(folder_, kPageFileName)); });
+    page = fileBytes;
+  }
   extractLinks(page, run_.currentUrl, links_, platform_);
   LinkRoutes routes;
   routes.download = [this](const std::u16string& link) { downloadFile(link); };

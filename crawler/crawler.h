@@ -64,6 +64,7 @@ class Crawler {
   PageLinks links_;
   RecentMediaLinks recentMedia_;
   bool downloadFolderReady_ = false;
+  bool pageFileHoldsPage_ = false;  // the page file is pageText and CR LF, as last written
   std::string partialDownload_;  // the path of a download in progress, removed when files close
 };
 

@@ -51,7 +51,7 @@ std::u16string CrawlerWindow::addressText() const { return text1_->text().toStdU
 
 void CrawlerWindow::setAddressText(const std::u16string& text) { text1_->setText(toQString(text)); }
 
-void CrawlerWindow::repaintAddress() { text1_->repaint(); }
+void CrawlerWindow::repaintAddress() { pacer_.repaint(text1_); }
 
 void CrawlerWindow::setCounterText(const std::u16string& text) { label1_->setText(toQString(text)); }
 

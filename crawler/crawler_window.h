@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "crawler_view.h"
+#include "qt_platform.h"
 
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,7 @@ class CrawlerWindow : public QWidget, public CrawlerView {
   QLineEdit* text1_;
   QLabel* label1_;
   QPushButton* command2_;
+  RepaintPacer pacer_;
 };
 
 }  // namespace harvalo

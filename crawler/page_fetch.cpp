@@ -38,13 +38,9 @@ void Crawler::fetchPage() {
   yield();
 
   yield();
-  policy_.attempt([&] {
-    std::string bytes;
-    bytes.reserve(page.size() + 2);
-    bytes.append(page);
-    bytes.append(kLineEnd);
-    replaceFileAtomically(joinPath(folder_, kPageFileName), bytes, false);
-  });
+  // The page file is rewritten in place for every page; it matters only until the next one.
+  pageFileHoldsPage_ = false;
+  pageFileHoldsPage_ = policy_.attempt([&] { overwriteFile(joinPath(folder_, kPageFileName), page, kLineEnd); });
 
   view_.setAddressText(u"http://");
   view_.repaintAddress();

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include "qt_platform.h"
+
 class QImage;
 
 namespace harvalo {
@@ -14,12 +16,15 @@ class MaintenanceWindow : public QWidget {
   explicit MaintenanceWindow(const QString& caption);
   // The work is over: the window may close.
   void finish();
+  // Draws the window at once (at most as often as a screen shows it).
+  void repaintNow() { pacer_.repaint(this); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   bool finished_ = false;
+  RepaintPacer pacer_;
 };
 
 // The programs' icon: 32 × 32 pixels in 16 colours.

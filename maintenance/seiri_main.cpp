@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   return harvalo::runMaintenanceProgram(
       argc, argv, QStringLiteral("データの整理"), [](harvalo::QtPlatform& platform, harvalo::MaintenanceWindow& window) {
         const std::string folder = harvalo::programFolder();
-        harvalo::organizeStore(folder, platform, [&window] { window.repaint(); });
+        harvalo::organizeStore(folder, platform, [&window] { window.repaintNow(); });
         platform.startProgram(folder, harvalo::kCrawlerProgram);
       });
 }

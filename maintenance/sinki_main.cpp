@@ -8,6 +8,6 @@ int main(int argc, char** argv) {
   return harvalo::runMaintenanceProgram(argc, argv, QStringLiteral("初起動"),
                                         [](harvalo::QtPlatform& platform, harvalo::MaintenanceWindow& window) {
                                           harvalo::runSeeding(harvalo::programFolder(), platform,
-                                                              [&window] { window.repaint(); });
+                                                              [&window] { window.repaintNow(); });
                                         });
 }

@@ -63,6 +63,11 @@ std::string readWholeFile(const std::string& path);
 // new contents, a power failure may leave neither.
 void replaceFileAtomically(const std::string& path, std::string_view bytes, bool flush = true);
 
+// Writes `head` then `tail` over the file at `path` in place (created when missing) and cuts it to
+// their length. Cheaper than a replacement for a file rewritten very often whose contents matter
+// only until the next rewrite; a crash in the middle may leave it mixed.
+void overwriteFile(const std::string& path, std::string_view head, std::string_view tail);
+
 // Renames `from` over `to` (atomic on one file system), after flushing `from` to disk.
 void commitFile(const std::string& from, const std::string& to);
 

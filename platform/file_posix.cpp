@@ -170,6 +170,14 @@ void replaceFileAtomically(const std::string& path, std::string_view bytes, bool
   }
 }
 
+void overwriteFile(const std::string& path, std::string_view head, std::string_view tail) {
+  File file;
+  file.open(path, File::Mode::kReadWriteCreate);
+  file.writeAt(0, head.data(), head.size());
+  file.writeAt(static_cast<int64_t>(head.size()), tail.data(), tail.size());
+  file.truncate(static_cast<int64_t>(head.size() + tail.size()));
+}
+
 bool fileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -68,6 +68,17 @@ void QtPlatform::idle(int milliseconds) {
   QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
+void RepaintPacer::repaint(QWidget* widget) {
+  constexpr int64_t kFrame = 15'000'000;
+  const int64_t now = ThrottledEventPump::steadyNow();
+  if (now - lastNanoseconds_ >= kFrame) {
+    widget->repaint();
+    lastNanoseconds_ = ThrottledEventPump::steadyNow();
+  } else {
+    widget->update();
+  }
+}
+
 int twipsToPixels(const QWidget* widget, int twips) {
   qreal dpi = 96.0;
   if (widget != nullptr && widget->screen() != nullptr) dpi = widget->screen()->logicalDotsPerInch();

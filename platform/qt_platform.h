@@ -2,6 +2,7 @@
 // message box, program start, and the window helpers that all four windows share.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -39,6 +40,16 @@ class QtPlatform : public Platform {
 // Pixels for a length in twips (1/1440 inch) on the screen of `widget`: 15 twips are one pixel at
 // 96 dots per inch.
 int twipsToPixels(const QWidget* widget, int twips);
+
+// Draws a widget at once, but not more often than a screen can show it: a request within 15 ms of
+// the last drawing is left to the next event processing, which follows within a few milliseconds.
+class RepaintPacer {
+ public:
+  void repaint(QWidget* widget);
+
+ private:
+  int64_t lastNanoseconds_ = 0;
+};
 
 // Places a control at a rectangle given in twips within its window.
 void placeInTwips(QWidget* control, int left, int top, int width, int height);

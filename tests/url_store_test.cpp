@@ -103,13 +103,13 @@ TEST_F(UrlStoreTest, LongAddressesAreCutOnACharacterBoundaryAndStoredOnce) {
   EXPECT_EQ(store.recordCount(), 3);
 }
 
-TEST_F(UrlStoreTest, CrawlerFormYieldsAroundTheReopen) {
-  std::vector<bool> openAtYield;
-  platform.onEveryYield = [&] { openAtYield.push_back(store.isOpen()); };
+TEST_F(UrlStoreTest, CrawlerFormYieldsTwiceBeforeTheStoreIsTouched) {
+  std::vector<int32_t> recordsAtYield;
+  platform.onEveryYield = [&] { recordsAtYield.push_back(store.recordCount()); };
   int32_t cursor = 0;
   store.insertUrl(u"http://a/", cursor, platform);
-  EXPECT_EQ(openAtYield, (std::vector<bool>{true, false}));
-  EXPECT_TRUE(store.isOpen());
+  EXPECT_EQ(recordsAtYield, (std::vector<int32_t>{0, 0}));
+  EXPECT_EQ(store.recordCount(), 1);
   EXPECT_EQ(cursor, 1);  // the first record of an empty store is queued for the crawler at once
   EXPECT_EQ(store.readRecord(1).mark(), u"0");
 }
@@ -213,6 +213,8 @@ TEST_F(UrlStoreTest, AReopenSeesAStoreThatWasReplaced) {
   std::string replacement = recordBytes("1", "2", "0", "http://n/") + recordBytes("0", "0", "0", "http://z/");
   folder.write("keyurl.dat.other", replacement);
   ASSERT_EQ(std::rename(folder.file("keyurl.dat.other").c_str(), folder.file("keyurl.dat").c_str()), 0);
+  store.closeStore();
+  store.openStore(folder.path());
   int32_t cursor = 0;
   store.insertUrl(u"http://a/", cursor, platform);
   EXPECT_EQ(store.recordCount(), 3);
