@@ -5,8 +5,6 @@
 // fit in memory.
 #include "crawler.h"
 
-#include <cerrno>
-#include <cstdio>
 
 #include "cp932.h"
 #include "crawler_view.h"
@@ -72,7 +70,7 @@ void Crawler::downloadFile(const std::u16string& link) {
       }
       yield();
       partial.close();
-      if (std::rename(partialPath.c_str(), path.c_str()) != 0) throwFileFailure(errno, true, "save " + path);
+      renameFile(partialPath, path);
       partialDownload_.clear();
       yield();
     });

@@ -19,12 +19,17 @@ int failureCodeForErrno(int err, bool creating) {
     case EISDIR:
     case EBADF: return kBadFileNameOrNumber;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG: return kDiskFull;
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY: return kPermissionDenied;
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+      return kPermissionDenied;
     default: return kPathFileAccessError;
   }
 }

@@ -71,6 +71,9 @@ void overwriteFile(const std::string& path, std::string_view head, std::string_v
 // Renames `from` over `to` (atomic on one file system), after flushing `from` to disk.
 void commitFile(const std::string& from, const std::string& to);
 
+// Renames `from` to `to`, replacing a file of that name.
+void renameFile(const std::string& from, const std::string& to);
+
 bool fileExists(const std::string& path);
 // The length of the file in bytes, or -1 when it does not exist.
 int64_t fileLength(const std::string& path);

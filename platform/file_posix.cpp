@@ -178,6 +178,10 @@ void overwriteFile(const std::string& path, std::string_view head, std::string_v
   file.truncate(static_cast<int64_t>(head.size() + tail.size()));
 }
 
+void renameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) throwFileFailure(errno, true, "rename " + from + " to " + to);
+}
+
 bool fileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -1,0 +1,257 @@
+// Windows file access for the data files (see file.h): handles with positioned reads and writes
+// (an OVERLAPPED offset), replacement by MoveFileEx, and Win32 errors as failure codes.
+#include <windows.h>
+
+#include "failure.h"
+#include "file.h"
+#include "win32_text.h"
+
+namespace harvalo {
+namespace {
+
+int failureCodeForWindowsError(DWORD error, bool creating) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return creating ? kPathNotFound : kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE: return kPathNotFound;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_HANDLE: return kBadFileNameOrNumber;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return kDiskFull;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return kPermissionDenied;
+    default: return kPathFileAccessError;
+  }
+}
+
+[[noreturn]] void throwWindowsFailure(bool creating, const std::string& point) {
+  DWORD error = GetLastError();
+  throw Failure(failureCodeForWindowsError(error, creating), point + ": Windows error " + std::to_string(error));
+}
+
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)); }
+
+}  // namespace
+
+File::File(File&& other) noexcept : fd_(other.fd_), appendOffset_(other.appendOffset_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = other.fd_;
+    appendOffset_ = other.appendOffset_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { close(); }
+
+void File::open(const std::string& path, Mode mode) {
+  close();
+  DWORD access = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  bool creating = false;
+  switch (mode) {
+    case Mode::kRead: break;
+    case Mode::kReadWriteCreate: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; creating = true; break;
+    case Mode::kWriteTruncate: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; creating = true; break;
+  }
+  HANDLE handle = CreateFileW(widePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throwWindowsFailure(creating, "open " + path);
+  // Handles are kept in the int that holds a descriptor elsewhere; Windows handle values fit.
+  fd_ = static_cast<int>(reinterpret_cast<intptr_t>(handle));
+  appendOffset_ = 0;
+  path_ = path;
+}
+
+void File::close() {
+  if (fd_ >= 0) {
+    CloseHandle(handleOf(fd_));
+    fd_ = -1;
+  }
+}
+
+int64_t File::size() const { return identity().length; }
+
+File::Identity File::identity() const {
+  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "status of a file that is not open");
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handleOf(fd_), &info)) throwWindowsFailure(false, "status " + path_);
+  Identity identity;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.length = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  return identity;
+}
+
+size_t File::readAt(int64_t offset, void* buffer, size_t length) const {
+  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "read from a file that is not open");
+  size_t done = 0;
+  auto* out = static_cast<char*>(buffer);
+  while (done < length) {
+    OVERLAPPED at{};
+    uint64_t position = static_cast<uint64_t>(offset) + done;
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(handleOf(fd_), out + done, chunk, &got, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      throwWindowsFailure(false, "read " + path_);
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void File::writeAt(int64_t offset, const void* buffer, size_t length) {
+  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "write to a file that is not open");
+  size_t done = 0;
+  const auto* in = static_cast<const char*>(buffer);
+  while (done < length) {
+    OVERLAPPED at{};
+    uint64_t position = static_cast<uint64_t>(offset) + done;
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(handleOf(fd_), in + done, chunk, &put, &at)) throwWindowsFailure(false, "write " + path_);
+    done += put;
+  }
+}
+
+void File::append(std::string_view bytes) {
+  writeAt(appendOffset_, bytes.data(), bytes.size());
+  appendOffset_ += static_cast<int64_t>(bytes.size());
+}
+
+void File::truncate(int64_t length) {
+  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "truncate a file that is not open");
+  FILE_END_OF_FILE_INFO end;
+  end.EndOfFile.QuadPart = length;
+  if (!SetFileInformationByHandle(handleOf(fd_), FileEndOfFileInfo, &end, sizeof end)) {
+    throwWindowsFailure(false, "truncate " + path_);
+  }
+}
+
+void File::sync() {
+  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "flush a file that is not open");
+  if (!FlushFileBuffers(handleOf(fd_))) throwWindowsFailure(false, "flush " + path_);
+}
+
+std::string readWholeFile(const std::string& path) {
+  File file;
+  file.open(path, File::Mode::kRead);
+  std::string bytes(static_cast<size_t>(file.size()), '\0');
+  bytes.resize(file.readAt(0, bytes.data(), bytes.size()));
+  return bytes;
+}
+
+void renameFile(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    throwWindowsFailure(true, "rename " + from + " to " + to);
+  }
+}
+
+void commitFile(const std::string& from, const std::string& to) {
+  {
+    File file;
+    file.open(from, File::Mode::kReadWriteCreate);
+    file.sync();
+  }
+  renameFile(from, to);
+}
+
+void replaceFileAtomically(const std::string& path, std::string_view bytes, bool flush) {
+  const std::string temporary = path + ".new";
+  {
+    File file;
+    file.open(temporary, File::Mode::kWriteTruncate);
+    try {
+      file.append(bytes);
+      if (flush) file.sync();
+    } catch (...) {
+      file.close();
+      DeleteFileW(widePath(temporary).c_str());
+      throw;
+    }
+  }
+  try {
+    renameFile(temporary, path);
+  } catch (...) {
+    DeleteFileW(widePath(temporary).c_str());
+    throw;
+  }
+}
+
+void overwriteFile(const std::string& path, std::string_view head, std::string_view tail) {
+  File file;
+  file.open(path, File::Mode::kReadWriteCreate);
+  file.writeAt(0, head.data(), head.size());
+  file.writeAt(static_cast<int64_t>(head.size()), tail.data(), tail.size());
+  file.truncate(static_cast<int64_t>(head.size() + tail.size()));
+}
+
+bool fileExists(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int64_t fileLength(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
+void removeFile(const std::string& path) {
+  if (!DeleteFileW(widePath(path).c_str())) {
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) throwWindowsFailure(false, "delete " + path);
+  }
+}
+
+bool isDirectory(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+char pathSeparator() { return '\\'; }
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  char last = folder.back();
+  if (last == '\\' || last == '/') return folder + name;
+  return folder + pathSeparator() + name;
+}
+
+std::string programFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return ".";
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return ".";
+  std::wstring folder = path.substr(0, slash);
+  if (folder.size() == 2 && folder[1] == L':') folder += L'\\';  // a drive root keeps its "\"
+  return utf8Path(folder);
+}
+
+}  // namespace harvalo
