@@ -12,25 +12,6 @@
 
 namespace harvalo {
 
-File::File(File&& other) noexcept : fd_(other.fd_), appendOffset_(other.appendOffset_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    appendOffset_ = other.appendOffset_;
-    path_ = std::move(other.path_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 void File::open(const std::string& path, Mode mode) {
   close();
   int flags = O_CLOEXEC;
@@ -106,11 +87,6 @@ void File::writeAt(int64_t offset, const void* buffer, size_t length) {
   }
 }
 
-void File::append(std::string_view bytes) {
-  writeAt(appendOffset_, bytes.data(), bytes.size());
-  appendOffset_ += static_cast<int64_t>(bytes.size());
-}
-
 void File::truncate(int64_t length) {
   if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "truncate a file that is not open");
   if (::ftruncate(fd_, length) != 0) throwFileFailure(errno, false, "truncate " + path_);
@@ -119,63 +95,6 @@ void File::truncate(int64_t length) {
 void File::sync() {
   if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "flush a file that is not open");
   if (::fdatasync(fd_) != 0 && errno != EINVAL) throwFileFailure(errno, false, "flush " + path_);
-}
-
-std::string readWholeFile(const std::string& path) {
-  File file;
-  file.open(path, File::Mode::kRead);
-  std::string bytes;
-  char buffer[65536];
-  int64_t offset = 0;
-  for (;;) {
-    size_t n = file.readAt(offset, buffer, sizeof buffer);
-    if (n == 0) break;
-    bytes.append(buffer, n);
-    offset += static_cast<int64_t>(n);
-  }
-  return bytes;
-}
-
-namespace {
-std::string temporaryPathFor(const std::string& path) { return path + ".new"; }
-}  // namespace
-
-void commitFile(const std::string& from, const std::string& to) {
-  {
-    File file;
-    file.open(from, File::Mode::kRead);
-    file.sync();
-  }
-  if (::rename(from.c_str(), to.c_str()) != 0) throwFileFailure(errno, true, "replace " + to);
-}
-
-void replaceFileAtomically(const std::string& path, std::string_view bytes, bool flush) {
-  const std::string temporary = temporaryPathFor(path);
-  {
-    File file;
-    file.open(temporary, File::Mode::kWriteTruncate);
-    try {
-      file.append(bytes);
-      if (flush) file.sync();
-    } catch (...) {
-      file.close();
-      ::unlink(temporary.c_str());
-      throw;
-    }
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temporary.c_str());
-    throwFileFailure(err, true, "replace " + path);
-  }
-}
-
-void overwriteFile(const std::string& path, std::string_view head, std::string_view tail) {
-  File file;
-  file.open(path, File::Mode::kReadWriteCreate);
-  file.writeAt(0, head.data(), head.size());
-  file.writeAt(static_cast<int64_t>(head.size()), tail.data(), tail.size());
-  file.truncate(static_cast<int64_t>(head.size() + tail.size()));
 }
 
 void renameFile(const std::string& from, const std::string& to) {

@@ -38,23 +38,6 @@ HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(
 
 }  // namespace
 
-File::File(File&& other) noexcept : fd_(other.fd_), appendOffset_(other.appendOffset_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    close();
-    fd_ = other.fd_;
-    appendOffset_ = other.appendOffset_;
-    path_ = std::move(other.path_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-File::~File() { close(); }
-
 void File::open(const std::string& path, Mode mode) {
   close();
   DWORD access = GENERIC_READ;
@@ -131,11 +114,6 @@ void File::writeAt(int64_t offset, const void* buffer, size_t length) {
   }
 }
 
-void File::append(std::string_view bytes) {
-  writeAt(appendOffset_, bytes.data(), bytes.size());
-  appendOffset_ += static_cast<int64_t>(bytes.size());
-}
-
 void File::truncate(int64_t length) {
   if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "truncate a file that is not open");
   FILE_END_OF_FILE_INFO end;
@@ -150,57 +128,10 @@ void File::sync() {
   if (!FlushFileBuffers(handleOf(fd_))) throwWindowsFailure(false, "flush " + path_);
 }
 
-std::string readWholeFile(const std::string& path) {
-  File file;
-  file.open(path, File::Mode::kRead);
-  std::string bytes(static_cast<size_t>(file.size()), '\0');
-  bytes.resize(file.readAt(0, bytes.data(), bytes.size()));
-  return bytes;
-}
-
 void renameFile(const std::string& from, const std::string& to) {
   if (!MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     throwWindowsFailure(true, "rename " + from + " to " + to);
   }
-}
-
-void commitFile(const std::string& from, const std::string& to) {
-  {
-    File file;
-    file.open(from, File::Mode::kReadWriteCreate);
-    file.sync();
-  }
-  renameFile(from, to);
-}
-
-void replaceFileAtomically(const std::string& path, std::string_view bytes, bool flush) {
-  const std::string temporary = path + ".new";
-  {
-    File file;
-    file.open(temporary, File::Mode::kWriteTruncate);
-    try {
-      file.append(bytes);
-      if (flush) file.sync();
-    } catch (...) {
-      file.close();
-      DeleteFileW(widePath(temporary).c_str());
-      throw;
-    }
-  }
-  try {
-    renameFile(temporary, path);
-  } catch (...) {
-    DeleteFileW(widePath(temporary).c_str());
-    throw;
-  }
-}
-
-void overwriteFile(const std::string& path, std::string_view head, std::string_view tail) {
-  File file;
-  file.open(path, File::Mode::kReadWriteCreate);
-  file.writeAt(0, head.data(), head.size());
-  file.writeAt(static_cast<int64_t>(head.size()), tail.data(), tail.size());
-  file.truncate(static_cast<int64_t>(head.size() + tail.size()));
 }
 
 bool fileExists(const std::string& path) {
