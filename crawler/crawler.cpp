@@ -64,7 +64,7 @@ void Crawler::exitSequence() {
 }
 
 void Crawler::startUp() {
-  // The window is on screen (step 1, the window's part).
+  // The window is on screen already.
   view_.setAddressText(kIdleAddress);
   view_.setCounterText(u"0");
 
@@ -105,10 +105,13 @@ void Crawler::startUp() {
     run_.mediaOption = static_cast<int16_t>(mediaOptionOf(trimmed(settings.mediaLine)));
   }
 
-  // A download that a killed run left unfinished is not a file the user keeps.
+  // A download that a killed run left unfinished is not a file the user keeps. Tidying up is no
+  // reason to end a run: a part that cannot be removed stays for the next download to replace.
   if (!run_.downloadFolder.empty()) {
-    std::string partial = joinPath(toUtf8(run_.downloadFolder), kPartialDownloadName);
-    policy_.attempt([&] { removeFile(partial); });
+    try {
+      removeFile(joinPath(toUtf8(run_.downloadFolder), kPartialDownloadName));
+    } catch (const Failure&) {
+    }
   }
 
   policy_.attempt([&] { run_.store.openStore(folder_); });
