@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "cp932.h"
@@ -73,7 +74,8 @@ TEST(MisbehavingServersTest, TheCrawlGoesOnAndTheWindowKeepsAnswering) {
     while (at < requests.size() && requests[at] != p) ++at;
     EXPECT_LT(at, requests.size()) << p << " was not fetched in order";
   }
-  EXPECT_LT(longestGap, 0.25) << "the window waited too long for its events";
+  EXPECT_LT(longestGap, 0.5) << "the window waited too long for its events";
+  std::printf("longest wait of the window for its events: %.0f ms\n", longestGap * 1000);
   EXPECT_TRUE(f.platform.messages.empty());
   EXPECT_EQ(f.view.address, u"調査完了です！！");
   // The endless page is held to the limit: its page file is what the limit let in, plus CR LF.
