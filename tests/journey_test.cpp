@@ -27,17 +27,6 @@ namespace {
 
 using namespace harvalo::testing;
 
-std::vector<std::string> lines(const std::string& bytes) {
-  std::vector<std::string> result;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find("\r\n", at);
-    result.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  return result;
-}
-
 template <typename Condition>
 bool waitFor(Condition condition, double seconds) {
   auto start = std::chrono::steady_clock::now();
@@ -82,7 +71,7 @@ TEST(JourneyTest, FromAnEmptyFolderToACrawlAndThroughTheOrganizer) {
     }
     return true;
   }, 30));
-  std::vector<std::string> settings = lines(program.read("mirusu.ini"));
+  std::vector<std::string> settings = testing::crlfLines(program.read("mirusu.ini"));
   ASSERT_EQ(settings.size(), 8u);
   EXPECT_EQ(settings[0], program.path());
   EXPECT_EQ(settings[2], "26");
@@ -110,7 +99,7 @@ TEST(JourneyTest, FromAnEmptyFolderToACrawlAndThroughTheOrganizer) {
     QTest::keyClicks(text3, QString::fromStdString(P + "/index.html"));
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
   }
-  settings = lines(program.read("mirusu.ini"));
+  settings = testing::crlfLines(program.read("mirusu.ini"));
   EXPECT_EQ(settings[0], downloads);
   EXPECT_EQ(settings[2], "10");
   EXPECT_EQ(settings[7], "harvalomediaselection0");

@@ -42,17 +42,7 @@ Entries storeEntries(const TempFolder& folder) {
   return entries;
 }
 
-std::vector<std::string> workListLines(const TempFolder& folder) {
-  std::vector<std::string> lines;
-  std::string bytes = folder.read("sswork.txt");
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find("\r\n", at);
-    lines.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
+std::vector<std::string> workListLines(const TempFolder& folder) { return crlfLines(folder.read("sswork.txt")); }
 
 // A scrambled address for entry i, so that stores of many entries make shallow trees.
 std::string address(const std::string& kind, int i) {

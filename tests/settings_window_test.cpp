@@ -31,17 +31,6 @@ const std::string kDefaultsFor(const std::string& folder, const std::string& lin
                   "support@harvalo.example.jp\r\n\r\n" + line8 + "\r\n";
 }
 
-std::vector<std::string> lines(const std::string& bytes) {
-  std::vector<std::string> result;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find("\r\n", at);
-    result.push_back(bytes.substr(at, end - at));
-    at = end + 2;
-  }
-  return result;
-}
-
 int64_t modifiedNanoseconds(const std::string& path) {
   struct stat st;
   stat(path.c_str(), &st);
@@ -110,7 +99,7 @@ class SettingsWindowTest : public QObject {
     Opened o = open();
     QVERIFY(o.loaded);
     QCOMPARE(o.read("yoyaku.txt"), std::string("\r\n\r\n\r\n"));
-    std::vector<std::string> settings = lines(o.read("mirusu.ini"));
+    std::vector<std::string> settings = testing::crlfLines(o.read("mirusu.ini"));
     QCOMPARE(settings.size(), size_t{8});
     QCOMPARE(settings[0], o.folder->path());
     QCOMPARE(settings[2], std::string("26"));
@@ -147,7 +136,7 @@ class SettingsWindowTest : public QObject {
     o.click("Option3");
     o.click("Command2");
     QVERIFY(o.closed);
-    std::vector<std::string> saved = lines(o.read("mirusu.ini"));
+    std::vector<std::string> saved = testing::crlfLines(o.read("mirusu.ini"));
     QCOMPARE(saved[0], std::string("/srv/pictures"));
     QCOMPARE(saved[7], std::string("harvalomediaselection2"));
     QCOMPARE(o.read("yoyaku.txt"), std::string("http://a.example/\r\n\r\nhttp://c.example/\r\n"));
@@ -175,7 +164,7 @@ class SettingsWindowTest : public QObject {
     o.type("Text2", typed);
     o.click("Command2");
     QCOMPARE(o.text("Text2"), shown);
-    QCOMPARE(QString::fromStdString(lines(o.read("mirusu.ini"))[2]), saved);
+    QCOMPARE(QString::fromStdString(testing::crlfLines(o.read("mirusu.ini"))[2]), saved);
   }
 
   void line8_data() {
@@ -204,7 +193,7 @@ class SettingsWindowTest : public QObject {
     }
     if (choose >= 0) o.click(choose == 0 ? "Option1" : choose == 1 ? "Option2" : "Option3");
     o.click("Command2");
-    QCOMPARE(QString::fromStdString(lines(o.read("mirusu.ini"))[7]), saved);
+    QCOMPARE(QString::fromStdString(testing::crlfLines(o.read("mirusu.ini"))[7]), saved);
   }
 
   void reservationsWithBlanks() {
@@ -241,7 +230,7 @@ class SettingsWindowTest : public QObject {
     QTest::keyClick(dir1, Qt::Key_Return);
     QCOMPARE(o.text("Text1"), QString::fromStdString(o.folder->path() + "/photos/2004"));
     o.click("Command2");
-    QCOMPARE(lines(o.read("mirusu.ini"))[0], o.folder->path() + "/photos/2004");
+    QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[0], o.folder->path() + "/photos/2004");
   }
 
   void closeWithoutSavingAfterAFirstRun() {
@@ -250,8 +239,8 @@ class SettingsWindowTest : public QObject {
     o.click("Option2");
     o.click("Command1");
     QVERIFY(o.closed);
-    QCOMPARE(lines(o.read("mirusu.ini"))[7], std::string("harvalomediaselection"));
-    QCOMPARE(lines(o.read("mirusu.ini"))[2], std::string("26"));
+    QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[7], std::string("harvalomediaselection"));
+    QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[2], std::string("26"));
     QTRY_COMPARE(testing::startedStandIns(o.folder->path()), std::vector<std::string>{"sinki"});  // runs on
     // The close box closes without saving too.
     Opened again = open([](const TempFolder& f) { writeFiles(f); });
@@ -292,7 +281,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(o.window->isVisible());
     o.type("Text2", QStringLiteral("50"));
     o.click("Command2");
-    QCOMPARE(lines(o.read("mirusu.ini"))[2], std::string("50"));
+    QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[2], std::string("50"));
   }
 
   void aFolderThatIsGoneFallsBackAndIsKept() {
@@ -306,7 +295,7 @@ class SettingsWindowTest : public QObject {
     auto* dir1 = o.find<QListWidget>("Dir1");
     QCOMPARE(dir1->currentItem()->data(Qt::UserRole).toString(), QString::fromStdString(o.folder->path()));
     o.click("Command2");
-    QCOMPARE(lines(o.read("mirusu.ini"))[0], gone);
+    QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[0], gone);
   }
 
   void layout() {

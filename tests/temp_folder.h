@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace harvalo::testing {
 
@@ -23,5 +24,8 @@ class TempFolder {
  private:
   std::string path_;
 };
+
+// The lines of a text file's bytes, each ended by CR LF.
+std::vector<std::string> crlfLines(const std::string& bytes);
 
 }  // namespace harvalo::testing
