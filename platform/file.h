@@ -79,7 +79,6 @@ bool fileExists(const std::string& path);
 int64_t fileLength(const std::string& path);
 // Removes a file; a missing file is no failure.
 void removeFile(const std::string& path);
-bool isDirectory(const std::string& path);
 
 // The program folder joined with a file name, with the platform's separator between them.
 std::string joinPath(const std::string& folder, const std::string& name);

@@ -116,11 +116,6 @@ void removeFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwFileFailure(errno, false, "delete " + path);
 }
 
-bool isDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 char pathSeparator() { return '/'; }
 
 std::string joinPath(const std::string& folder, const std::string& name) {

@@ -36,6 +36,17 @@ int failureCodeForWindowsError(DWORD error, bool creating) {
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)); }
 
+// A positioned transfer: the offset travels in an OVERLAPPED structure.
+OVERLAPPED at(int64_t offset, size_t done) {
+  OVERLAPPED position{};
+  uint64_t where = static_cast<uint64_t>(offset) + done;
+  position.Offset = static_cast<DWORD>(where);
+  position.OffsetHigh = static_cast<DWORD>(where >> 32);
+  return position;
+}
+
+DWORD chunkOf(size_t left) { return static_cast<DWORD>(std::min<size_t>(left, 1u << 30)); }
+
 }  // namespace
 
 void File::open(const std::string& path, Mode mode) {
@@ -82,13 +93,9 @@ size_t File::readAt(int64_t offset, void* buffer, size_t length) const {
   size_t done = 0;
   auto* out = static_cast<char*>(buffer);
   while (done < length) {
-    OVERLAPPED at{};
-    uint64_t position = static_cast<uint64_t>(offset) + done;
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+    OVERLAPPED position = at(offset, done);
     DWORD got = 0;
-    if (!ReadFile(handleOf(fd_), out + done, chunk, &got, &at)) {
+    if (!ReadFile(handleOf(fd_), out + done, chunkOf(length - done), &got, &position)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
       throwWindowsFailure(false, "read " + path_);
     }
@@ -103,13 +110,11 @@ void File::writeAt(int64_t offset, const void* buffer, size_t length) {
   size_t done = 0;
   const auto* in = static_cast<const char*>(buffer);
   while (done < length) {
-    OVERLAPPED at{};
-    uint64_t position = static_cast<uint64_t>(offset) + done;
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(length - done, 1u << 30));
+    OVERLAPPED position = at(offset, done);
     DWORD put = 0;
-    if (!WriteFile(handleOf(fd_), in + done, chunk, &put, &at)) throwWindowsFailure(false, "write " + path_);
+    if (!WriteFile(handleOf(fd_), in + done, chunkOf(length - done), &put, &position)) {
+      throwWindowsFailure(false, "write " + path_);
+    }
     done += put;
   }
 }
@@ -151,11 +156,6 @@ void removeFile(const std::string& path) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) throwWindowsFailure(false, "delete " + path);
   }
-}
-
-bool isDirectory(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(widePath(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 char pathSeparator() { return '\\'; }
