@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   harvalo::QtPlatform platform;
-  harvalo::CurlHttpClient http("Harvalo");
+  harvalo::CurlHttpClient http("Harvalo", {}, harvalo::CurlHttpClient::trustFileFromEnvironment());
   harvalo::CrawlerWindow window;
   platform.setWindow(&window);
   harvalo::Crawler crawler(harvalo::programFolder(), window, platform, http);

@@ -16,19 +16,28 @@ std::u16string lastCharacters(const std::u16string& text, size_t n) {
   return text.size() <= n ? text : text.substr(text.size() - n);
 }
 
+// Every position of a name counts from one character later in a secure link, whose scheme is one
+// character longer than "http://".
+size_t schemeShift(std::u16string_view link) {
+  constexpr std::u16string_view kSecure = u"https://";
+  return link.substr(0, kSecure.size()) == kSecure ? 1 : 0;
+}
+
 }  // namespace
 
 std::optional<LinkParts> splitLink(std::u16string_view link) {
-  if (link.size() < 8) return std::nullopt;
-  size_t slash = link.find(u'/', 7);
+  const size_t first = 8 + schemeShift(link);  // the first character after the scheme
+  if (link.size() < first) return std::nullopt;
+  size_t slash = link.find(u'/', first - 1);
   if (slash == std::u16string_view::npos) return std::nullopt;
   return LinkParts{std::u16string(link.substr(0, slash)), std::u16string(link.substr(slash + 1))};
 }
 
 std::optional<std::u16string> nameTail(std::u16string_view link) {
   const size_t length = link.size();
-  if (length < 15) return std::nullopt;
-  for (size_t p = length - 5; p >= 10; --p) {
+  const size_t lowest = 10 + schemeShift(link);
+  if (length < lowest + 5) return std::nullopt;
+  for (size_t p = length - 5; p >= lowest; --p) {
     char16_t c = link[p - 1];
     if (c == u'/' || c == u'.' || c == u'=' || c == u'?') return std::u16string(link.substr(p));
   }
@@ -39,12 +48,13 @@ std::optional<std::u16string> downloadName(std::u16string_view link, std::u16str
   std::optional<std::u16string> tail = nameTail(link);
   if (!tail) return std::nullopt;
 
+  const size_t shift = schemeShift(link);
   std::u16string dayAndYear = lastCharacters(std::u16string(today), 7);
   std::u16string position = lastCharacters(u"000000" + decimalText(static_cast<long long>(queueCursor) - 1), 6);
   std::u16string hostLetters;
-  hostLetters.append(characterAt(link, 8)).append(characterAt(link, 9));
-  size_t p = 12;
-  while (p < 15 && (characterAt(link, p) == u"/" || characterAt(link, p) == u".")) ++p;
+  hostLetters.append(characterAt(link, 8 + shift)).append(characterAt(link, 9 + shift));
+  size_t p = 12 + shift;
+  while (p < 15 + shift && (characterAt(link, p) == u"/" || characterAt(link, p) == u".")) ++p;
   hostLetters.append(characterAt(link, p));
 
   std::u16string name = dayAndYear + u"-" + position + u"-" + hostLetters + u"-" + *tail;

@@ -1,7 +1,9 @@
 // Where a media link is fetched from and the name its file is saved under in the download folder:
 //   day and year "-" crawl position "-" host letters "-" name tail
 // e.g. 23-2004-001234-abc-photo01.jpg for a link whose characters 8, 9 and 12 are a, b, c, saved on
-// 23 January 2004 while the queue cursor stood at 1235. Positions count characters from 1.
+// 23 January 2004 while the queue cursor stood at 1235. Positions count characters from 1, and in
+// a link that begins with "https://" from one character later, so that a secure link and its
+// "http://" twin give the same name.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +13,8 @@
 
 namespace harvalo {
 
-// The link split at its first "/" from position 8 on: scheme and host, and the rest without the
-// "/". Nothing when there is no such "/".
+// The link split at its first "/" from position 8 on (9 on in a secure link): scheme and host, and
+// the rest without the "/". Nothing when there is no such "/".
 struct LinkParts {
   std::u16string hostPart;
   std::u16string pathPart;
@@ -20,7 +22,8 @@ struct LinkParts {
 std::optional<LinkParts> splitLink(std::u16string_view link);
 
 // The text after the link's last "/", ".", "=" or "?" found looking backward from position L - 5
-// down to position 10; nothing when there is none (for example in a link shorter than 15).
+// down to position 10 (11 in a secure link); nothing when there is none (for example in a link
+// shorter than 15, or 16).
 std::optional<std::u16string> nameTail(std::u16string_view link);
 
 // The file name for `link`, from today's date ("MM-DD-YYYY") and the queue cursor. Nothing when

@@ -110,10 +110,10 @@ void cutAfterPageSuffix(std::u16string& link, Pacer& pacer) {
 void recoverEmbedded(std::u16string& link, Pacer& pacer) {
   pacer.positions(link.size());
   // Positions are counted from 1 in the rules: "from 3 on" is index 2.
-  size_t http = link.rfind(u"http://");
-  size_t slashTtp = link.rfind(u"/ttp://");
+  // The plain and the secure scheme, each also with its "h" lost to an unquoted value.
   size_t at = std::u16string::npos;
-  for (size_t candidate : {http, slashTtp}) {
+  for (const char16_t* scheme : {u"http://", u"/ttp://", u"https://", u"/ttps://"}) {
+    size_t candidate = link.rfind(scheme);
     if (candidate != std::u16string::npos && candidate >= 2 && (at == std::u16string::npos || candidate > at)) {
       at = candidate;
     }

@@ -9,8 +9,9 @@
 //  5. a link not beginning with "http" is joined to the base (a leading "/" is appended to the
 //     base like any other relative link, not resolved against the host's root);
 //  6. everything after the last ".htm" or ".html" is cut;
-//  7. an address carried inside a link ("http://" or "/ttp://" from position 3 on, then "&www.")
-//     is taken out, which also repairs an unquoted absolute link.
+//  7. an address carried inside a link (the last "http://", "/ttp://", "https://" or "/ttps://"
+//     from position 3 on, a leading "/" becoming "h"; then "&www.") is taken out, which also
+//     repairs an unquoted absolute link, plain or secure.
 // The window's events are processed throughout, so the stop button stays responsive.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 
 #include "failure.h"
@@ -31,6 +32,7 @@ struct CurlHttpClient::State {
   curl_slist* headers = nullptr;
   HttpTimeouts timeouts;
   std::string agent;
+  std::string trustFile;
   // Filled by curl's callbacks during a step, emptied by the loop after it.
   std::string pending;
   int64_t lastByteMs = 0;
@@ -47,10 +49,12 @@ struct CurlHttpClient::State {
   }
 };
 
-CurlHttpClient::CurlHttpClient(const std::string& agent, HttpTimeouts timeouts) : state_(std::make_unique<State>()) {
+CurlHttpClient::CurlHttpClient(const std::string& agent, HttpTimeouts timeouts, std::string trustFile)
+    : state_(std::make_unique<State>()) {
   initializeCurlOnce();
   state_->timeouts = timeouts;
   state_->agent = agent;
+  state_->trustFile = std::move(trustFile);
   state_->multi = curl_multi_init();
   state_->easy = curl_easy_init();
   if (state_->multi == nullptr || state_->easy == nullptr) throw Failure(kInternalFailure, "start the HTTP library");
@@ -80,17 +84,44 @@ std::string CurlHttpClient::wireAddress(const std::string& address) {
   return wire;
 }
 
+std::string CurlHttpClient::trustFileFromEnvironment() {
+  for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
 HttpResult CurlHttpClient::fetch(const std::string& address, const std::function<bool(std::string_view)>& receive,
                                  const std::function<void()>& wait) {
   State& s = *state_;
   CURL* easy = s.easy;
   curl_easy_reset(easy);
   const std::string wire = wireAddress(address);
-  curl_easy_setopt(easy, CURLOPT_URL, wire.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, s.timeouts.maxRedirects);
+  HttpResult result;
+  // The options that safety rests on: which schemes are fetched, where redirects may lead, and
+  // that certificates verify against the right store. A refused one fails the transfer.
+  CURLcode refused = CURLE_OK;
+  auto require = [&refused](CURLcode code) {
+    if (refused == CURLE_OK && code != CURLE_OK) refused = code;
+  };
+  require(curl_easy_setopt(easy, CURLOPT_URL, wire.c_str()));
+  require(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
+  require(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  require(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
+  require(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, s.timeouts.maxRedirects));
+  require(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
+  require(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
+  if (!s.trustFile.empty()) {
+    // Only the certificates of the trust file, not the system's folder of them beside it.
+    require(curl_easy_setopt(easy, CURLOPT_CAINFO, s.trustFile.c_str()));
+    require(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
+  }
+  if (refused != CURLE_OK) {
+    result.failureCode = kTransferFailure + static_cast<int>(refused);
+    result.error = std::string("the transfer cannot be made safe: ") + curl_easy_strerror(refused);
+    return result;
+  }
   curl_easy_setopt(easy, CURLOPT_USERAGENT, s.agent.c_str());
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, s.headers);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, s.timeouts.connectMs);
@@ -102,7 +133,6 @@ HttpResult CurlHttpClient::fetch(const std::string& address, const std::function
   s.pending.clear();
   s.lastByteMs = nowMs();
 
-  HttpResult result;
   if (curl_multi_add_handle(s.multi, easy) != CURLM_OK) {
     result.failureCode = kTransferFailure + CURLE_FAILED_INIT;
     result.error = "cannot start the transfer";

@@ -8,9 +8,12 @@
 
 namespace harvalo {
 
+// Secure addresses are fetched only from servers whose certificate verifies, always: against the
+// system's trust store, or against `trustFile` (a PEM file of certificates) instead when one is
+// given. A certificate that fails is a failed transfer like a refused connection.
 class CurlHttpClient : public HttpClient {
  public:
-  explicit CurlHttpClient(const std::string& agent, HttpTimeouts timeouts = {});
+  explicit CurlHttpClient(const std::string& agent, HttpTimeouts timeouts = {}, std::string trustFile = "");
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -21,6 +24,10 @@ class CurlHttpClient : public HttpClient {
   // The address as it goes on the wire: spaces, control characters and bytes above 0x7E
   // percent-encoded, everything else as given.
   static std::string wireAddress(const std::string& address);
+
+  // The trust file that the conventional variables name: CURL_CA_BUNDLE, else SSL_CERT_FILE;
+  // empty (the system's store) when neither is set or both are empty.
+  static std::string trustFileFromEnvironment();
 
  private:
   struct State;

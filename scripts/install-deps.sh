@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev          # tests
   fonts-noto-cjk fonts-ipafont-gothic  # Japanese fonts for the windows (IPA Gothic has the metrics of MS UI Gothic)
   python3                            # the tests' HTTP server on 127.0.0.1
+  openssl ca-certificates            # the tests' certificates for HTTPS on 127.0.0.1; the system's trust store
   nginx-light wget                   # the benchmark site's server on 127.0.0.1, and the peer in the race
   g++-mingw-w64-x86-64               # the core's Windows build
 )

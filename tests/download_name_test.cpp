@@ -26,6 +26,17 @@ TEST(DownloadNameTest, Names) {
       {u"http://h.jp/a.jpg", 5, u"23-2004-000004-h.a-a.jpg"},
       {u"http://h/a.jpg", 5, u""},                                               // shorter than 15
       {u"http://abcdefghij.jpg", 5, u""},                                        // nothing from 10 to L - 5
+      // A secure link counts every position from one character later: the name of its plain twin.
+      {u"https://commons.example.org/a/photo01.jpg", 1235, u"23-2004-001234-coo-photo01.jpg"},
+      {u"http://commons.example.org/a/photo01.jpg", 1235, u"23-2004-001234-coo-photo01.jpg"},
+      {u"https://ab.c/x/photo01.jpg", 1, u"23-2004-000000-abx-photo01.jpg"},    // 13 is "/": 14
+      {u"https://abc../x/photo01.jpg", 1, u"23-2004-000000-abx-photo01.jpg"},   // 13 ".", 14 "/": 15
+      {u"https://a.../////a.jpg", 1, u""},  // 13 to 15 all "/": 16, "/" again
+      {u"https://h.jp/a.jpg", 5, u"23-2004-000004-h.a-a.jpg"},
+      {u"https://h.example/show?id=77.jpg", 5, u"23-2004-000004-h.a-77.jpg"},
+      {u"https://h/a.jpg", 5, u""},                                              // shorter than 16
+      {u"https://a.bcdefghijk.jpg", 5, u""},  // the "." at 10 is part of the host: not searched
+      {u"HTTPS://abxyc.example.jp/p/photo01.jpg", 2, u""},  // capitals count as plain: "/" at 8
   };
   for (const auto& c : cases) {
     auto name = downloadName(c.link, u"01-23-2004", c.cursor);
@@ -47,9 +58,15 @@ TEST(DownloadNameTest, SplitAtTheFirstSlashAfterTheScheme) {
   EXPECT_EQ(parts->pathPart, u"dir/a.jpg");
   parts = splitLink(u"https://s.example/a.jpg");
   ASSERT_TRUE(parts);
-  EXPECT_EQ(parts->hostPart, u"https:/");  // position 8 is the second "/" of "https://"
-  EXPECT_EQ(parts->pathPart, u"s.example/a.jpg");
+  EXPECT_EQ(parts->hostPart, u"https://s.example");  // a secure link splits from position 9 on
+  EXPECT_EQ(parts->pathPart, u"a.jpg");
+  parts = splitLink(u"https:///a.jpg");
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->hostPart, u"https://");
+  EXPECT_EQ(parts->pathPart, u"a.jpg");
   EXPECT_FALSE(splitLink(u"http://h.example").has_value());
+  EXPECT_FALSE(splitLink(u"https://s.example").has_value());
+  EXPECT_FALSE(splitLink(u"https://").has_value());
   EXPECT_FALSE(splitLink(u"http:/").has_value());
 }
 

@@ -1,6 +1,6 @@
 // HTTP on libcurl against a real server on 127.0.0.1: exact bodies, the request headers, redirects
-// kept to http and https, the time-outs, misbehaving servers, the receiver ending a transfer, and
-// exceptions from the callbacks that must not cross the library.
+// kept to http and https, the time-outs, misbehaving servers, the receiver ending a transfer,
+// exceptions from the callbacks that must not cross the library, and verified certificates.
 #include "http_curl.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +158,72 @@ TEST_F(HttpCurlTest, ExceptionsFromTheCallbacksEndTheTransferAndComeThrough) {
   EXPECT_THROW(http.fetch(server.url("/_/slow"), [](std::string_view) { return true; }, [] { throw Thrown{}; }),
                Thrown);
   EXPECT_EQ(fetch(http, server.url("/page.html")).body, std::string(50000, 'p'));
+}
+
+// Secure addresses: a certificate from the trust file verifies, one that nobody signed or one for
+// another name does not, and a refused certificate is a failed transfer with nothing handed on.
+TEST(HttpCurlTlsTest, CertificatesAreAlwaysVerified) {
+  testing::TestCertificates certificates;
+  TempFolder site;
+  site.write("secure.html", "secure page");
+  TestHttpServer trusted(site.path(), "", certificates.trusted());
+  TestHttpServer selfSigned(site.path(), site.file("self-signed.log"), certificates.selfSigned());
+  TestHttpServer plain(site.path());
+  const HttpTimeouts timeouts{2000, 1000, 10};
+  CurlHttpClient withAuthority("Harvalo", timeouts, certificates.authority());
+  CurlHttpClient systemStore("Harvalo", timeouts);
+  CurlHttpClient missingTrustFile("Harvalo", timeouts, site.file("no-such.pem"));
+
+  Fetched f = fetch(withAuthority, trusted.url("/secure.html"));
+  EXPECT_TRUE(f.result.complete);
+  EXPECT_EQ(f.body, "secure page");
+  // Plain to secure through a redirect.
+  f = fetch(withAuthority, plain.url("/_/redirect?to=" + trusted.url("/secure.html")));
+  EXPECT_TRUE(f.result.complete);
+  EXPECT_EQ(f.body, "secure page");
+
+  struct Case {
+    CurlHttpClient* client;
+    std::string address;
+    const char* name;
+  } refused[] = {
+      {&withAuthority, selfSigned.url("/secure.html"), "self-signed"},
+      {&withAuthority, "https://localhost:" + std::to_string(trusted.port()) + "/secure.html", "another name"},
+      {&systemStore, trusted.url("/secure.html"), "an authority the system does not know"},
+      {&missingTrustFile, trusted.url("/secure.html"), "a trust file that is missing"},
+      {&withAuthority, plain.url("/_/redirect?to=" + selfSigned.url("/secure.html")), "redirected to self-signed"},
+  };
+  for (const Case& c : refused) {
+    f = fetch(*c.client, c.address);
+    EXPECT_FALSE(f.result.complete) << c.name;
+    EXPECT_GE(f.result.failureCode, kTransferFailure + 1) << c.name;
+    EXPECT_FALSE(f.result.error.empty()) << c.name;
+    EXPECT_EQ(f.body, "") << c.name;
+  }
+  EXPECT_EQ(selfSigned.requests(), std::vector<std::string>{});  // no request ever reached it
+  EXPECT_EQ(fetch(withAuthority, trusted.url("/secure.html")).body, "secure page");
+}
+
+TEST(HttpCurlTlsTest, TrustFileFromTheEnvironment) {
+  struct Case {
+    const char* curlBundle;  // nullptr: not set
+    const char* sslCertFile;
+    std::string trustFile;
+  } cases[] = {
+      {nullptr, nullptr, ""},
+      {"/a/bundle.pem", nullptr, "/a/bundle.pem"},
+      {nullptr, "/b/cert.pem", "/b/cert.pem"},
+      {"/a/bundle.pem", "/b/cert.pem", "/a/bundle.pem"},
+      {"", "/b/cert.pem", "/b/cert.pem"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    c.curlBundle ? setenv("CURL_CA_BUNDLE", c.curlBundle, 1) : unsetenv("CURL_CA_BUNDLE");
+    c.sslCertFile ? setenv("SSL_CERT_FILE", c.sslCertFile, 1) : unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(CurlHttpClient::trustFileFromEnvironment(), c.trustFile);
+  }
+  unsetenv("CURL_CA_BUNDLE");
+  unsetenv("SSL_CERT_FILE");
 }
 
 TEST(HttpCurlAddressTest, WireAddress) {

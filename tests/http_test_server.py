@@ -2,21 +2,30 @@
 """An HTTP server on 127.0.0.1 for the tests: static files from a folder, and misbehaving
 addresses under /_/. Prints its port on the first line of standard output, then serves until it
 is killed. Every request line is appended to the log file (one path per line) when one is given.
+With --tls it speaks HTTPS with the certificate chain and key given; a client that refuses the
+certificate never gets as far as a request, so nothing is logged for it.
 
-usage: http_test_server.py ROOT [LOGFILE]
+usage: http_test_server.py ROOT [LOGFILE] [--tls CERTFILE KEYFILE]
 """
 import http.server
 import os
 import socket
 import socketserver
+import ssl
 import struct
 import sys
 import threading
 import time
 import urllib.parse
 
-ROOT = os.path.abspath(sys.argv[1])
-LOG = sys.argv[2] if len(sys.argv) > 2 else None
+args = sys.argv[1:]
+TLS = None
+if "--tls" in args:
+    at = args.index("--tls")
+    TLS = (args[at + 1], args[at + 2])
+    del args[at:at + 3]
+ROOT = os.path.abspath(args[0])
+LOG = args[1] if len(args) > 1 and args[1] else None
 log_lock = threading.Lock()
 
 
@@ -118,10 +127,28 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    tls_context = None
+
+    def get_request(self):
+        connection, address = super().get_request()
+        if self.tls_context is not None:
+            # The handshake runs in the request's own thread, at its first read, so a client that
+            # refuses the certificate or never speaks cannot hold the server.
+            connection = self.tls_context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False)
+        return connection, address
+
+    def handle_error(self, request, client_address):
+        if isinstance(sys.exc_info()[1], (ssl.SSLError, ConnectionError)):
+            return  # a refused certificate or a client gone away: expected in the tests
+        super().handle_error(request, client_address)
 
 
 def main():
     server = Server(("127.0.0.1", 0), Handler)
+    if TLS:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(TLS[0], TLS[1])
+        server.tls_context = context
     print(server.server_address[1], flush=True)
     server.serve_forever()
 

@@ -1,6 +1,6 @@
 // Link extraction: the worked examples of the text rules, one table row each, with the quirks
 // that are the crawler's behaviour (the character after "=" skipped, a leading "/" appended to the
-// base, "pref=" matching, cuts after ".htm", recovered embedded addresses).
+// base, "pref=" matching, cuts after ".htm", recovered embedded addresses, plain and secure).
 #include "link_extraction.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +56,14 @@ TEST(LinkExtractionTest, Rules) {
       {"single quotes", "<a href='s.html'>\r\n", P + u"/", {P + u"/s.html"}},
       {"HTTP in capitals is relative", "<a href=\"HTTP://X.EXAMPLE/\">\r\n", P + u"/d/", {P + u"/d/HTTP://X.EXAMPLE/"}},
       {"secure links are absolute", "<a href=\"https://s.example/a.jpg\">\r\n", P + u"/d/", {u"https://s.example/a.jpg"}},
+      {"unquoted secure absolute comes back", "<a href=https://b.example/x.jpg>\r\n", P + u"/dir/i.htm", {u"https://b.example/x.jpg"}},
+      {"unquoted secure on a folder page", "<A HREF=https://o.example/>\r\n", P + u"/d/", {u"https://o.example/"}},
+      {"secure jump address", "<a href=\"/jump.asp?url=https://t.example/p.html\">\r\n", P + u"/", {u"https://t.example/p.html"}},
+      {"the last embedded address wins, plain or secure", "<a href=\"https://a.example/r?u=http://b.example/x.jpg\">\r\n"
+       "<a href=\"http://a.example/r?u=https://b.example/y.jpg\">\r\n", P + u"/", {u"http://b.example/x.jpg", u"https://b.example/y.jpg"}},
+      {"relative links on a secure page", "<a href=\"a.jpg\"><a href=\"/b.jpg\">\r\n", u"https://s.example/d/i.html",
+       {u"https://s.example/d/a.jpg", u"https://s.example/d/b.jpg"}},
+      {"HTTPS in capitals is relative", "<a href=HTTPS://X.EXAMPLE/>\r\n", P + u"/d/", {P + u"/d/TTPS://X.EXAMPLE/"}},
       {"no links", "<p>nothing here</p>\r\n\r\n", P + u"/", {}},
       {"parent segments stay", "<a href=\"../up.html\">\r\n", P + u"/d/e.html", {P + u"/d/../up.html"}},
       {"a page without a last /", "<a href=\"x.html\">\r\n", u"i.htm", {u"/x.html"}},

@@ -35,7 +35,7 @@ std::vector<std::string> startedStandIns(const std::string& folder) {
   return names;
 }
 
-int startProgramProcess(const std::string& folder, const std::string& name) {
+int startProgramProcess(const std::string& folder, const std::string& name, const Environment& environment) {
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -46,6 +46,7 @@ int startProgramProcess(const std::string& folder, const std::string& name) {
     }
     setenv("NO_PROXY", "*", 1);
     setenv("no_proxy", "*", 1);
+    for (const auto& [variable, value] : environment) setenv(variable.c_str(), value.c_str(), 1);
     const std::string path = folder + "/" + name;
     execl(path.c_str(), name.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -104,8 +105,9 @@ void killProcessesIn(const std::string& folder) {
   waitUntilNoneRunIn(folder, 10);
 }
 
-ProgramRun runProgram(const std::string& folder, const std::string& name, double timeLimitSeconds) {
-  return waitForProgram(startProgramProcess(folder, name), timeLimitSeconds);
+ProgramRun runProgram(const std::string& folder, const std::string& name, double timeLimitSeconds,
+                      const Environment& environment) {
+  return waitForProgram(startProgramProcess(folder, name, environment), timeLimitSeconds);
 }
 
 }  // namespace harvalo::testing

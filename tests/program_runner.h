@@ -24,11 +24,15 @@ struct ProgramRun {
   double seconds = 0;
 };
 
+// Variables set for a program beside those the runner sets.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
 // Runs `folder`/`name` with the working directory `folder` and waits at most `timeLimitSeconds`.
-ProgramRun runProgram(const std::string& folder, const std::string& name, double timeLimitSeconds);
+ProgramRun runProgram(const std::string& folder, const std::string& name, double timeLimitSeconds,
+                      const Environment& environment = {});
 
 // Starts it without waiting; returns its process id.
-int startProgramProcess(const std::string& folder, const std::string& name);
+int startProgramProcess(const std::string& folder, const std::string& name, const Environment& environment = {});
 // Waits for a started process at most `timeLimitSeconds` (then kills it).
 ProgramRun waitForProgram(int pid, double timeLimitSeconds);
 

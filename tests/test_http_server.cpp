@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -12,7 +14,21 @@ namespace harvalo::testing {
 
 std::string testSourceFolder() { return HARVALO_TEST_SOURCE_DIR; }
 
-TestHttpServer::TestHttpServer(const std::string& root, const std::string& logFile) : logFile_(logFile) {
+TestCertificates::TestCertificates() {
+  char name[] = "/tmp/harvalo-certificates-XXXXXX";
+  if (mkdtemp(name) == nullptr) throw std::runtime_error("mkdtemp");
+  folder_ = name;
+  const std::string command = "sh '" + testSourceFolder() + "/make_test_certificates.sh' '" + folder_ + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("the test certificates could not be made");
+}
+
+TestCertificates::~TestCertificates() {
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
+}
+
+TestHttpServer::TestHttpServer(const std::string& root, const std::string& logFile, const TlsIdentity& tls)
+    : logFile_(logFile), secure_(!tls.certificateFile.empty()) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
@@ -22,10 +38,11 @@ TestHttpServer::TestHttpServer(const std::string& root, const std::string& logFi
     close(pipeFds[0]);
     close(pipeFds[1]);
     std::string script = testSourceFolder() + "/http_test_server.py";
-    if (logFile.empty()) {
-      execlp("python3", "python3", script.c_str(), root.c_str(), static_cast<char*>(nullptr));
-    } else {
+    if (tls.certificateFile.empty()) {
       execlp("python3", "python3", script.c_str(), root.c_str(), logFile.c_str(), static_cast<char*>(nullptr));
+    } else {
+      execlp("python3", "python3", script.c_str(), root.c_str(), logFile.c_str(), "--tls", tls.certificateFile.c_str(),
+             tls.keyFile.c_str(), static_cast<char*>(nullptr));
     }
     _exit(127);
   }
@@ -46,7 +63,7 @@ TestHttpServer::~TestHttpServer() {
 }
 
 std::string TestHttpServer::url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return (secure_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
 }
 
 std::vector<std::string> TestHttpServer::requests() const {
