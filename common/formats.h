@@ -13,6 +13,8 @@ inline constexpr const char* kReservationFileName = "yoyaku.txt";
 inline constexpr const char* kStoreFileName = "keyurl.dat";
 inline constexpr const char* kWorkListFileName = "sswork.txt";
 inline constexpr const char* kPageFileName = "geturl.txt";
+// The store's lock file: empty, never read; the operating system's lock on it is what counts.
+inline constexpr const char* kStoreLockFileName = "keyurl.lock";
 
 // Program names, started from the program folder by one another.
 inline constexpr const char* kCrawlerProgram = "Harvalo";

@@ -5,7 +5,6 @@
 
 #include "cp932.h"
 #include "failure.h"
-#include "leading_number.h"
 #include "text.h"
 
 namespace harvalo {
@@ -49,8 +48,22 @@ std::u16string UrlRecord::url() const { return fromCp932(field(bytes, kUrlOffset
 std::string_view UrlRecord::trimmedUrlBytes() const { return trimmedBytes(field(bytes, kUrlOffset, kUrlWidth)); }
 std::u16string UrlRecord::trimmedUrl() const { return trimmed(url()); }
 
-double UrlRecord::upperLink() const { return LeadingNumber(field(bytes, kUpperOffset, kLinkWidth)); }
-double UrlRecord::lowerLink() const { return LeadingNumber(field(bytes, kLowerOffset, kLinkWidth)); }
+int32_t linkFieldValue(std::string_view field) {
+  int32_t value = 0;
+  size_t i = 0;
+  while (i < field.size() && i < kLinkWidth && field[i] >= '0' && field[i] <= '9') {
+    value = value * 10 + (field[i] - '0');
+    ++i;
+  }
+  if (i == 0 || field.size() != kLinkWidth) return kDamagedLink;
+  for (; i < kLinkWidth; ++i) {
+    if (field[i] != ' ') return kDamagedLink;
+  }
+  return value;
+}
+
+int32_t UrlRecord::upperLink() const { return linkFieldValue(field(bytes, kUpperOffset, kLinkWidth)); }
+int32_t UrlRecord::lowerLink() const { return linkFieldValue(field(bytes, kLowerOffset, kLinkWidth)); }
 void UrlRecord::setUpperLink(int32_t record) { writeLink(bytes, kUpperOffset, record); }
 void UrlRecord::setLowerLink(int32_t record) { writeLink(bytes, kLowerOffset, record); }
 

@@ -3,7 +3,8 @@
 //   upper (6)   record number of the subtree of addresses that sort after this one; "0" none
 //   lower (6)   record number of the subtree of addresses that sort before this one; "0" none
 //   url   (179) the address, cut to the field on a character boundary
-// Links are decimal digits, left-aligned, padded with spaces, read by their leading number.
+// Links are decimal digits, left-aligned, padded with spaces; a field of any other form is a
+// damaged link (linkFieldValue).
 #pragma once
 
 #include <array>
@@ -14,6 +15,14 @@
 #include "formats.h"
 
 namespace harvalo {
+
+// What a damaged link field reads as: no record number at all.
+inline constexpr int32_t kDamagedLink = -1;
+
+// The record number in a 6-byte link field: 1 to 6 decimal digits from its first byte, then only
+// spaces. Any other field ("1.5", "9e99", " 5", "-2", all spaces) is damaged: kDamagedLink. This is
+// the one place where a link field is read.
+int32_t linkFieldValue(std::string_view field);
 
 struct UrlRecord {
   std::array<char, kRecordSize> bytes;
@@ -34,9 +43,9 @@ struct UrlRecord {
 
   char markByte() const { return bytes[kMarkOffset]; }
   void setMarkByte(char mark) { bytes[kMarkOffset] = mark; }
-  // The link fields' leading numbers (0 when there is no number).
-  double upperLink() const;
-  double lowerLink() const;
+  // The link fields' record numbers (0 for none), or kDamagedLink.
+  int32_t upperLink() const;
+  int32_t lowerLink() const;
   // Writes a record number (0 to 999999) into a link field.
   void setUpperLink(int32_t record);
   void setLowerLink(int32_t record);

@@ -1,12 +1,12 @@
 // The URL store (see url_store.h and docs/formats.md).
 #include "url_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cp932.h"
 #include "failure.h"
 #include "formats.h"
-#include "leading_number.h"
 #include "services.h"
 #include "text.h"
 
@@ -51,38 +51,29 @@ struct UrlStore::SearchKey {
   }
 };
 
-namespace {
-
-// The leading number of a link field: plain digits and spaces are read directly, anything else
-// as any text is read as a number.
-double linkValue(const char* field) {
-  int32_t value = 0;
-  size_t i = 0;
-  while (i < kLinkWidth && field[i] >= '0' && field[i] <= '9') value = value * 10 + (field[i++] - '0');
-  size_t digits = i;
-  while (i < kLinkWidth && field[i] == ' ') ++i;
-  if (digits > 0 && i == kLinkWidth) return value;
-  return LeadingNumber(std::string_view(field, kLinkWidth));
-}
-
-}  // namespace
-
 void UrlStore::openStore(const std::string& folder) { openFile(joinPath(folder, kStoreFileName)); }
 
-void UrlStore::openFile(const std::string& path) {
-  file_.open(path, File::Mode::kReadWriteCreate);
+namespace {
+constexpr int32_t kBlockRecords = 256;  // 48 KiB read at once where a long store is read in order
+}  // namespace
+
+void UrlStore::openFile(const std::string& path, bool readOnly) {
+  file_.open(path, readOnly ? File::Mode::kRead : File::Mode::kReadWriteCreate);
   File::Identity identity = file_.identity();
-  int64_t records = identity.length / static_cast<int64_t>(kRecordSize);
-  int32_t count = records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
+  fileRecords_ = identity.length / static_cast<int64_t>(kRecordSize);
+  int32_t count = fileRecords_ > kMaxLinkValue ? kMaxLinkValue : static_cast<int32_t>(fileRecords_);
   bool unchanged = path == path_ && identity.sameFile(identity_) && count == count_;
-  if (!unchanged) {
-    copy_.clear();
-    copy_.shrink_to_fit();
-    copyLoaded_ = false;
-  }
+  if (!unchanged) dropCopy();
+  blockFirst_ = 0;
   path_ = path;
   identity_ = identity;
   count_ = count;
+}
+
+void UrlStore::dropCopy() const {
+  copy_.clear();
+  copy_.shrink_to_fit();
+  copyLoaded_ = false;
 }
 
 void UrlStore::loadCopy() const {
@@ -93,13 +84,39 @@ void UrlStore::loadCopy() const {
   copyLoaded_ = true;
 }
 
+void UrlStore::loadBlock(int32_t number) const {
+  const int32_t first = (number - 1) / kBlockRecords * kBlockRecords + 1;
+  const int32_t records = std::min(kBlockRecords, count_ - first + 1);
+  block_.resize(static_cast<size_t>(records) * kRecordSize);
+  blockFirst_ = 0;
+  size_t n = file_.readAt(static_cast<int64_t>(first - 1) * kRecordSize, block_.data(), block_.size());
+  if (n != block_.size()) throw Failure(kInputPastEnd, "read " + path_);
+  blockFirst_ = first;
+  blockRecords_ = records;
+}
+
 const char* UrlStore::recordBytes(int32_t number) const {
   if (!file_.isOpen()) throw Failure(kBadFileNameOrNumber, "read from " + path_ + ", which is not open");
   if (number < 1 || number > count_) {
     throw Failure(kBadRecordNumber, "read record " + std::to_string(number) + " of " + path_);
   }
-  if (!copyLoaded_) loadCopy();
-  return copy_.data() + static_cast<size_t>(number - 1) * kRecordSize;
+  if (!copyLoaded_ && count_ <= copyRecordLimit_) loadCopy();
+  if (copyLoaded_) return copy_.data() + static_cast<size_t>(number - 1) * kRecordSize;
+
+  // A store too long to hold: a block where it is read in order (the first read, or a record
+  // next to the block on either side), the one record elsewhere (a descent).
+  const bool inBlock = blockFirst_ != 0 && number >= blockFirst_ && number < blockFirst_ + blockRecords_;
+  if (!inBlock) {
+    const bool next = blockFirst_ == 0 || number == blockFirst_ + blockRecords_ || number == blockFirst_ - 1;
+    if (!next) {
+      if (file_.readAt(static_cast<int64_t>(number - 1) * kRecordSize, single_.data(), kRecordSize) != kRecordSize) {
+        throw Failure(kInputPastEnd, "read " + path_);
+      }
+      return single_.data();
+    }
+    loadBlock(number);
+  }
+  return block_.data() + static_cast<size_t>(number - blockFirst_) * kRecordSize;
 }
 
 void UrlStore::closeStore() { file_.close(); }
@@ -118,9 +135,15 @@ void UrlStore::writeRecord(int32_t number, const UrlRecord& record) {
   size_t at = static_cast<size_t>(number - 1) * kRecordSize;
   if (number == count_ + 1) {
     ++count_;
+    if (fileRecords_ < count_) fileRecords_ = count_;
+    if (copyLoaded_ && count_ > copyRecordLimit_) dropCopy();
     if (copyLoaded_) copy_.append(record.bytes.data(), kRecordSize);
+    blockFirst_ = 0;
   } else if (copyLoaded_) {
     copy_.replace(at, kRecordSize, record.bytes.data(), kRecordSize);
+  } else if (blockFirst_ != 0 && number >= blockFirst_ && number < blockFirst_ + blockRecords_) {
+    block_.replace(static_cast<size_t>(number - blockFirst_) * kRecordSize, kRecordSize, record.bytes.data(),
+                   kRecordSize);
   }
 }
 
@@ -141,10 +164,11 @@ std::u16string UrlStore::takeNextUrl(int32_t& cursor) {
   return url;
 }
 
-int32_t UrlStore::validLink(double link, int32_t from) const {
-  // A link must point forward to an existing record; anything else ends the descent.
-  if (!(link > from) || link > count_) return 0;
-  return static_cast<int32_t>(link);
+int32_t UrlStore::validLink(int32_t link, int32_t from) const {
+  // A link must point forward to an existing record; anything else (a damaged field included)
+  // ends the descent.
+  if (link <= from || link > count_) return 0;
+  return link;
 }
 
 UrlStore::Descent UrlStore::descend(const SearchKey& key, const std::function<void()>& eachStep,
@@ -161,7 +185,7 @@ UrlStore::Descent UrlStore::descend(const SearchKey& key, const std::function<vo
     }
     if (eachStep) eachStep();
     bool upperSide = order < 0;
-    int32_t next = validLink(linkValue(bytes + (upperSide ? kUpperOffset : kLowerOffset)), i);
+    int32_t next = validLink(linkFieldValue(std::string_view(bytes + (upperSide ? kUpperOffset : kLowerOffset), kLinkWidth)), i);
     if (next == 0 || next == stopAt) {
       descent.found = next != 0;
       descent.parent = i;

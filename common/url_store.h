@@ -20,9 +20,16 @@
 // copy only when the file is still the same file of the same length; a store replaced by a
 // rebuild is read anew.
 //
+// Memory stays bounded whatever the file's length. The copy is kept only for stores of up to
+// kCopyRecordLimit records, twice the most the suite ever writes; a longer (damaged) store is read
+// a block of records at a time where it is read in order, a record at a time elsewhere. A link
+// holds at most 999999, so records past that one can never be part of the tree: a longer file
+// counts as a store of 999999 records (the store checker names the rest).
+//
 // Operations report file failures by throwing Failure (file.h); they decide nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,16 +43,26 @@ class EventPump;
 
 class UrlStore {
  public:
+  // The longest store kept in memory whole.
+  static constexpr int32_t kCopyRecordLimit = 262144;
+
+  UrlStore() = default;
+  // A store that keeps no more than `copyRecordLimit` records in memory (tests use a small one).
+  explicit UrlStore(int32_t copyRecordLimit) : copyRecordLimit_(copyRecordLimit) {}
+
   // Opens "keyurl.dat" in `folder` for record access; creates an empty file when there is none.
   void openStore(const std::string& folder);
-  // Opens a store file by its path (the rebuild builds a new store under another name).
-  void openFile(const std::string& path);
+  // Opens a store file by its path (the rebuild builds a new store under another name). Read
+  // only: the file must exist and every write fails.
+  void openFile(const std::string& path, bool readOnly = false);
   void closeStore();
   bool isOpen() const { return file_.isOpen(); }
   const std::string& path() const { return path_; }
 
-  // The number of whole records (file length divided by 192).
+  // The number of whole records (file length divided by 192), at most 999999.
   int32_t recordCount() const { return count_; }
+  // The whole records of the file, past 999999 included.
+  int64_t fileRecordCount() const { return fileRecords_; }
   // Record `number` (1 to recordCount) as stored. Throws Failure(kBadRecordNumber) outside.
   UrlRecord readRecord(int32_t number) const;
   // Writes record `number` (1 to recordCount + 1; the latter appends).
@@ -87,18 +104,29 @@ class UrlStore {
   Descent descend(const SearchKey& key, const std::function<void()>& eachStep, int32_t stopAt) const;
   // Inserts; returns the new record's number, or 0 when the address was already stored.
   int32_t insert(std::u16string_view address, std::u16string_view mark, const std::function<void()>& eachStep);
-  int32_t validLink(double link, int32_t from) const;
+  int32_t validLink(int32_t link, int32_t from) const;
 
+  // Record `number`'s 192 bytes, valid until the next read or write.
   const char* recordBytes(int32_t number) const;
   void loadCopy() const;
+  void dropCopy() const;
+  void loadBlock(int32_t number) const;
 
+  int32_t copyRecordLimit_ = kCopyRecordLimit;
   File file_;
   std::string path_;
   int32_t count_ = 0;
+  int64_t fileRecords_ = 0;
   File::Identity identity_;
   // The in-memory copy of records 1 to count_ (empty until loaded).
   mutable std::string copy_;
   mutable bool copyLoaded_ = false;
+  // Without the copy: records blockFirst_ to blockFirst_ + blockRecords_ - 1 (none when
+  // blockFirst_ is 0), and the last record read on its own.
+  mutable std::string block_;
+  mutable int32_t blockFirst_ = 0;
+  mutable int32_t blockRecords_ = 0;
+  mutable std::array<char, kRecordSize> single_{};
 };
 
 }  // namespace harvalo

@@ -14,12 +14,19 @@ void WorkList::createWorkList(const std::string& folder) {
   pending_.clear();
 }
 
-void WorkList::addWorkLine(std::u16string_view mark, std::u16string_view address) {
+bool WorkList::fitsOneLine(std::u16string_view mark, std::u16string_view address) {
+  auto breaks = [](std::u16string_view text) { return text.find_first_of(u"\r\n") != std::u16string_view::npos; };
+  return !breaks(mark) && !breaks(address);
+}
+
+bool WorkList::addWorkLine(std::u16string_view mark, std::u16string_view address) {
   if (!file_.isOpen()) throw Failure(kBadFileNameOrNumber, "write to a work list that is not open");
+  if (!fitsOneLine(mark, address)) return false;
   pending_ += toCp932(mark);
   pending_ += toCp932(address);
   pending_ += kLineEnd;
   if (pending_.size() >= 65536) flush();
+  return true;
 }
 
 void WorkList::flush() {

@@ -14,9 +14,12 @@ class WorkList {
  public:
   // Starts a new work list in `folder` (the old one stays until closeWorkList).
   void createWorkList(const std::string& folder);
-  // Writes the mark, then the address, then CR LF. Nothing is checked: an empty mark gives a line
-  // that begins with the address.
-  void addWorkLine(std::u16string_view mark, std::u16string_view address);
+  // Writes the mark, then the address, then CR LF, and returns true. An empty mark gives a line
+  // that begins with the address. A mark or address that holds a CR or LF (only a damaged store
+  // has one) would break the list's lines: such an entry is left out and false returned.
+  bool addWorkLine(std::u16string_view mark, std::u16string_view address);
+  // Whether addWorkLine would write this entry.
+  static bool fitsOneLine(std::u16string_view mark, std::u16string_view address);
   // Completes the list: it replaces "sswork.txt" on disk.
   void closeWorkList();
 

@@ -10,6 +10,7 @@
 #include "reservation_file.h"
 #include "services.h"
 #include "settings_file.h"
+#include "store_lock.h"
 #include "text.h"
 #include "text_file.h"
 
@@ -19,6 +20,9 @@ namespace {
 constexpr const char16_t* kIdleAddress = u"http://";
 constexpr const char16_t* kQueueExhausted = u"調査完了です！！";
 constexpr const char16_t* kStopRequested = u"end";
+constexpr const char16_t* kCrawlerTitle = u"Harvalo";
+constexpr const char16_t* kAlreadyRunning =
+    u"Harvalo は既に動いています。\n同じフォルダーの Harvalo は一度に一つしか動かせません。";
 }  // namespace
 
 Crawler::Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http,
@@ -32,12 +36,14 @@ Crawler::Crawler(std::string programFolder, CrawlerView& view, Platform& platfor
 
 void Crawler::yield() { platform_.yieldEvents(); }
 
-void Crawler::run() {
+int Crawler::run() {
   try {
     startUp();
     crawlLoop();
-  } catch (const RunEnded&) {
+  } catch (const RunEnded& ended) {
+    return ended.afterFailure ? 1 : 0;
   }
+  return 0;
 }
 
 void Crawler::stopClicked() {
@@ -80,6 +86,14 @@ void Crawler::startUp() {
     throw RunEnded{};
   }
 
+  // One crawler per store: a second one started beside a running one says so and ends, touching
+  // no file. (A lock file that cannot be opened is a failure like any other.)
+  bool locked = false;
+  if (policy_.attempt([&] { locked = tryLockStore(storeLock_, folder_); }) && !locked) {
+    platform_.messageBox(kAlreadyRunning, kCrawlerTitle);
+    throw RunEnded{true};  // the window goes with the process
+  }
+
   // Store scan: mend an insertion that a crash cut in two, count, and find the queue cursor.
   int32_t records = 0;
   policy_.attempt([&] { run_.store.openStore(folder_); });
@@ -92,6 +106,7 @@ void Crawler::startUp() {
   // A store grown past the threshold goes to the organizer first, which starts the crawler again.
   if (records > kOrganizerThreshold) {
     closeAllFiles();
+    storeLock_.unlock();  // the organizer takes it over
     policy_.attempt([&] { platform_.startProgram(folder_, kOrganizerProgram); });
     exitSequence();
   }
@@ -105,13 +120,14 @@ void Crawler::startUp() {
     run_.mediaOption = static_cast<int16_t>(mediaOptionOf(trimmed(settings.mediaLine)));
   }
 
-  // A download that a killed run left unfinished is not a file the user keeps. Tidying up is no
-  // reason to end a run: a part that cannot be removed stays for the next download to replace.
-  if (!run_.downloadFolder.empty()) {
-    try {
-      removeFile(joinPath(toUtf8(run_.downloadFolder), kPartialDownloadName));
-    } catch (const Failure&) {
-    }
+  // Files are saved only into a folder named in full: an empty or relative folder would put them
+  // wherever the crawler happens to run (the root of the file system, say). The crawl goes on
+  // without downloads, and the user is told once.
+  downloadsAllowed_ = isAbsolutePath(toUtf8(run_.downloadFolder));
+  if (!downloadsAllowed_) {
+    platform_.messageBox(downloadFolderRefusal(run_.downloadFolder), kCrawlerTitle);
+  } else {
+    removeLeftOverParts();
   }
 
   policy_.attempt([&] { run_.store.openStore(folder_); });
@@ -122,6 +138,27 @@ void Crawler::startUp() {
   ReservationTake take = takeReservation(reservations);
   if (!take.taken.empty()) view_.setAddressText(take.taken);
   policy_.attempt([&] { writeReservations(folder_, take.rest); });
+}
+
+std::u16string Crawler::downloadFolderRefusal(const std::u16string& folder) {
+  std::u16string text = trimmed(folder).empty()
+                            ? std::u16string(u"ダウンロードフォルダーが設定されていません。")
+                            : u"ダウンロードフォルダー「" + folder + u"」は、ドライブやルートから始まる完全なパスではありません。";
+  return text + u"\nファイルはダウンロードせずに、ページの調査だけを続けます。\n"
+                u"Harvalo を終了してから、環境設定でダウンロードフォルダーを選んでください。";
+}
+
+void Crawler::removeLeftOverParts() {
+  // A download that a killed run left unfinished is not a file the user keeps. Tidying up is no
+  // reason to end a run: a part that cannot be removed stays, and downloads take other names.
+  const std::string folder = toUtf8(run_.downloadFolder);
+  for (const std::string& name : folderEntries(folder)) {
+    if (!isPartialDownloadName(name)) continue;
+    try {
+      removeFile(joinPath(folder, name));
+    } catch (const Failure&) {
+    }
+  }
 }
 
 void Crawler::crawlLoop() {

@@ -8,6 +8,7 @@
 
 #include "crawl_run.h"
 #include "failure_policy.h"
+#include "file_lock.h"
 #include "link_routing.h"
 #include "page_links.h"
 
@@ -26,16 +27,23 @@ struct CrawlLimits {
 };
 
 class Crawler {
- public:  // The file a download is written to as it arrives, in the download folder, until it is complete.
-  static constexpr const char* kPartialDownloadName = ".harvalo-download.part";
+ public:
+  // The file a download is written to as it arrives, in the download folder, until it is complete:
+  // ".harvalo-download.part", or ".harvalo-download-N.part" when that name is taken.
+  static std::string partialDownloadName(int n);
+  static bool isPartialDownloadName(const std::string& name);
+
+  // What the user is told at start-up when the download folder is not named in full.
+  static std::u16string downloadFolderRefusal(const std::u16string& folder);
 
   Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http,
           CrawlLimits limits = {});
 
   // The work of the window's load handler once the window is shown: start-up, then the crawl loop.
   // Returns when the run is over and the process is to end: after the exit sequence (which has
-  // closed the window), a handover to another program, or a reported failure.
-  void run();
+  // closed the window), a handover to another program, or a reported failure. Returns the
+  // process's exit status: 0, or 1 after a failure was reported to the user.
+  int run();
 
   // The stop button: disabled at once; the crawl ends after the page in hand.
   void stopClicked();
@@ -52,6 +60,7 @@ class Crawler {
   void workThroughPage();
   void downloadFile(const std::u16string& link);
   [[noreturn]] void exitSequence();
+  void removeLeftOverParts();
   void yield();
 
   std::string folder_;
@@ -63,6 +72,8 @@ class Crawler {
   CrawlRun run_;
   PageLinks links_;
   RecentMediaLinks recentMedia_;
+  FileLock storeLock_;  // held from start-up to the end of the process (or the hand-over to seiri)
+  bool downloadsAllowed_ = false;  // the download folder is named in full
   bool downloadFolderReady_ = false;
   bool pageFileHoldsPage_ = false;  // the page file is pageText and CR LF, as last written
   std::string partialDownload_;  // the path of a download in progress, removed when files close

@@ -27,9 +27,9 @@ int main(int argc, char** argv) {
   window.show();
   QTimer::singleShot(0, &window, [&] {
     window.repaint();
-    crawler.run();
+    const int status = crawler.run();
     crawler.closeAllFiles();
-    std::_Exit(0);
+    std::_Exit(status);
   });
   return app.exec();
 }

@@ -59,7 +59,7 @@ std::optional<std::u16string> downloadName(std::u16string_view link, std::u16str
 
   std::u16string name = dayAndYear + u"-" + position + u"-" + hostLetters + u"-" + *tail;
   for (char16_t c : name) {
-    if (c == u'/' || c == u'\0') return std::nullopt;
+    if (c == u'/' || c < 0x20 || c == 0x7F) return std::nullopt;
   }
   return name;
 }

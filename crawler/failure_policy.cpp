@@ -43,7 +43,7 @@ int FailurePolicy::codeOf(std::exception_ptr failure) {
 void FailurePolicy::reportAndEnd(int failureCode) {
   boxes_.messageBox(failureMessage(failureCode), kFailureTitle);
   closeAllFiles_();
-  throw RunEnded{};
+  throw RunEnded{true};
 }
 
 }  // namespace harvalo

@@ -19,7 +19,9 @@ inline constexpr const char16_t* kFailureTitle = u"エラー";
 
 // Thrown when the run is over (after the exit sequence, a handover, or a reported failure); the
 // crawl unwinds to its top, where the process ends.
-struct RunEnded {};
+struct RunEnded {
+  bool afterFailure = false;  // a failure was reported: the process ends with a non-zero status
+};
 
 class FailurePolicy {
  public:

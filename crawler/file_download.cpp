@@ -16,7 +16,29 @@
 
 namespace harvalo {
 
+namespace {
+constexpr const char* kPartialPrefix = ".harvalo-download";
+constexpr const char* kPartialSuffix = ".part";
+constexpr int kPartialNames = 100;  // names tried before a download gives up
+}  // namespace
+
+std::string Crawler::partialDownloadName(int n) {
+  return std::string(kPartialPrefix) + (n == 0 ? "" : "-" + std::to_string(n)) + kPartialSuffix;
+}
+
+bool Crawler::isPartialDownloadName(const std::string& name) {
+  const std::string prefix = kPartialPrefix, suffix = kPartialSuffix;
+  if (name.size() < prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  if (middle.empty()) return true;
+  return middle.size() >= 2 && middle[0] == '-' && middle.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
 void Crawler::downloadFile(const std::u16string& link) {
+  if (!downloadsAllowed_) return;
   std::optional<LinkParts> parts = splitLink(link);
   std::optional<std::u16string> name = downloadName(link, platform_.todayText(), run_.queueCursor);
   // A link without a host part, a path part or a name tail is abandoned like a failed transfer.
@@ -29,15 +51,27 @@ void Crawler::downloadFile(const std::u16string& link) {
   }
   const std::string folder = toUtf8(run_.downloadFolder);
   const std::string path = folder + toUtf8(*name);
-  const std::string partialPath = folder + kPartialDownloadName;
 
+  // The part file is created new under a name that nothing has, and never through a link: what
+  // a download writes can only land in a file of its own in the download folder.
   File partial;
+  std::string partialPath;
+  auto openPartial = [&] {
+    for (int n = 0;; ++n) {
+      partialPath = folder + partialDownloadName(n);
+      try {
+        partial.open(partialPath, File::Mode::kCreateNew);
+        partialDownload_ = partialPath;
+        return;
+      } catch (const Failure& failure) {
+        if (failure.code() != kFileAlreadyExists) throw;
+        if (n + 1 == kPartialNames) throw Failure(kBadFileNameOrNumber, "every part file name is taken in " + folder);
+      }
+    }
+  };
   int64_t received = 0;
   auto receive = [&](std::string_view piece) {
-    if (!partial.isOpen()) {
-      partialDownload_ = partialPath;
-      partial.open(partialPath, File::Mode::kWriteTruncate);
-    }
+    if (!partial.isOpen()) openPartial();
     if (received + static_cast<int64_t>(piece.size()) > limits_.maxDownloadBytes) return false;
     partial.append(piece);
     received += static_cast<int64_t>(piece.size());
@@ -64,10 +98,7 @@ void Crawler::downloadFile(const std::u16string& link) {
         throw Failure(result.failureCode != 0 ? result.failureCode : kTransferFailure, "download " + toUtf8(link));
       }
       yield();
-      if (!partial.isOpen()) {  // an empty body
-        partialDownload_ = partialPath;
-        partial.open(partialPath, File::Mode::kWriteTruncate);
-      }
+      if (!partial.isOpen()) openPartial();  // an empty body
       yield();
       partial.close();
       renameFile(partialPath, path);

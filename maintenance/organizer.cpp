@@ -4,6 +4,7 @@
 #include <array>
 
 #include "services.h"
+#include "store_lock.h"
 #include "store_rebuild.h"
 #include "text.h"
 #include "url_store.h"
@@ -21,6 +22,9 @@ constexpr long kLineLimit = 42000;  // the entry that reaches it is not written
 }  // namespace
 
 void organizeStore(const std::string& folder, Platform& platform, const std::function<void()>& repaint) {
+  // The crawler that handed the store over may still be ending.
+  FileLock lock;
+  waitForStoreLock(lock, folder, platform, kStoreLockWaitSeconds);
   UrlStore store;
   store.openStore(folder);
   const int32_t n = store.recordCount();
@@ -32,25 +36,21 @@ void organizeStore(const std::string& folder, Platform& platform, const std::fun
     platform.yieldEvents();
     return store.readRecord(number);
   };
-  auto write = [&](const UrlRecord& record) { list.addWorkLine(trimmed(record.mark()), record.trimmedUrl()); };
+  // A record whose address holds a line break (a damaged store) cannot be a line of the list: it
+  // is left out, as if it were not there.
+  auto write = [&](const UrlRecord& record) { return list.addWorkLine(trimmed(record.mark()), record.trimmedUrl()); };
 
   // Pass 1: visited memory, newest first.
   for (int32_t r = n; r >= 1 && count < kVisitedMemory; --r) {
     UrlRecord record = read(r);
-    if (trimmed(record.mark()) != u"0") {
-      write(record);
-      ++count;
-    }
+    if (trimmed(record.mark()) != u"0" && write(record)) ++count;
   }
 
   // Pass 2: the newest queued records.
   const int32_t low = n - kNewestSpan < 1 ? 1 : n - kNewestSpan;
   for (int32_t r = n; r >= low; --r) {
     UrlRecord record = read(r);
-    if (trimmed(record.mark()) != u"1") {
-      write(record);
-      ++count;
-    }
+    if (trimmed(record.mark()) != u"1" && write(record)) ++count;
   }
 
   // Pass 3: queued records from the oldest, without close repeats.
@@ -60,6 +60,7 @@ void organizeStore(const std::string& folder, Platform& platform, const std::fun
     UrlRecord record = read(r);
     if (trimmed(record.mark()) == u"1") continue;
     std::u16string url = record.trimmedUrl();
+    if (!WorkList::fitsOneLine(trimmed(record.mark()), url)) continue;
     std::u16string prefix = url.substr(0, kPrefixLength);
     bool repeat = false;
     for (size_t i = 0; i < held; ++i) {

@@ -17,8 +17,10 @@ class Platform;
 
 // Selects the entries into the work list and rebuilds the store (the window's events processed
 // before every record read and throughout the rebuild; `repaint` draws the window after each
-// appended record). Throws Failure when a file cannot be read or written; the previous store stays
-// whole until the new one is complete.
+// appended record). Holds the store's lock meanwhile (waiting for it at most
+// kStoreLockWaitSeconds) and releases it before it returns. Throws Failure when a file cannot be
+// read or written, or the lock is held by another program; the previous store stays whole until
+// the new one is complete.
 void organizeStore(const std::string& folder, Platform& platform, const std::function<void()>& repaint);
 
 }  // namespace harvalo

@@ -2,6 +2,7 @@
 #include "seeding.h"
 
 #include "services.h"
+#include "store_lock.h"
 #include "store_rebuild.h"
 #include "work_list.h"
 
@@ -37,6 +38,9 @@ const std::array<const char16_t*, 52> kBuiltInSites = {
 };
 
 void runSeeding(const std::string& folder, Platform& platform, const std::function<void()>& repaint) {
+  FileLock lock;
+  waitForStoreLock(lock, folder, platform, kStoreLockWaitSeconds);
+
   // A three-second pause that keeps the window answering, right also across midnight.
   const double start = platform.secondsNow();
   for (;;) {

@@ -15,8 +15,10 @@ class Platform;
 extern const std::array<const char16_t*, 52> kBuiltInSites;
 
 // Pauses three seconds with the window answering, writes the work list of the 52 sites and
-// rebuilds the store from it; `repaint` draws the window after each appended record. Throws
-// Failure when a file cannot be written; the previous store then stays whole.
+// rebuilds the store from it; `repaint` draws the window after each appended record. Holds the
+// store's lock meanwhile (waiting for it at most kStoreLockWaitSeconds). Throws Failure when a
+// file cannot be written or the lock is held by another program; the previous store then stays
+// whole.
 void runSeeding(const std::string& folder, Platform& platform, const std::function<void()>& repaint);
 
 }  // namespace harvalo

@@ -14,6 +14,10 @@ std::u16string fromCp932(std::string_view bytes);
 // Encodes to cp932. Never fails: a character that cp932 cannot hold becomes "?".
 std::string toCp932(std::u16string_view text);
 
+// Whether `text` written as cp932 reads back as the same text: every character has a cp932 form of
+// its own. Returns the position (from 0) of the first character that has none, or text.size().
+size_t firstCharacterCp932Loses(std::u16string_view text);
+
 // Encodes to cp932 and cuts the result to at most `maxBytes`, never in the middle of a double-byte
 // character.
 std::string toCp932Cut(std::u16string_view text, size_t maxBytes);

@@ -1,4 +1,5 @@
-// Cutting cp932 text to a field width on a character boundary (see cp932.h).
+// Cutting cp932 text to a field width on a character boundary, and whether text survives the
+// trip through cp932 (see cp932.h).
 #include "cp932.h"
 
 namespace harvalo {
@@ -16,6 +17,15 @@ std::string toCp932Cut(std::u16string_view text, size_t maxBytes) {
   }
   bytes.resize(end);
   return bytes;
+}
+
+size_t firstCharacterCp932Loses(std::u16string_view text) {
+  if (fromCp932(toCp932(text)) == text) return text.size();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const std::u16string_view one = text.substr(i, 1);
+    if (fromCp932(toCp932(one)) != one) return i;
+  }
+  return text.size();
 }
 
 }  // namespace harvalo

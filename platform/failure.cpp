@@ -13,6 +13,8 @@ int failureCodeForErrno(int err, bool creating) {
   switch (err) {
     case ENOENT: return creating ? kPathNotFound : kFileNotFound;
     case ENOTDIR: return kPathNotFound;
+    case EEXIST:
+    case ELOOP: return kFileAlreadyExists;  // ELOOP: a link where a file is created without following links
     case ENAMETOOLONG:
     case EINVAL:
     case EILSEQ:

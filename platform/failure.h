@@ -17,6 +17,7 @@ enum FailureCode : int {
   kInternalFailure = 51,
   kBadFileNameOrNumber = 52, // a file that is not open, or a name the file system refuses
   kFileNotFound = 53,        // also: a program to be started is missing
+  kFileAlreadyExists = 58,   // a file to be created new has a name that is taken
   kInputPastEnd = 62,        // a line read past the end of a file
   kBadRecordNumber = 63,
   kDiskFull = 61,

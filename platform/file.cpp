@@ -43,25 +43,14 @@ std::string readWholeFile(const std::string& path) {
   return bytes;
 }
 
-void commitFile(const std::string& from, const std::string& to) {
-  {
-    File file;
-    file.open(from, File::Mode::kReadWriteCreate);
-    file.sync();
-  }
-  renameFile(from, to);
-}
+namespace {
 
-void replaceFileAtomically(const std::string& path, std::string_view bytes, bool flush) {
-  const std::string temporary = path + ".new";
+// Runs `write`, which makes the temporary file `temporary`; when it fails the temporary file, of
+// no use once it cannot take its name, is removed and the failure thrown on.
+template <typename Write>
+void removingOnFailure(const std::string& temporary, Write&& write) {
   try {
-    {
-      File file;
-      file.open(temporary, File::Mode::kWriteTruncate);
-      file.append(bytes);
-      if (flush) file.sync();
-    }
-    renameFile(temporary, path);
+    write();
   } catch (const Failure&) {
     try {
       removeFile(temporary);
@@ -69,6 +58,32 @@ void replaceFileAtomically(const std::string& path, std::string_view bytes, bool
     }
     throw;
   }
+}
+
+}  // namespace
+
+void commitFile(const std::string& from, const std::string& to) {
+  removingOnFailure(from, [&] {
+    {
+      File file;
+      file.open(from, File::Mode::kReadWriteCreate);
+      file.sync();
+    }
+    renameFile(from, to);
+  });
+}
+
+void replaceFileAtomically(const std::string& path, std::string_view bytes, bool flush) {
+  const std::string temporary = path + ".new";
+  removingOnFailure(temporary, [&] {
+    {
+      File file;
+      file.open(temporary, File::Mode::kWriteTruncate);
+      file.append(bytes);
+      if (flush) file.sync();
+    }
+    renameFile(temporary, path);
+  });
 }
 
 void overwriteFile(const std::string& path, std::string_view head, std::string_view tail) {

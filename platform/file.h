@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace harvalo {
 
@@ -16,6 +17,8 @@ class File {
     kRead,             // the file must exist
     kReadWriteCreate,  // created empty when it does not exist
     kWriteTruncate,    // created, or cut to length 0
+    kCreateNew,        // created for writing; fails with kFileAlreadyExists when anything has the
+                       // name already, a link included, which is never followed
   };
 
   File() = default;
@@ -68,13 +71,20 @@ void replaceFileAtomically(const std::string& path, std::string_view bytes, bool
 // only until the next rewrite; a crash in the middle may leave it mixed.
 void overwriteFile(const std::string& path, std::string_view head, std::string_view tail);
 
-// Renames `from` over `to` (atomic on one file system), after flushing `from` to disk.
+// Renames `from` over `to` (atomic on one file system), after flushing `from` to disk. When that
+// fails, `from` is removed and the failure thrown; `to` is left as it was.
 void commitFile(const std::string& from, const std::string& to);
 
 // Renames `from` to `to`, replacing a file of that name.
 void renameFile(const std::string& from, const std::string& to);
 
 bool fileExists(const std::string& path);
+// The names of the entries of a folder (files, folders and links, without "." and ".."), in no
+// particular order; none when the folder cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder);
+// Whether `path` names a place independent of the current folder: "/…" here; "X:\…", "X:/…" or
+// "\\server\…" on Windows.
+bool isAbsolutePath(const std::string& path);
 // The length of the file in bytes, or -1 when it does not exist.
 int64_t fileLength(const std::string& path);
 // Removes a file; a missing file is no failure.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@ void File::open(const std::string& path, Mode mode) {
     case Mode::kRead: flags |= O_RDONLY; break;
     case Mode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; creating = true; break;
     case Mode::kWriteTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; creating = true; break;
+    case Mode::kCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; creating = true; break;
   }
   int fd;
   do {
@@ -115,6 +117,20 @@ int64_t fileLength(const std::string& path) {
 void removeFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwFileFailure(errno, false, "delete " + path);
 }
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+bool isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 char pathSeparator() { return '/'; }
 

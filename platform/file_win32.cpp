@@ -58,10 +58,16 @@ void File::open(const std::string& path, Mode mode) {
     case Mode::kRead: break;
     case Mode::kReadWriteCreate: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; creating = true; break;
     case Mode::kWriteTruncate: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; creating = true; break;
+    case Mode::kCreateNew: access = GENERIC_WRITE; disposition = CREATE_NEW; creating = true; break;
   }
   HANDLE handle = CreateFileW(widePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throwWindowsFailure(creating, "open " + path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (mode == Mode::kCreateNew && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
+      throw Failure(kFileAlreadyExists, "create " + path);
+    }
+    throwWindowsFailure(creating, "open " + path);
+  }
   // Handles are kept in the int that holds a descriptor elsewhere; Windows handle values fit.
   fd_ = static_cast<int>(reinterpret_cast<intptr_t>(handle));
   appendOffset_ = 0;
@@ -156,6 +162,28 @@ void removeFile(const std::string& path) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) throwWindowsFailure(false, "delete " + path);
   }
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(widePath(joinPath(folder, "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(utf8Path(name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+bool isAbsolutePath(const std::string& path) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+      path[1] == ':' && separator(path[2])) {
+    return true;
+  }
+  return path.size() >= 3 && separator(path[0]) && separator(path[1]) && !separator(path[2]);
 }
 
 char pathSeparator() { return '\\'; }

@@ -21,6 +21,10 @@ struct HttpTimeouts {
   long connectMs = 15'000;      // to establish a connection
   long stallMs = 30'000;        // with no byte arriving, at any point of the transfer
   long maxRedirects = 10;
+  // A transfer slower than this many bytes a second for lowSpeedSeconds in a row is ended: a
+  // server that trickles a byte now and then never lets the stall limit fire.
+  long lowSpeedBytesPerSecond = 1000;
+  long lowSpeedSeconds = 60;
 };
 
 class HttpClient {

@@ -99,8 +99,9 @@ HttpResult CurlHttpClient::fetch(const std::string& address, const std::function
   curl_easy_reset(easy);
   const std::string wire = wireAddress(address);
   HttpResult result;
-  // The options that safety rests on: which schemes are fetched, where redirects may lead, and
-  // that certificates verify against the right store. A refused one fails the transfer.
+  // The options that safety rests on: which schemes are fetched, where redirects may lead, that
+  // a transfer cannot hold the crawl for ever, and that certificates verify against the right
+  // store. A refused one fails the transfer.
   CURLcode refused = CURLE_OK;
   auto require = [&refused](CURLcode code) {
     if (refused == CURLE_OK && code != CURLE_OK) refused = code;
@@ -110,6 +111,8 @@ HttpResult CurlHttpClient::fetch(const std::string& address, const std::function
   require(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
   require(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
   require(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, s.timeouts.maxRedirects));
+  require(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, s.timeouts.lowSpeedBytesPerSecond));
+  require(curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, s.timeouts.lowSpeedSeconds));
   require(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
   require(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
   if (!s.trustFile.empty()) {

@@ -2,6 +2,7 @@
 #include "qt_platform.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QMessageBox>
@@ -44,6 +45,19 @@ void QtPlatform::setMessageBoxHook(std::function<void(const std::u16string&, con
 void QtPlatform::messageBox(const std::u16string& text, const std::u16string& title) {
   if (messageBoxHook()) {
     messageBoxHook()(text, title);
+    return;
+  }
+  // Unattended runs (the tests of the real programs): the box is written to the file that
+  // HARVALO_MESSAGE_LOG names, as the title and the text in UTF-8 on one line, and counts as
+  // dismissed.
+  static const QString log = qEnvironmentVariable("HARVALO_MESSAGE_LOG");
+  if (!log.isEmpty()) {
+    QFile file(log);
+    if (file.open(QIODevice::Append)) {
+      QString line = toQString(title) + QLatin1Char('\t') + toQString(text);
+      line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+      file.write((line + QLatin1Char('\n')).toUtf8());
+    }
     return;
   }
   QMessageBox box(QMessageBox::Critical, toQString(title), toQString(text), QMessageBox::Ok, window_);

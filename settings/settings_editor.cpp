@@ -1,6 +1,7 @@
 // The settings editor's work on the data files (see settings_editor.h).
 #include "settings_editor.h"
 
+#include "cp932.h"
 #include "file.h"
 #include "formats.h"
 #include "leading_number.h"
@@ -16,7 +17,12 @@ EditorLoad loadEditor(const std::string& folder, Platform& platform) {
   EditorLoad load;
   if (isMissingOrEmpty(joinPath(folder, kReservationFileName))) writeReservations(folder, ReservationList{});
   if (isMissingOrEmpty(joinPath(folder, kSettingsFileName))) {
-    writeSettings(folder, defaultSettings(folder, platform.todayText()));
+    CrawlerSettings defaults = defaultSettings(folder, platform.todayText());
+    if (std::optional<std::u16string> problem = downloadFolderProblem(defaults.downloadFolder)) {
+      defaults.downloadFolder.clear();
+      load.defaultFolderProblem = *problem + u"\nダウンロードフォルダーを選んでから保存してください。";
+    }
+    writeSettings(folder, defaults);
     load.firstRun = true;
     try {
       platform.startProgram(folder, kSeedingProgram);
@@ -32,6 +38,20 @@ EditorLoad loadEditor(const std::string& folder, Platform& platform) {
   if (option >= 0 && option <= 2) load.data.option = option;
   for (size_t i = 0; i < 3; ++i) load.data.reservations[i] = trimmed(reservations.lines[i]);
   return load;
+}
+
+std::optional<std::u16string> downloadFolderProblem(std::u16string_view pathBox) {
+  const std::u16string path = trimmed(pathBox);
+  if (path.empty()) return u"ダウンロードフォルダーが空です。";
+  const size_t lost = firstCharacterCp932Loses(path);
+  if (lost < path.size()) {
+    return u"ダウンロードフォルダー「" + path + u"」には、設定ファイルに書けない文字「" + path.substr(lost, 1) +
+           u"」があります。別のフォルダーを選んでください。";
+  }
+  if (!isAbsolutePath(toUtf8(path))) {
+    return u"ダウンロードフォルダー「" + path + u"」は、ドライブやルートから始まる完全なパスではありません。";
+  }
+  return std::nullopt;
 }
 
 std::u16string correctedSizeText(const std::u16string& text) {

@@ -23,6 +23,9 @@ struct EditorData {
 struct EditorLoad {
   EditorData data;
   bool firstRun = false;                 // the settings file was written with its defaults
+  // At a first run: the program folder is not a download folder the settings file can hold, so
+  // line 1 was written empty; the text tells the user why.
+  std::optional<std::u16string> defaultFolderProblem;
   std::optional<Failure> seedingFailure;  // sinki could not be started
 };
 
@@ -30,6 +33,12 @@ struct EditorLoad {
 // default settings and starts sinki when the settings file is missing or empty; then reads both
 // files. Throws Failure when a file cannot be read (fewer lines than it must hold) or written.
 EditorLoad loadEditor(const std::string& folder, Platform& platform);
+
+// Why a path box cannot be saved as the download folder, or nothing when it can. The crawler saves
+// files only into a folder named in full, and the settings file holds cp932: an empty or relative
+// path, or one with a character cp932 has no form for (it would be saved as "?", another folder),
+// is refused.
+std::optional<std::u16string> downloadFolderProblem(std::u16string_view pathBox);
 
 // The size box brought into range: a value above 150 becomes "150", then a value below 10 "10";
 // a value from 10 to 150 stays as typed.

@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
   harvalo::SettingsWindow window(harvalo::programFolder(), platform);
   platform.setWindow(&window);
   if (!window.load()) return 1;
-  return app.exec();
+  const int status = app.exec();
+  return window.failed() ? 1 : status;
 }

@@ -105,9 +105,11 @@ bool SettingsWindow::load() {
     loaded = loadEditor(folder_, platform_);
   } catch (const Failure& failure) {
     platform_.messageBox(failureReport(failure), u"Harvalo環境設定");
+    failed_ = true;
     close();
     return false;
   }
+  if (loaded.defaultFolderProblem) platform_.messageBox(*loaded.defaultFolderProblem, u"Harvalo環境設定");
   if (loaded.seedingFailure) {
     platform_.messageBox(u"初起動プログラム sinki を起動できませんでした。\n" + failureReport(*loaded.seedingFailure),
                          u"Harvalo環境設定");
@@ -137,12 +139,19 @@ std::optional<int> SettingsWindow::selectedOption() const {
 }
 
 void SettingsWindow::saveAndClose() {
+  // A folder the crawler could not save into is refused: the window stays, nothing is written.
+  if (std::optional<std::u16string> problem = downloadFolderProblem(boxText(text1_))) {
+    platform_.messageBox(*problem + u"\n設定は保存していません。", u"Harvalo環境設定");
+    text1_->setFocus();
+    return;
+  }
   text2_->setText(toQString(correctedSizeText(boxText(text2_))));
   try {
     saveEditor(folder_, boxText(text1_), boxText(text2_), selectedOption(),
                {boxText(text3_), boxText(text4_), boxText(text5_)});
   } catch (const Failure& failure) {
     platform_.messageBox(failureReport(failure), u"Harvalo環境設定");
+    failed_ = true;
   }
   close();
 }

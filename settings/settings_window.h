@@ -33,6 +33,9 @@ class SettingsWindow : public QWidget {
   // Runs when the window has closed (saved or not); the program ends then.
   std::function<void()> onClosed;
 
+  // A failure was reported to the user (the program ends with a non-zero status).
+  bool failed() const { return failed_; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -53,6 +56,7 @@ class SettingsWindow : public QWidget {
   QPushButton* command2_;
   QRadioButton* options_[3];
   QButtonGroup* optionGroup_;
+  bool failed_ = false;
 };
 
 // The caution text under the buttons.

@@ -10,6 +10,7 @@
 #include "cp932.h"
 #include "crawler_fixture.h"
 #include "failure.h"
+#include "file_lock.h"
 #include "http_curl.h"
 #include "scripted_crawler_view.h"
 #include "scripted_platform.h"
@@ -113,6 +114,58 @@ TEST_F(CrawlerTest, AStoreOverTheThresholdGoesToTheOrganizer) {
   c.run();
   EXPECT_TRUE(v.closed);
   EXPECT_TRUE(p.messages.empty());
+}
+
+// One crawler per store: beside one that holds the store's lock, a second start says so and ends
+// with a failure status, touching no file; once the lock is free, a start crawls.
+TEST_F(CrawlerTest, ASecondCrawlerOnOneStoreEndsAtOnce) {
+  site.write("queued.html", "queued page");
+  writeSettings();
+  writeStore({{'0', "/queued.html"}});
+  writeReservations(url("/reserved.html") + "\r\n\r\n\r\n");
+  auto snapshot = [&] {
+    return folder.read("mirusu.ini") + "|" + folder.read("yoyaku.txt") + "|" + folder.read("keyurl.dat") + "|" +
+           (folder.exists("geturl.txt") ? folder.read("geturl.txt") : "none");
+  };
+  const std::string before = snapshot();
+  {
+    FileLock running;  // the first crawler
+    ASSERT_TRUE(running.tryLock(folder.file("keyurl.lock")));
+    crawler = std::make_unique<Crawler>(folder.path(), view, platform, http);
+    EXPECT_EQ(crawler->run(), 1);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_EQ(platform.messages[0].text.substr(0, 18), u"Harvalo は既に動いています。");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(requests().empty());
+  }
+  ScriptedPlatform later;
+  ScriptedCrawlerView laterView;
+  Crawler next(folder.path(), laterView, later, http);
+  EXPECT_EQ(next.run(), 0);
+  EXPECT_TRUE(later.messages.empty());
+  EXPECT_EQ(requests(), (std::vector<std::string>{"/reserved.html", "/queued.html"}));
+}
+
+TEST_F(CrawlerTest, ExitStatus) {
+  // A normal end.
+  writeSettings();
+  crawler = std::make_unique<Crawler>(folder.path(), view, platform, http);
+  EXPECT_EQ(crawler->run(), 0);
+  crawler.reset();
+  // The stop button.
+  ScriptedPlatform p1;
+  ScriptedCrawlerView v1;
+  Crawler stopped(folder.path(), v1, p1, http);
+  p1.atYield[1] = [&] { stopped.stopClicked(); };
+  EXPECT_EQ(stopped.run(), 0);
+  // A failure shown to the user: a settings file of three lines.
+  TempFolder other;
+  other.write("mirusu.ini", "a\r\nb\r\nc\r\n");
+  ScriptedPlatform p2;
+  ScriptedCrawlerView v2;
+  Crawler failed(other.path(), v2, p2, http);
+  EXPECT_EQ(failed.run(), 1);
+  EXPECT_EQ(p2.messages.size(), 1u);
 }
 
 TEST_F(CrawlerTest, AReservationIsTakenFirstAndTheFileRewritten) {
@@ -293,6 +346,7 @@ TEST_F(CrawlerTest, ClosingTheWindowMidPageEndsAtOnceAndTheNextStartResumes) {
   std::string storeAfter = folder.read("keyurl.dat");
   EXPECT_EQ(storeAfter.substr(1), storeBefore.substr(1));
   EXPECT_EQ(folder.read("geturl.txt"), "older page\r\n");
+  crawler.reset();  // the process has ended, and its lock on the store with it
 
   ScriptedPlatform again;
   ScriptedCrawlerView view2;

@@ -49,6 +49,17 @@ TEST(DownloadNameTest, NamesNeverHoldASeparator) {
   EXPECT_FALSE(downloadName(u"http://h.example/d/x/a.rm", u"01-23-2004", 1).has_value());
   EXPECT_EQ(nameTail(u"http://h.example/d/x/a.rm").value_or(u""), u"x/a.rm");
   EXPECT_FALSE(downloadName(std::u16string(u"http://h.example/a\0b.jpg", 24), u"01-23-2004", 1).has_value());
+  // Control characters make no file name either; the characters around them do.
+  for (char16_t c : {u'\x01', u'\t', u'\n', u'\r', u'\x1F', u'\x7F'}) {
+    std::u16string link = u"http://h.example/a_b.jpg";
+    link[18] = c;
+    EXPECT_FALSE(downloadName(link, u"01-23-2004", 1).has_value()) << static_cast<int>(c);
+  }
+  for (char16_t c : {u' ', u'~', u'\x80', u'\xA0', u'写'}) {
+    std::u16string link = u"http://h.example/a_b.jpg";
+    link[18] = c;
+    EXPECT_TRUE(downloadName(link, u"01-23-2004", 1).has_value()) << static_cast<int>(c);
+  }
 }
 
 TEST(DownloadNameTest, SplitAtTheFirstSlashAfterTheScheme) {

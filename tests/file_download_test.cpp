@@ -2,15 +2,18 @@
 // kept count in the window, repeated names, and transfers that fail, stall or never end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cp932.h"
 #include "crawler_fixture.h"
+#include "settings_file.h"
 
 namespace harvalo {
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
+using testing::TempFolder;
 
 class FileDownloadTest : public ::testing::Test, public testing::CrawlerFixture {
  protected:
@@ -99,6 +102,72 @@ TEST_F(FileDownloadTest, AMissingDownloadFolderSkipsTheDownloadsAndTheCrawlGoesO
   EXPECT_EQ(crawler->state().keptCount, 0);
   EXPECT_TRUE(platform.messages.empty());
   EXPECT_EQ(server.requests(), (std::vector<std::string>{"/media.html", "/a.jpg", "/next.html"}));
+}
+
+// A download folder that is not named in full would put files wherever the crawler runs (the root
+// of the file system for an empty line): nothing is downloaded, the user is told once, and the
+// crawl goes on.
+TEST_F(FileDownloadTest, AnEmptyOrRelativeDownloadFolderDownloadsNothing) {
+  site.write("a.jpg", std::string(3000, 'a'));
+  site.write("next.html", "<a href=\"b.jpg\">\r\n");
+  site.write("b.jpg", std::string(3000, 'b'));
+  const std::string workingFolder = std::filesystem::current_path().string();
+  for (const char16_t* line1 : {u"", u"   ", u"downloads", u".", u"./downloads/"}) {
+    TempFolder cwd;
+    std::filesystem::current_path(cwd.path());
+    ScriptedPlatform p;
+    testing::ScriptedCrawlerView v;
+    CrawlerSettings settings = defaultSettings(folder.path(), u"01-23-2004");
+    settings.downloadFolder = line1;
+    settings.sizeFloorKb = u"0";
+    harvalo::writeSettings(folder.path(), settings);
+    page({"a.jpg", "next.html"});
+    folder.write("keyurl.dat", "");
+    Crawler c(folder.path(), v, p, http);
+    EXPECT_EQ(c.run(), 0);
+    std::filesystem::current_path(workingFolder);
+    ASSERT_EQ(p.messages.size(), 1u) << toUtf8(line1);
+    EXPECT_NE(p.messages[0].text.find(u"ダウンロードフォルダー"), std::u16string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << toUtf8(line1);
+    EXPECT_TRUE(downloads().empty());
+    EXPECT_EQ(v.counter, u"0");
+    EXPECT_EQ(v.address, u"調査完了です！！");  // the page link was crawled
+  }
+  std::vector<std::string> requests = server.requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/next.html"), 5);
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/a.jpg"), 0);
+}
+
+// A link planted where a download is written (the part file, or the final name) never makes the
+// download write through it: the file it points to stays as it was.
+TEST_F(FileDownloadTest, APlantedLinkIsNeverWrittenThrough) {
+  TempFolder elsewhere;
+  elsewhere.write("precious.txt", "keep me");
+  const std::string target = elsewhere.file("precious.txt");
+  site.write("a.jpg", std::string(3000, 'a'));
+  site.write("b.jpg", std::string(3000, 'b'));
+  writeSettings("0");
+  page({"a.jpg", "b.jpg"});
+  // Left by someone before the start: removed by the start's tidying, not followed.
+  std::filesystem::create_symlink(target, downloadFolder() + "/.harvalo-download-3.part");
+  // Planted once the run is going: the part file's name, and the name a.jpg will take.
+  bool planted = false;
+  platform.onEveryYield = [&] {
+    if (planted || view.address != fromUtf8(server.url("/media.html"))) return;
+    planted = true;
+    std::filesystem::create_symlink(target, downloadFolder() + "/.harvalo-download.part");
+    std::filesystem::create_symlink(target, downloadFolder() + "/" + named("a.jpg"));
+  };
+  run();
+  ASSERT_TRUE(planted);
+  EXPECT_EQ(elsewhere.read("precious.txt"), "keep me");
+  EXPECT_FALSE(std::filesystem::exists(downloadFolder() + "/.harvalo-download-3.part"));
+  // The downloads took names of their own, and a.jpg replaced the link with the file.
+  EXPECT_TRUE(std::filesystem::is_symlink(downloadFolder() + "/.harvalo-download.part"));
+  EXPECT_FALSE(std::filesystem::is_symlink(downloadFolder() + "/" + named("a.jpg")));
+  std::filesystem::remove(downloadFolder() + "/.harvalo-download.part");
+  EXPECT_EQ(downloads(), (Files{{named("a.jpg"), std::string(3000, 'a')}, {named("b.jpg"), std::string(3000, 'b')}}));
+  EXPECT_EQ(crawler->state().keptCount, 2);
 }
 
 TEST_F(FileDownloadTest, TheFolderGetsItsSeparatorOnce) {

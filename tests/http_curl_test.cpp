@@ -143,6 +143,21 @@ TEST_F(HttpCurlTest, TheReceiverEndsAnEndlessBody) {
   EXPECT_LT(f.body.size(), 4u << 20);
 }
 
+TEST_F(HttpCurlTest, ATransferTooSlowForTooLongIsEnded) {
+  // One byte every 0.2 s never stalls for the second of the stall limit, but stays below 1000
+  // bytes a second for the 2 seconds allowed here.
+  CurlHttpClient slowGuard("Harvalo", HttpTimeouts{2000, 1000, 10, 1000, 2});
+  auto start = std::chrono::steady_clock::now();
+  Fetched f = fetch(slowGuard, server.url("/_/trickle?n=100&every=0.2"));
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(f.result.complete);
+  EXPECT_EQ(f.result.failureCode, kTransferFailure + 28);  // libcurl's time-out
+  EXPECT_GE(seconds, 2.0);
+  EXPECT_LT(seconds, 15.0);  // not the 20 s the whole body would take
+  EXPECT_GT(f.body.size(), 0u);
+  EXPECT_EQ(f.body, std::string(f.body.size(), 't'));  // what arrived is handed on
+}
+
 TEST_F(HttpCurlTest, WaitRunsWhileTheServerIsSlow) {
   Fetched f = fetch(http, server.url("/_/slow?pieces=4&pause=0.25&size=10"));
   EXPECT_TRUE(f.result.complete);

@@ -96,6 +96,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.wfile.write(piece)
                 self.wfile.flush()
                 time.sleep(pause)
+        elif name == "trickle":
+            # A body of n bytes, one byte every `every` seconds: never a stall, always too slow.
+            n = int(arg("n", "20000"))
+            every = float(arg("every", "1"))
+            self.send_response(200)
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            try:
+                for _ in range(n):
+                    self.wfile.write(b"t")
+                    self.wfile.flush()
+                    time.sleep(every)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
         elif name == "endless":
             self.send_response(200)
             self.send_header("Content-Type", "video/mpeg")

@@ -46,18 +46,10 @@ void expectNothingLost(const std::string& before, const std::string& after, int 
 TEST(KillTest, TwentyKillsAndTheCrawlStillEndsWhole) {
   TempFolder work;
   TempFolder program;
-  const std::string site = work.file("site");
-  TestHttpServer server(site, work.file("requests.log"));
-  ASSERT_EQ(std::system(("python3 " HARVALO_SITE_GENERATOR " --out " + site + " --pages 150 --port " +
-                         std::to_string(server.port()) + " --seed 3 > /dev/null").c_str()),
-            0);
-  installProgram(program.path(), "Harvalo");
+  TestHttpServer server(work.file("site"), work.file("requests.log"));
+  generateSite(work.file("site"), server.port(), 150, 3);
   const std::string downloads = work.file("downloads");
-  std::filesystem::create_directory(downloads);
-  CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
-  settings.sizeFloorKb = u"10";
-  writeSettings(program.path(), settings);
-  program.write("yoyaku.txt", server.url("/index.html") + "\r\n\r\n\r\n");
+  installCrawler(program.path(), downloads, u"10", server.url("/index.html"));
 
   const unsigned seed = 20041223;
   std::mt19937 random(seed);
@@ -116,8 +108,10 @@ TEST(KillTest, TwentyKillsAndTheCrawlStillEndsWhole) {
   EXPECT_TRUE(final.whole()) << (final.problems.empty() ? "" : final.problems[0]);
   EXPECT_EQ(final.queued, 0);
   EXPECT_GT(final.records, 150);
-  EXPECT_FALSE(std::filesystem::exists(downloads + "/.harvalo-download.part"));
-  for (const auto& entry : std::filesystem::directory_iterator(downloads)) EXPECT_GE(entry.file_size(), 10000u);
+  for (const auto& entry : std::filesystem::directory_iterator(downloads)) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".harvalo-download", 0), std::string::npos);  // no part left
+    EXPECT_GE(entry.file_size(), 10000u);
+  }
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 300);
 }
 

@@ -215,5 +215,19 @@ TEST_F(SeiriTest, OddMarksAndShortAddresses) {
   EXPECT_EQ(storeEntries(program), (Entries{old[2], old[1], old[3]}));
 }
 
+TEST_F(SeiriTest, AddressesWithALineBreakAreLeftOut) {
+  // Only a damaged store holds one; written into the work list it would make two lines.
+  Entries old = {{"1", address("seen", 1)},
+                 {"1", "http://cr.example.jp/a\rb.html"},
+                 {"0", "http://lf.example.jp/a\nb/c.html"},
+                 {"0", address("queued", 1)}};
+  writeRawStore(program, old);
+  runSeiri();
+  EXPECT_EQ(workListLines(program), (std::vector<std::string>{"1" + address("seen", 1),                         // pass 1
+                                                              "0" + address("queued", 1),                       // pass 2
+                                                              "0" + address("queued", 1)}));                    // pass 3
+  EXPECT_EQ(storeEntries(program), (Entries{old[0], old[3]}));
+}
+
 }  // namespace
 }  // namespace harvalo

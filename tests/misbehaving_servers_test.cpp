@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "cp932.h"
 #include "crawler_fixture.h"
@@ -102,7 +103,7 @@ TEST(MisbehavingServersTest, TheCrawlGoesOnAndTheWindowKeepsAnswering) {
   // The endless video was abandoned with nothing left behind; the plain photos were kept.
   bool streamKept = false;
   for (const auto& [name, bytes] : f.downloads()) {
-    EXPECT_NE(name, ".harvalo-download.part");
+    EXPECT_FALSE(Crawler::isPartialDownloadName(name)) << name;
     if (name.find("stream.mpg") != std::string::npos) streamKept = true;
   }
   EXPECT_FALSE(streamKept);
@@ -136,6 +137,62 @@ TEST(MisbehavingServersTest, TheRealProgramSurvivesThem) {
   std::vector<std::string> requests = server.requests();
   EXPECT_NE(std::find(requests.begin(), requests.end(), "/plain7.html"), requests.end());
 }
+
+// A server that sends a byte a second never lets the 30-second stall limit fire; the floor on the
+// speed (1000 bytes a second, over 60 seconds in a row) ends the transfer. The real program, with
+// its own limits: the crawl leaves the page or the file within 70 seconds and goes on.
+struct Trickle {
+  const char* name;
+  bool image;  // an image link of the reserved page trickles; else the reserved page itself
+};
+
+void PrintTo(const Trickle& t, std::ostream* out) { *out << t.name; }
+
+class TrickleTest : public ::testing::TestWithParam<Trickle> {};
+
+TEST_P(TrickleTest, TheCrawlLeavesATricklingTransferWithinAMinuteAndGoesOn) {
+  const Trickle& t = GetParam();
+  TempFolder site, program, downloads;
+  TestHttpServer server(site.path(), site.file("requests.log"));
+  const std::string trickle = "/_/trickle?n=20000&every=1&x=a.jpg";
+  site.write("first.html", "<a href=\"" + server.url(trickle) + "\">\r\n<a href=\"next.html\">\r\n");
+  site.write("next.html", "the next page");
+  installCrawler(program.path(), downloads.path(), u"0", server.url(t.image ? "/first.html" : trickle));
+  if (!t.image) {  // the page after the trickling one comes from the queue
+    UrlStore store;
+    store.openStore(program.path());
+    store.insertUrl(fromUtf8(server.url("/next.html")), u"0", nullptr, nullptr);
+  }
+
+  using Clock = std::chrono::steady_clock;
+  const int pid = startProgramProcess(program.path(), "Harvalo");
+  Clock::time_point trickleStart{}, nextPage{};
+  for (Clock::time_point start = Clock::now(); Clock::now() - start < std::chrono::seconds(150);) {
+    std::vector<std::string> requests = server.requests();
+    if (trickleStart == Clock::time_point{} && std::find(requests.begin(), requests.end(), trickle) != requests.end()) {
+      trickleStart = Clock::now();
+    }
+    if (std::find(requests.begin(), requests.end(), "/next.html") != requests.end()) {
+      nextPage = Clock::now();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ProgramRun run = waitForProgram(pid, 60);
+  ASSERT_NE(trickleStart, Clock::time_point{}) << t.name;
+  ASSERT_NE(nextPage, Clock::time_point{}) << t.name << ": the crawl never left the trickling transfer";
+  const double seconds = std::chrono::duration<double>(nextPage - trickleStart).count();
+  EXPECT_LE(seconds, 70.0) << t.name;
+  std::printf("%s: left after %.1f s\n", t.name, seconds);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(downloads.path()));  // an abandoned download leaves nothing
+  EXPECT_EQ(program.read("geturl.txt"), "the next page\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, TrickleTest,
+                         ::testing::Values(Trickle{"page", false}, Trickle{"image", true}),
+                         [](const ::testing::TestParamInfo<Trickle>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace harvalo

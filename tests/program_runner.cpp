@@ -2,19 +2,40 @@
 #include "program_runner.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "settings_file.h"
 
 namespace harvalo::testing {
 
 void installProgram(const std::string& folder, const std::string& name) {
   std::filesystem::copy_file(std::string(HARVALO_PROGRAM_FOLDER) + "/" + name, folder + "/" + name,
                              std::filesystem::copy_options::overwrite_existing);
+}
+
+void installCrawler(const std::string& folder, const std::string& downloads, const std::u16string& floorKb,
+                    const std::string& reserved) {
+  installProgram(folder, "Harvalo");
+  std::filesystem::create_directories(downloads);
+  CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
+  settings.sizeFloorKb = floorKb;
+  writeSettings(folder, settings);
+  std::ofstream(folder + "/yoyaku.txt", std::ios::binary) << reserved << "\r\n\r\n\r\n";
+}
+
+void generateSite(const std::string& folder, int port, int pages, int seed) {
+  const std::string command = "python3 '" HARVALO_SITE_GENERATOR "' --out '" + folder + "' --pages " +
+                              std::to_string(pages) + " --port " + std::to_string(port) + " --seed " +
+                              std::to_string(seed) + " > /dev/null";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("the site generator failed");
 }
 
 void installStandIn(const std::string& folder, const std::string& name) {
@@ -59,11 +80,13 @@ ProgramRun waitForProgram(int pid, double timeLimitSeconds) {
   auto start = std::chrono::steady_clock::now();
   for (;;) {
     int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
+    struct rusage usage {};
+    pid_t done = wait4(pid, &status, WNOHANG, &usage);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (done == pid) {
       run.ended = true;
       run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      run.peakMemoryKb = usage.ru_maxrss;
       return run;
     }
     if (run.seconds > timeLimitSeconds) {

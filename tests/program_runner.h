@@ -11,6 +11,15 @@ namespace harvalo::testing {
 // Copies the built program `name` (from the build's program folder) into `folder`.
 void installProgram(const std::string& folder, const std::string& name);
 
+// Copies Harvalo into `folder` with settings that save into `downloads` (created when missing)
+// above a size floor of `floorKb` kilobytes, and `reserved` as the first reserved address.
+void installCrawler(const std::string& folder, const std::string& downloads, const std::u16string& floorKb,
+                    const std::string& reserved);
+
+// Writes a generated site of `pages` pages (bench/site/make_site.py, the same for the same seed)
+// into `folder`, its absolute links pointing at a server on 127.0.0.1:`port`.
+void generateSite(const std::string& folder, int port, int pages, int seed);
+
 // Writes a stand-in program `name` into `folder` that appends its name and a line end to
 // "started.txt" there.
 void installStandIn(const std::string& folder, const std::string& name);
@@ -22,6 +31,7 @@ struct ProgramRun {
   bool ended = false;   // false: still running at the time limit, and killed
   int exitCode = -1;
   double seconds = 0;
+  long peakMemoryKb = 0;  // the largest resident size the process reached
 };
 
 // Variables set for a program beside those the runner sets.

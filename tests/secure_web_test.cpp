@@ -103,13 +103,8 @@ TEST(SecureWebTest, TheRealCrawlerKeepsSecureMediaAndRefusesAnUntrustedServer) {
   untrustedSite.write("bad.html", "<a href=\"never.html\">\r\n");
   untrustedSite.write("bad.jpg", std::string(9000, 'b'));
 
-  installProgram(program.path(), "Harvalo");
   const std::string downloads = program.file("downloads");
-  std::filesystem::create_directory(downloads);
-  CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
-  settings.sizeFloorKb = u"2";
-  writeSettings(program.path(), settings);
-  program.write("yoyaku.txt", S + "/index.html\r\n\r\n\r\n");
+  installCrawler(program.path(), downloads, u"2", S + "/index.html");
 
   const std::string dayBefore = toUtf8(systemTodayText()).substr(3);
   ProgramRun run = runProgram(program.path(), "Harvalo", 120, {{"CURL_CA_BUNDLE", certificates.authority()}});

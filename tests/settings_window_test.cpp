@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <fstream>
 #include <sys/stat.h>
 
 #include "cp932.h"
@@ -296,6 +297,57 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(dir1->currentItem()->data(Qt::UserRole).toString(), QString::fromStdString(o.folder->path()));
     o.click("Command2");
     QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[0], gone);
+  }
+
+  void downloadFoldersThatCannotBeSavedAreRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blanks") << "   " << false;
+    QTest::newRow("relative") << "photos/2004" << false;
+    QTest::newRow("current folder") << "." << false;
+    QTest::newRow("not in cp932") << "/srv/Caf\u00e9" << false;
+    QTest::newRow("Japanese") << "/srv/\u5199\u771f" << true;
+    QTest::newRow("root") << "/" << true;
+  }
+  void downloadFoldersThatCannotBeSavedAreRefused() {
+    QFETCH(QString, typed);
+    QFETCH(bool, saved);
+    Opened o = open([](const TempFolder& f) { writeFiles(f); });
+    const std::string before = o.read("mirusu.ini");
+    o.type("Text3", QStringLiteral("http://new.example/"));
+    o.find<QLineEdit>("Text1")->setText(typed);  // pasted: the keyboard of a test types Latin-1 only
+    o.click("Command2");
+    if (saved) {
+      QVERIFY(o.closed);
+      QVERIFY(messages_.empty());
+      QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[0], toCp932(typed.trimmed().toStdU16String()));
+      return;
+    }
+    // The user is told why; nothing is written and the window stays for another choice.
+    QVERIFY(!o.closed);
+    QVERIFY(o.window->isVisible());
+    QCOMPARE(messages_.size(), size_t{1});
+    QVERIFY(messages_[0].first.find(u"ダウンロードフォルダー") != std::u16string::npos);
+    QCOMPARE(o.read("mirusu.ini"), before);
+    QCOMPARE(o.read("yoyaku.txt"), std::string("\r\n\r\n\r\n"));
+    QVERIFY(!o.window->failed());
+  }
+
+  void aProgramFolderThatCp932CannotHoldIsNoDefault() {
+    TempFolder parent;
+    const std::string folder = parent.path() + "/Caf\xc3\xa9";  // "Café"
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder)));
+    testing::installStandIn(folder, "sinki");
+    SettingsWindow window(folder, platform_);
+    QVERIFY(window.load());
+    QCOMPARE(messages_.size(), size_t{1});
+    QVERIFY(messages_[0].first.find(u"Café") != std::u16string::npos);
+    std::ifstream in(folder + "/mirusu.ini", std::ios::binary);
+    const std::string settings((std::istreambuf_iterator<char>(in)), {});
+    QCOMPARE(testing::crlfLines(settings)[0], std::string());  // not "…/Caf?"
+    QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QString());
+    window.close();
   }
 
   void layout() {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cp932.h"
 #include "failure.h"
 #include "scripted_platform.h"
@@ -40,6 +42,29 @@ TEST(WorkListTest, LinesAreMarkAddressCrLf) {
   list.closeWorkList();
   EXPECT_EQ(folder.read("sswork.txt"),
             "0http://a.example/\r\n1http://\x92\xb2\x8d\xb8.example/\r\nhttp://c.example/\r\n");
+  EXPECT_FALSE(folder.exists("sswork.txt.new"));
+}
+
+TEST(WorkListTest, EntriesWithALineBreakAreLeftOut) {
+  TempFolder folder;
+  WorkList list;
+  list.createWorkList(folder.path());
+  EXPECT_TRUE(list.addWorkLine(u"0", u"http://a.example/"));
+  EXPECT_FALSE(list.addWorkLine(u"0", u"http://b.example/x\ry"));
+  EXPECT_FALSE(list.addWorkLine(u"1", u"http://c.example/x\ny"));
+  EXPECT_FALSE(list.addWorkLine(u"\r", u"http://d.example/"));
+  EXPECT_TRUE(list.addWorkLine(u"1", u"http://e.example/\t"));
+  list.closeWorkList();
+  EXPECT_EQ(folder.read("sswork.txt"), "0http://a.example/\r\n1http://e.example/\t\r\n");
+}
+
+TEST(WorkListTest, AListThatCannotTakeItsNameLeavesNoTemporaryFile) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.file("sswork.txt/in the way"));
+  WorkList list;
+  list.createWorkList(folder.path());
+  list.addWorkLine(u"0", u"http://a.example/");
+  EXPECT_THROW(list.closeWorkList(), Failure);
   EXPECT_FALSE(folder.exists("sswork.txt.new"));
 }
 

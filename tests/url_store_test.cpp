@@ -11,6 +11,7 @@
 #include "cp932.h"
 #include "failure.h"
 #include "scripted_platform.h"
+#include "store_check.h"
 #include "temp_folder.h"
 #include "text.h"
 
@@ -276,6 +277,36 @@ TEST(UrlStoreDamageTest, BadLinksEndTheDescent) {
   EXPECT_EQ(store.readRecord(2).upper(), u"3     ");
 }
 
+TEST(UrlStoreDamageTest, LinkFieldsThatAreNotWholeNumbersAreDamaged) {
+  struct Case {
+    std::string field;
+    int32_t value;
+  } cases[] = {{"0     ", 0}, {"2     ", 2}, {"007   ", 7}, {"999999", 999999},
+               {"1.5   ", kDamagedLink}, {"9e99  ", kDamagedLink}, {"2e0   ", kDamagedLink},
+               {"+2    ", kDamagedLink}, {"-2    ", kDamagedLink}, {" 2    ", kDamagedLink},
+               {"2 2   ", kDamagedLink}, {"2x    ", kDamagedLink}, {"      ", kDamagedLink},
+               {std::string("2\0    ", 6), kDamagedLink}, {"0x2   ", kDamagedLink}, {"2", kDamagedLink}};
+  for (const Case& c : cases) EXPECT_EQ(linkFieldValue(c.field), c.value) << '"' << c.field << '"';
+
+  // In a store: the descent ends at a damaged link as at a missing one (a "1.5" read as a number
+  // would lead back to record 1 for ever), and the insertion replaces it.
+  for (const Case& c : cases) {
+    if (c.value != kDamagedLink || c.field.size() != 6) continue;
+    TempFolder folder;
+    std::string root = recordBytes("0", "0", "0", "http://m/");
+    root.replace(1, 6, c.field);
+    folder.write("keyurl.dat", root + recordBytes("0", "0", "0", "http://p/"));
+    StoreCheck check = checkStore(folder.file("keyurl.dat"));
+    ASSERT_FALSE(check.problems.empty()) << c.field;
+    EXPECT_EQ(check.problems[0], "record 1 has a damaged link field") << c.field;
+    UrlStore store;
+    store.openStore(folder.path());
+    store.insertUrl(u"http://z/", u"0", nullptr, nullptr);
+    EXPECT_EQ(store.recordCount(), 3) << c.field;
+    EXPECT_EQ(store.readRecord(1).upper(), u"3     ") << c.field;
+  }
+}
+
 TEST(UrlStoreDamageTest, RandomDamageNeverLosesARecord) {
   std::string whole;
   {
@@ -291,7 +322,7 @@ TEST(UrlStoreDamageTest, RandomDamageNeverLosesARecord) {
     for (int flips = 0; flips < 4; ++flips) {
       size_t record = random() % (damaged.size() / 192);
       size_t at = record * 192 + 1 + random() % 12;  // inside a link field
-      damaged[at] = "0123456789 x-"[random() % 13];
+      damaged[at] = "0123456789 x-.e+"[random() % 16];
     }
     TempFolder folder;
     folder.write("keyurl.dat", damaged);
@@ -315,6 +346,69 @@ TEST(UrlStoreDamageTest, RandomDamageNeverLosesARecord) {
     }
     EXPECT_LE(changed, 1);
   }
+}
+
+// --- stores too long to hold in memory ---
+
+// Every operation gives the same results and the same file when the store is read from the file a
+// block or a record at a time as when it is held in memory: a store never held (limit 0), one
+// that outgrows the limit while it is filled, and the store as the programs use it.
+TEST(UrlStoreLongTest, ReadInPlaceItWorksAsHeld) {
+  std::vector<std::string> files;
+  std::vector<std::vector<std::u16string>> results;
+  for (int32_t limit : {UrlStore::kCopyRecordLimit, 0, 700}) {
+    TempFolder folder;
+    ScriptedPlatform platform;
+    std::vector<std::u16string> seen;
+    UrlStore store(limit);
+    store.openStore(folder.path());
+    std::mt19937 random(11);
+    int32_t cursor = 0;
+    for (int i = 0; i < 1500; ++i) {
+      store.insertUrl(u"http://s" + decimalText(random() % 2000) + u"/", cursor, platform);
+      if (i % 3 == 0 && cursor != 0) seen.push_back(store.takeNextUrl(cursor));
+    }
+    seen.push_back(decimalText(store.recordCount()) + u" records, cursor " + decimalText(cursor));
+    // Reopened: the queue scan, every record backward (as the organizer reads), a cut insertion mended.
+    store.writeRecord(store.recordCount() + 1, UrlRecord::make(u"0", 0, 0, u"http://s0000/"));
+    store.openStore(folder.path());
+    seen.push_back(decimalText(store.findQueueCursor()));
+    for (int32_t n = store.recordCount(); n >= 1; --n) seen.push_back(store.readRecord(n).trimmedUrl());
+    EXPECT_TRUE(store.repairLastInsertion());
+    store.closeStore();
+    files.push_back(folder.read("keyurl.dat"));
+    results.push_back(seen);
+    EXPECT_TRUE(checkStore(folder.file("keyurl.dat")).whole()) << limit;
+  }
+  EXPECT_EQ(files[1], files[0]);
+  EXPECT_EQ(files[2], files[0]);
+  EXPECT_EQ(results[1], results[0]);
+  EXPECT_EQ(results[2], results[0]);
+  EXPECT_GT(files[0].size(), 1000u * 192);  // several blocks
+}
+
+// A file longer than any store the suite writes (sparse, so it costs no disk): memory stays small,
+// the store counts the 999999 records that links can reach, and the checker names the rest.
+TEST(UrlStoreLongTest, AHugeFileCountsTheRecordsLinksCanReach) {
+  TempFolder folder;
+  {
+    FILE* f = std::fopen(folder.file("keyurl.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, (int64_t{1} << 30) - 1, SEEK_SET);
+    std::fputc(0, f);
+    std::fclose(f);
+  }
+  UrlStore store;
+  store.openStore(folder.path());
+  EXPECT_EQ(store.recordCount(), 999999);
+  EXPECT_EQ(store.fileRecordCount(), (int64_t{1} << 30) / 192);
+  EXPECT_EQ(store.findQueueCursor(), 0);
+  EXPECT_FALSE(store.repairLastInsertion());
+  StoreCheck check = checkStore(folder.file("keyurl.dat"), 3);
+  EXPECT_FALSE(check.whole());
+  EXPECT_EQ(check.records, 999999);
+  ASSERT_GE(check.problems.size(), 2u);
+  EXPECT_EQ(check.problems[1], "the file holds 5592405 records; no link can reach one past 999999");
 }
 
 // --- an insertion cut between its two writes ---

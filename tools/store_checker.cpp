@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     for (const auto& problem : check.problems) std::printf("problem: %s\n", problem.c_str());
     std::printf("%s\n", check.whole() ? "the store is whole" : "the store is damaged");
     return check.whole() ? 0 : 1;
-  } catch (const harvalo::Failure& failure) {
+  } catch (const std::exception& failure) {
     std::fprintf(stderr, "cannot check %s: %s\n", path.c_str(), failure.what());
     return 2;
   }

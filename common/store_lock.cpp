@@ -1,0 +1,29 @@
+// The store's lock (see store_lock.h).
+#include "store_lock.h"
+
+#include "failure.h"
+#include "file.h"
+#include "formats.h"
+#include "services.h"
+
+namespace harvalo {
+
+bool tryLockStore(FileLock& lock, const std::string& folder) {
+  return lock.tryLock(joinPath(folder, kStoreLockFileName));
+}
+
+void waitForStoreLock(FileLock& lock, const std::string& folder, Platform& platform, double seconds) {
+  const double start = platform.secondsNow();
+  for (;;) {
+    if (tryLockStore(lock, folder)) return;
+    double waited = platform.secondsNow() - start;
+    if (waited < 0) waited += 86400.0;  // past midnight
+    if (waited >= seconds) {
+      throw Failure(kPermissionDenied, "lock " + joinPath(folder, kStoreLockFileName) +
+                                           ": another program of the suite is using the store");
+    }
+    platform.idle(50);
+  }
+}
+
+}  // namespace harvalo

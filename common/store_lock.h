@@ -1,0 +1,28 @@
+// The store's lock. The programs that write the URL store or the work list (the crawler, sinki and
+// seiri) hold it while they work, so that only one of them writes those files at a time: two
+// crawlers appending to one store would each append at their own count and break its tree. It is
+// the operating system's lock on "keyurl.lock" beside the data files, released when the holder
+// ends, however it ends.
+#pragma once
+
+#include <string>
+
+#include "file_lock.h"
+
+namespace harvalo {
+
+class Platform;
+
+// How long sinki and seiri wait for the lock before they give up with a failure report.
+inline constexpr double kStoreLockWaitSeconds = 30;
+
+// Takes the lock at once; false when another program holds it. Throws Failure when the lock file
+// cannot be opened.
+bool tryLockStore(FileLock& lock, const std::string& folder);
+
+// Waits at most `seconds` for the lock, the window answering meanwhile (a program that another
+// one's hand-over started may start before that one has ended). Throws Failure(kPermissionDenied)
+// when another program still holds it then.
+void waitForStoreLock(FileLock& lock, const std::string& folder, Platform& platform, double seconds);
+
+}  // namespace harvalo

@@ -1,0 +1,30 @@
+// An exclusive lock on a lock file, held by one process at a time. The operating system releases
+// it when the process ends, however it ends, so a killed program never leaves a stale lock behind.
+// The lock file itself holds nothing; it is created when missing and never removed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace harvalo {
+
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { unlock(); }
+
+  // Takes the lock on the file at `path` (created when missing) unless another process holds it.
+  // Returns false when another holds it. Throws Failure when the file cannot be opened.
+  bool tryLock(const std::string& path);
+  // Releases the lock (nothing happens when it is not held).
+  void unlock();
+  bool locked() const { return handle_ != kNone; }
+
+ private:
+  static constexpr intptr_t kNone = -1;
+  intptr_t handle_ = kNone;  // a descriptor, or a Windows handle
+};
+
+}  // namespace harvalo

@@ -1,0 +1,41 @@
+// The file lock on POSIX systems (see file_lock.h): flock, which belongs to the open file and ends
+// with the process. The descriptor is not passed on to programs this one starts.
+#include "file_lock.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "failure.h"
+
+namespace harvalo {
+
+bool FileLock::tryLock(const std::string& path) {
+  if (locked()) return true;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) throwFileFailure(errno, true, "open " + path);
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return false;
+    throwFileFailure(error, false, "lock " + path);
+  }
+  handle_ = fd;
+  return true;
+}
+
+void FileLock::unlock() {
+  if (!locked()) return;
+  ::close(static_cast<int>(handle_));  // closing the only descriptor releases the lock
+  handle_ = kNone;
+}
+
+}  // namespace harvalo

@@ -1,0 +1,170 @@
+// The real programs used the wrong way: two crawlers started on one program folder, an organizer
+// started while the crawler still holds the store, a damaged store of 1 GiB, and the exit status
+// after a failure message. Message boxes go to a log file (HARVALO_MESSAGE_LOG), as in any
+// unattended run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "cp932.h"
+#include "file_lock.h"
+#include "program_runner.h"
+#include "settings_file.h"
+#include "store_check.h"
+#include "temp_folder.h"
+#include "test_http_server.h"
+
+namespace harvalo {
+namespace {
+
+using namespace harvalo::testing;
+
+int64_t modifiedNanoseconds(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+// The lines that message boxes left in a log: title, a tab, the text.
+std::vector<std::string> logLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Harvalo started a second time while it crawls the same program folder: the second one says so
+// and ends with a failure status, touching nothing; the first crawls on to its end with a whole store.
+TEST(MisuseTest, TwoCrawlersOnOneProgramFolder) {
+  TempFolder work, program;
+  TestHttpServer server(work.file("site"), work.file("requests.log"));
+  generateSite(work.file("site"), server.port(), 300, 5);
+  installCrawler(program.path(), work.file("downloads"), u"10", server.url("/index.html"));
+  const Environment environment = {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}};
+
+  int first = startProgramProcess(program.path(), "Harvalo", environment);
+  for (int i = 0; i < 1500 && server.requests().size() < 20; ++i) usleep(20000);
+  ASSERT_GE(server.requests().size(), 20u) << "the first crawler did not get going";
+  const int64_t reservationsWritten = modifiedNanoseconds(program.file("yoyaku.txt"));
+
+  ProgramRun second = runProgram(program.path(), "Harvalo", 60, environment);
+  ASSERT_TRUE(second.ended);
+  EXPECT_EQ(second.exitCode, 1);
+  std::vector<std::string> shown = logLines(work.file("messages.log"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("Harvalo\tHarvalo は既に動いています。", 0), 0u) << shown[0];
+  EXPECT_EQ(modifiedNanoseconds(program.file("yoyaku.txt")), reservationsWritten);
+
+  ProgramRun crawl = waitForProgram(first, 240);
+  ASSERT_TRUE(crawl.ended);
+  EXPECT_EQ(crawl.exitCode, 0);
+  StoreCheck check = checkStore(program.file("keyurl.dat"));
+  EXPECT_TRUE(check.whole()) << (check.problems.empty() ? "" : check.problems[0]);
+  EXPECT_GT(check.records, 300);
+  EXPECT_EQ(check.queued, 0);
+  EXPECT_EQ(logLines(work.file("messages.log")).size(), 1u);
+}
+
+// seiri started while the crawler that handed it the store still holds the lock waits for it, and
+// does its work once the lock is free.
+TEST(MisuseTest, TheOrganizerWaitsForTheStore) {
+  TempFolder program;
+  installProgram(program.path(), "seiri");
+  installStandIn(program.path(), "Harvalo");
+  std::string store;
+  for (int i = 0; i < 20; ++i) {
+    std::string record = std::string(i % 2 ? "1" : "0") + "0     0     http://w.example.jp/page" + std::to_string(i) + ".html";
+    record.resize(192, ' ');
+    store += record;
+  }
+  program.write("keyurl.dat", store);
+  FileLock crawler;
+  ASSERT_TRUE(crawler.tryLock(program.file("keyurl.lock")));
+  int pid = startProgramProcess(program.path(), "seiri");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(program.read("keyurl.dat"), store);  // untouched while the lock is held
+  EXPECT_FALSE(program.exists("sswork.txt"));
+  EXPECT_TRUE(startedStandIns(program.path()).empty());
+  crawler.unlock();
+  ProgramRun run = waitForProgram(pid, 60);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 0);
+  for (int i = 0; i < 250 && startedStandIns(program.path()).empty(); ++i) usleep(20000);
+  EXPECT_EQ(startedStandIns(program.path()), std::vector<std::string>{"Harvalo"});
+  EXPECT_NE(program.read("keyurl.dat"), store);
+  EXPECT_TRUE(checkStore(program.file("keyurl.dat")).whole());
+}
+
+// A damaged store of 1 GiB (sparse: zero bytes that take no disk): the crawler hands it to seiri,
+// seiri thins it, the checker calls it damaged, and none of them holds more than a small part of
+// it in memory or aborts.
+TEST(MisuseTest, AHugeDamagedStoreKeepsMemoryBounded) {
+  TempFolder program, work;
+  auto writeSparseStore = [&] {
+    std::filesystem::remove(program.file("keyurl.dat"));
+    std::ofstream out(program.file("keyurl.dat"), std::ios::binary);
+    out.seekp((int64_t{1} << 30) - 1);
+    out.put('\0');
+  };
+  writeSparseStore();
+  installProgram(program.path(), "Harvalo");
+  installProgram(program.path(), "harvalo-store-check");
+  installStandIn(program.path(), "seiri");
+  writeSettings(program.path(), defaultSettings(program.path(), u"01-23-2004"));
+  const Environment environment = {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}};
+  constexpr long kBoundKb = 200 * 1024;  // far below the 1 GiB a copy of the store would take
+
+  ProgramRun crawler = runProgram(program.path(), "Harvalo", 120, environment);
+  ASSERT_TRUE(crawler.ended);
+  EXPECT_EQ(crawler.exitCode, 0);
+  for (int i = 0; i < 250 && startedStandIns(program.path()).empty(); ++i) usleep(20000);
+  EXPECT_EQ(startedStandIns(program.path()), std::vector<std::string>{"seiri"});
+  EXPECT_LT(crawler.peakMemoryKb, kBoundKb);
+
+  ProgramRun checker = runProgram(program.path(), "harvalo-store-check", 120);
+  ASSERT_TRUE(checker.ended);
+  EXPECT_EQ(checker.exitCode, 1);  // damaged, not aborted
+  EXPECT_LT(checker.peakMemoryKb, kBoundKb);
+
+  std::filesystem::remove(program.file("started.txt"));
+  installProgram(program.path(), "seiri");
+  installStandIn(program.path(), "Harvalo");
+  ProgramRun organizer = runProgram(program.path(), "seiri", 300, environment);
+  ASSERT_TRUE(organizer.ended);
+  EXPECT_EQ(organizer.exitCode, 0);
+  EXPECT_LT(organizer.peakMemoryKb, kBoundKb);
+  for (int i = 0; i < 250 && startedStandIns(program.path()).empty(); ++i) usleep(20000);
+  EXPECT_EQ(startedStandIns(program.path()), std::vector<std::string>{"Harvalo"});
+  EXPECT_LT(program.read("keyurl.dat").size(), size_t{1} << 20);
+  EXPECT_FALSE(work.exists("messages.log"));
+  std::printf("peak memory on a 1 GiB store: Harvalo %ld KiB, checker %ld KiB, seiri %ld KiB\n",
+              crawler.peakMemoryKb, checker.peakMemoryKb, organizer.peakMemoryKb);
+}
+
+// A failure shown to the user ends the program with a non-zero status; a normal end, a stop and a
+// hand-over with 0 (the other tests check those).
+TEST(MisuseTest, AFailureMessageEndsWithAFailureStatus) {
+  TempFolder work;
+  const Environment environment = {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}};
+  for (const char* name : {"Harvalo", "環境設定"}) {
+    TempFolder program;
+    installProgram(program.path(), name);
+    program.write("mirusu.ini", "a\r\nb\r\nc\r\n");  // three lines of eight
+    program.write("yoyaku.txt", "\r\n\r\n\r\n");
+    ProgramRun run = runProgram(program.path(), name, 60, environment);
+    ASSERT_TRUE(run.ended) << name;
+    EXPECT_EQ(run.exitCode, 1) << name;
+  }
+  std::vector<std::string> shown = logLines(work.file("messages.log"));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].find("62"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[1].find("62"), std::string::npos) << shown[1];
+}
+
+}  // namespace
+}  // namespace harvalo
