@@ -52,7 +52,7 @@ int main() {
   store.closeStore();
   StoreCheck check = checkStore(joinPath(folder, "keyurl.dat"));
   std::printf("crawler insertUrl: %zu calls, %d records in %.2f s: %.0f inserts/s (%.0f appends/s)\n", calls, records,
-              insertSeconds, calls / insertSeconds, records / insertSeconds);
+              insertSeconds, static_cast<double>(calls) / insertSeconds, records / insertSeconds);
   std::printf("  tree depth: mean %.1f, max %d; store %s\n", check.meanDepth, check.maxDepth,
               check.whole() ? "whole" : check.problems.front().c_str());
 

@@ -44,19 +44,24 @@ bool LineReader::next(std::string& line) {
   }
 }
 
-std::vector<std::string> splitLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t position = 0;
-  while (position < bytes.size()) {
-    size_t cr = bytes.find('\r', position);
-    if (cr == std::string::npos) {
-      lines.push_back(bytes.substr(position));
-      break;
-    }
-    lines.push_back(bytes.substr(position, cr - position));
-    position = cr + 1;
-    if (position < bytes.size() && bytes[position] == '\n') ++position;
+bool LineSplitter::next(std::string_view& line) {
+  if (position_ >= bytes_.size()) return false;
+  size_t cr = bytes_.find('\r', position_);
+  if (cr == std::string_view::npos) {
+    line = bytes_.substr(position_);
+    position_ = bytes_.size();
+    return true;
   }
+  line = bytes_.substr(position_, cr - position_);
+  position_ = cr + 1;
+  if (position_ < bytes_.size() && bytes_[position_] == '\n') ++position_;
+  return true;
+}
+
+std::vector<std::string> splitLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  LineSplitter splitter(bytes);
+  for (std::string_view line; splitter.next(line);) lines.emplace_back(line);
   return lines;
 }
 

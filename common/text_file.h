@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file.h"
@@ -30,8 +31,20 @@ class LineReader {
   bool skipLineFeed_ = false;
 };
 
+// The lines of bytes held whole, by the rule above, one after the other and without copying.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::string_view bytes) : bytes_(bytes) {}
+  // The next line (valid as long as the bytes are); false after the last.
+  bool next(std::string_view& line);
+
+ private:
+  std::string_view bytes_;
+  size_t position_ = 0;
+};
+
 // Splits whole file contents into lines by the rule above.
-std::vector<std::string> splitLines(const std::string& bytes);
+std::vector<std::string> splitLines(std::string_view bytes);
 
 // The first `count` lines of a file, decoded from cp932, untrimmed. Throws Failure(kFileNotFound)
 // when the file cannot be opened and Failure(kInputPastEnd) when it holds fewer lines.

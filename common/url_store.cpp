@@ -25,8 +25,8 @@ struct UrlStore::SearchKey {
 
   // The key of a stored record, from its trimmed url bytes.
   explicit SearchKey(std::string storedBytes) : bytes(std::move(storedBytes)), text(fromCp932(bytes)) {
-    for (unsigned char c : bytes) {
-      if (c >= 0x80) ascii = false;
+    for (char c : bytes) {
+      if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
     }
   }
 
@@ -35,8 +35,8 @@ struct UrlStore::SearchKey {
   // for ASCII the bytes give the same order.
   int compareStored(std::string_view stored) const {
     bool storedAscii = true;
-    for (unsigned char c : stored) {
-      if (c >= 0x80) {
+    for (char c : stored) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
         storedAscii = false;
         break;
       }
@@ -55,6 +55,9 @@ void UrlStore::openStore(const std::string& folder) { openFile(joinPath(folder, 
 
 namespace {
 constexpr int32_t kBlockRecords = 256;  // 48 KiB read at once where a long store is read in order
+
+// Where record `number` begins in the file.
+int64_t offsetOf(int32_t number) { return static_cast<int64_t>(number - 1) * static_cast<int64_t>(kRecordSize); }
 }  // namespace
 
 void UrlStore::openFile(const std::string& path, bool readOnly) {
@@ -89,7 +92,7 @@ void UrlStore::loadBlock(int32_t number) const {
   const int32_t records = std::min(kBlockRecords, count_ - first + 1);
   block_.resize(static_cast<size_t>(records) * kRecordSize);
   blockFirst_ = 0;
-  size_t n = file_.readAt(static_cast<int64_t>(first - 1) * kRecordSize, block_.data(), block_.size());
+  size_t n = file_.readAt(offsetOf(first), block_.data(), block_.size());
   if (n != block_.size()) throw Failure(kInputPastEnd, "read " + path_);
   blockFirst_ = first;
   blockRecords_ = records;
@@ -109,7 +112,7 @@ const char* UrlStore::recordBytes(int32_t number) const {
   if (!inBlock) {
     const bool next = blockFirst_ == 0 || number == blockFirst_ + blockRecords_ || number == blockFirst_ - 1;
     if (!next) {
-      if (file_.readAt(static_cast<int64_t>(number - 1) * kRecordSize, single_.data(), kRecordSize) != kRecordSize) {
+      if (file_.readAt(offsetOf(number), single_.data(), kRecordSize) != kRecordSize) {
         throw Failure(kInputPastEnd, "read " + path_);
       }
       return single_.data();
@@ -131,7 +134,7 @@ void UrlStore::writeRecord(int32_t number, const UrlRecord& record) {
   if (number < 1 || number > count_ + 1) {
     throw Failure(kBadRecordNumber, "write record " + std::to_string(number) + " of " + path_);
   }
-  file_.writeAt(static_cast<int64_t>(number - 1) * kRecordSize, record.bytes.data(), kRecordSize);
+  file_.writeAt(offsetOf(number), record.bytes.data(), kRecordSize);
   size_t at = static_cast<size_t>(number - 1) * kRecordSize;
   if (number == count_ + 1) {
     ++count_;

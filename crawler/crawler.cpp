@@ -62,9 +62,21 @@ void Crawler::closeAllFiles() {
   }
 }
 
-void Crawler::exitSequence() {
+void Crawler::exitSequence(bool showTheEnd) {
   run_.stopRequest.clear();
   closeAllFiles();
+  if (showTheEnd) {
+    // The last word of the run stays on screen, the window answering, before the window closes:
+    // a finished run does not look like a crash. The close box still ends it at once.
+    view_.repaintAddress();
+    const double start = platform_.secondsNow();
+    for (;;) {
+      double shown = platform_.secondsNow() - start;
+      if (shown < 0) shown += 86400.0;  // past midnight
+      if (shown >= kEndShownSeconds) break;
+      platform_.idle(20);
+    }
+  }
   view_.closeWindow();
   throw RunEnded{};
 }
@@ -163,14 +175,14 @@ void Crawler::removeLeftOverParts() {
 
 void Crawler::crawlLoop() {
   for (;;) {
-    if (run_.stopRequest == kStopRequested) exitSequence();
+    if (run_.stopRequest == kStopRequested) endAfterStop();
 
     std::u16string box = view_.addressText();
     if (box != kIdleAddress) {
       run_.currentUrl = box;
     } else if (run_.queueCursor == 0) {
       view_.setAddressText(kQueueExhausted);
-      exitSequence();
+      exitSequence(true);
     } else {
       policy_.attempt([&] { run_.currentUrl = run_.store.takeNextUrl(run_.queueCursor); });
     }
@@ -183,8 +195,13 @@ void Crawler::crawlLoop() {
     // close box could never be reached again.
     yield();
 
-    if (run_.stopRequest == kStopRequested) exitSequence();
+    if (run_.stopRequest == kStopRequested) endAfterStop();
   }
+}
+
+void Crawler::endAfterStop() {
+  view_.setAddressText(kStopRequested);
+  exitSequence(true);
 }
 
 void Crawler::workThroughPage() {

@@ -36,6 +36,9 @@ class Crawler {
   // What the user is told at start-up when the download folder is not named in full.
   static std::u16string downloadFolderRefusal(const std::u16string& folder);
 
+  // How long the end of a run ("調査完了です！！", or "end" after the stop button) stays on screen.
+  static constexpr double kEndShownSeconds = 2.0;
+
   Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http,
           CrawlLimits limits = {});
 
@@ -59,7 +62,10 @@ class Crawler {
   void fetchPage();
   void workThroughPage();
   void downloadFile(const std::u16string& link);
-  [[noreturn]] void exitSequence();
+  // Closes every file and the window, ending the run. With `showTheEnd` the window first stays on
+  // screen for kEndShownSeconds with its last word in the address box.
+  [[noreturn]] void exitSequence(bool showTheEnd = false);
+  [[noreturn]] void endAfterStop();
   void removeLeftOverParts();
   void yield();
 

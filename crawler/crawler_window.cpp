@@ -27,6 +27,7 @@ CrawlerWindow::CrawlerWindow() {
   // The address box lies over the left part of the stop button, in front of it.
   text1_ = new QLineEdit(this);
   text1_->setObjectName(QStringLiteral("Text1"));
+  text1_->setMaxLength(kWholeText);  // an address of any length is fetched whole
   placeInTwips(text1_, 120, 120, 735, 270);
   text1_->raise();
 
@@ -34,9 +35,14 @@ CrawlerWindow::CrawlerWindow() {
   label1_->setObjectName(QStringLiteral("Label1"));
   label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   placeInTwips(label1_, 720, 520, 380, 255);
-  // The counter label reaches past the bottom of the client area; with a font taller than the
-  // one the layout was made for, the window grows just enough to show the label's line whole.
-  const int lineBottom = label1_->y() + QFontMetrics(font()).height();
+  // The counter shows up to four digits. With a font wider or taller than the one the layout was
+  // made for, the label grows to show four digits whole, and the window grows with it (the label
+  // reaches past the bottom of the client area as laid out).
+  const QFontMetrics metrics(font());
+  const int fourDigits = metrics.horizontalAdvance(QStringLiteral("8888")) + 2;
+  if (fourDigits > label1_->width()) label1_->resize(fourDigits, label1_->height());
+  if (label1_->x() + label1_->width() > width()) setFixedWidth(label1_->x() + label1_->width());
+  const int lineBottom = label1_->y() + metrics.height();
   if (lineBottom > height()) setFixedHeight(lineBottom);
 
   setTabOrder(text1_, command2_);

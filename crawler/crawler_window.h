@@ -33,6 +33,7 @@ class CrawlerWindow : public QWidget, public CrawlerView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  static constexpr int kWholeText = 1 << 30;  // text boxes keep text of any length whole
   QLineEdit* text1_;
   QLabel* label1_;
   QPushButton* command2_;

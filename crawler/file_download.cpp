@@ -95,7 +95,8 @@ void Crawler::downloadFile(const std::u16string& link) {
     saved = policy_.attempt([&] {
       HttpResult result = http_.fetch(toCp932(parts->hostPart + u"/" + parts->pathPart), receive, [this] { yield(); });
       if (!result.complete) {
-        throw Failure(result.failureCode != 0 ? result.failureCode : kTransferFailure, "download " + toUtf8(link));
+        throw Failure(result.failureCode != 0 ? result.failureCode : kTransferFailure,
+                      "download " + toUtf8(link) + ": " + result.error);
       }
       yield();
       if (!partial.isOpen()) openPartial();  // an empty body

@@ -3,6 +3,7 @@
 
 #include "cp932.h"
 #include "services.h"
+#include "text_file.h"
 
 namespace harvalo {
 namespace {
@@ -141,14 +142,11 @@ void extractLinks(std::string_view pageFile, std::u16string_view currentUrl, Pag
   Pacer pacer(events);
   links.count = 0;
 
-  // 1. Lines end at CR; one LF right after it is skipped; a lone LF is part of the line.
-  size_t position = 0;
-  while (position < pageFile.size()) {
-    size_t cr = pageFile.find('\r', position);
-    size_t end = cr == std::string_view::npos ? pageFile.size() : cr;
-    if (end > position) scanLine(fromCp932(pageFile.substr(position, end - position)), links, pacer);
-    position = end + 1;
-    if (cr != std::string_view::npos && position < pageFile.size() && pageFile[position] == '\n') ++position;
+  // 1. Lines end at CR; one LF right after it is skipped; a lone LF is part of the line. Empty
+  // lines are skipped.
+  LineSplitter lines(pageFile);
+  for (std::string_view line; lines.next(line);) {
+    if (!line.empty()) scanLine(fromCp932(line), links, pacer);
   }
 
   // 2. Length limit (applied while taking the links), 3. end of the link.

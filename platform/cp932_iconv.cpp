@@ -70,8 +70,8 @@ Converter& encoderTo(const char* to) {
 }
 
 bool isAscii(std::string_view bytes) {
-  for (unsigned char c : bytes) {
-    if (c >= 0x80) return false;
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
 }

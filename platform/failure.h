@@ -11,7 +11,6 @@ namespace harvalo {
 // and process layers give. Codes below 1000 that the policy does not list end the crawler.
 enum FailureCode : int {
   kOverflow = 6,             // a number too large for its field (a record number over 999999)
-  kIndexOutOfBounds = 9,     // a page with more than 10000 links
   kTypeMismatch = 13,
   kOutOfTextSpace = 14,
   kInternalFailure = 51,

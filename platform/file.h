@@ -33,7 +33,6 @@ class File {
   void close();
   const std::string& path() const { return path_; }
 
-  int64_t size() const;
   // Which file this is (device and inode) and its length, from one status call.
   struct Identity {
     uint64_t device = 0;

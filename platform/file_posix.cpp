@@ -45,13 +45,6 @@ void File::close() {
   }
 }
 
-int64_t File::size() const {
-  if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "length of a file that is not open");
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) throwFileFailure(errno, false, "length " + path_);
-  return st.st_size;
-}
-
 File::Identity File::identity() const {
   if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "status of a file that is not open");
   struct stat st;

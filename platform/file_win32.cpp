@@ -81,8 +81,6 @@ void File::close() {
   }
 }
 
-int64_t File::size() const { return identity().length; }
-
 File::Identity File::identity() const {
   if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "status of a file that is not open");
   BY_HANDLE_FILE_INFORMATION info;

@@ -14,7 +14,7 @@ struct HttpResult {
   bool stopped = false;         // the receiver ended the transfer
   int failureCode = 0;          // 0, or kTransferFailure + the transfer library's error number
   long status = 0;              // the last response's status code, 0 when there was none
-  std::string error;            // what went wrong, for reports
+  std::string error;            // what went wrong, in the transfer library's words, for reports
 };
 
 struct HttpTimeouts {
@@ -35,7 +35,8 @@ class HttpClient {
   // to `receive` as it arrives, in order; it returns false to end the transfer there. `wait` runs
   // repeatedly while the transfer waits for the network, so the window keeps answering. The body
   // is passed on as sent: no decoding of content encodings, whatever the status code.
-  // An exception thrown by `receive` or `wait` ends the transfer and is rethrown.
+  // An exception thrown by `receive` or `wait` ends the transfer and is rethrown, as is a failure
+  // of the client itself (no memory for the arriving bytes); none crosses the transfer library.
   virtual HttpResult fetch(const std::string& address, const std::function<bool(std::string_view)>& receive,
                            const std::function<void()>& wait) = 0;
 };

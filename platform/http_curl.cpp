@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
 #include "failure.h"
@@ -36,14 +37,24 @@ struct CurlHttpClient::State {
   // Filled by curl's callbacks during a step, emptied by the loop after it.
   std::string pending;
   int64_t lastByteMs = 0;
+  // A failure inside a callback (no room for the bytes): the transfer is ended there and the
+  // failure thrown once curl has returned.
+  std::exception_ptr callbackFailure;
+  // curl's own words for what went wrong.
+  char errorText[CURL_ERROR_SIZE] = {};
 
-  static size_t onBody(char* data, size_t size, size_t count, void* user) {
+  static size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* self = static_cast<State*>(user);
-    self->pending.append(data, size * count);
+    try {
+      self->pending.append(data, size * count);
+    } catch (...) {
+      self->callbackFailure = std::current_exception();
+      return CURL_WRITEFUNC_ERROR;
+    }
     self->lastByteMs = nowMs();
     return size * count;
   }
-  static size_t onHeader(char*, size_t size, size_t count, void* user) {
+  static size_t onHeader(char*, size_t size, size_t count, void* user) noexcept {
     static_cast<State*>(user)->lastByteMs = nowMs();
     return size * count;
   }
@@ -72,7 +83,8 @@ std::string CurlHttpClient::wireAddress(const std::string& address) {
   static const char* hex = "0123456789ABCDEF";
   std::string wire;
   wire.reserve(address.size());
-  for (unsigned char c : address) {
+  for (char byte : address) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c <= 0x20 || c >= 0x7F) {
       wire += '%';
       wire += hex[c >> 4];
@@ -106,6 +118,7 @@ HttpResult CurlHttpClient::fetch(const std::string& address, const std::function
   auto require = [&refused](CURLcode code) {
     if (refused == CURLE_OK && code != CURLE_OK) refused = code;
   };
+  require(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s.errorText));
   require(curl_easy_setopt(easy, CURLOPT_URL, wire.c_str()));
   require(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
   require(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
@@ -135,6 +148,8 @@ HttpResult CurlHttpClient::fetch(const std::string& address, const std::function
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &s);
   s.pending.clear();
   s.lastByteMs = nowMs();
+  s.callbackFailure = nullptr;
+  s.errorText[0] = '\0';
 
   if (curl_multi_add_handle(s.multi, easy) != CURLM_OK) {
     result.failureCode = kTransferFailure + CURLE_FAILED_INIT;
@@ -147,6 +162,7 @@ HttpResult CurlHttpClient::fetch(const std::string& address, const std::function
     for (;;) {
       int running = 0;
       curl_multi_perform(s.multi, &running);
+      if (s.callbackFailure) std::rethrow_exception(s.callbackFailure);
       if (!s.pending.empty()) {
         std::string piece;
         piece.swap(s.pending);
@@ -183,7 +199,7 @@ HttpResult CurlHttpClient::fetch(const std::string& address, const std::function
     result.complete = true;
   } else {
     result.failureCode = kTransferFailure + static_cast<int>(code);
-    result.error = curl_easy_strerror(code);
+    result.error = s.errorText[0] != '\0' ? s.errorText : curl_easy_strerror(code);
   }
   return result;
 }

@@ -22,7 +22,7 @@ double systemSecondsNow() {
   std::time_t seconds = tv.tv_sec;
   std::tm local{};
   localtime_r(&seconds, &local);
-  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + tv.tv_usec / 1e6;
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + static_cast<double>(tv.tv_usec) / 1e6;
 }
 
 }  // namespace harvalo

@@ -14,7 +14,7 @@ QImage windowPicture(QWidget* window, int scale) {
   const int bar = QFontMetrics(font).height() + 8;
   const int border = 1;
   const QSize client = window->size();
-  const int width = std::max(client.width(), QFontMetrics(font).horizontalAdvance(window->windowTitle()) + bar + 12);
+  const int width = client.width();
   QImage image(QSize(width + 2 * border, client.height() + bar + 2 * border) * scale, QImage::Format_ARGB32);
   image.setDevicePixelRatio(scale);
   image.fill(QColor(240, 240, 240));
@@ -28,7 +28,9 @@ QImage windowPicture(QWidget* window, int scale) {
   }
   painter.setPen(Qt::white);
   painter.setFont(font);
-  painter.drawText(QRect(textLeft, 0, width - textLeft, bar), Qt::AlignVCenter | Qt::AlignLeft, window->windowTitle());
+  const QRect captionPlace(textLeft, 0, width - textLeft - 2, bar);
+  painter.drawText(captionPlace, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(font).elidedText(window->windowTitle(), Qt::ElideRight, captionPlace.width()));
   painter.setPen(QColor(0, 84, 153));
   painter.drawRect(QRect(0, 0, width + 2 * border - 1, client.height() + bar + 2 * border - 1));
   window->render(&painter, QPoint(border, bar + border));

@@ -1,5 +1,7 @@
 // A picture of a window for the documentation: its client area as drawn, under a plain title bar
-// with the window's icon and caption (the offscreen platform draws no frame of its own).
+// as wide as the window with its icon and caption (cut short with "…" when it does not fit, as a
+// real title bar does), in a one-pixel frame; the offscreen platform draws no frame of its own.
+// `scale` 1 is the window's real size.
 #pragma once
 
 #include <QImage>
@@ -8,6 +10,6 @@ class QWidget;
 
 namespace harvalo {
 
-QImage windowPicture(QWidget* window, int scale = 2);
+QImage windowPicture(QWidget* window, int scale = 1);
 
 }  // namespace harvalo

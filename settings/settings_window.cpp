@@ -33,6 +33,7 @@ QLabel* label(QWidget* window, const char* name, const char16_t* text, int left,
 QLineEdit* textBox(QWidget* window, const char* name, int left, int top, int width, int height) {
   auto* control = new QLineEdit(window);
   control->setObjectName(QString::fromLatin1(name));
+  control->setMaxLength(1 << 30);  // the files may hold long lines: keep them whole, not cut at 32767
   placeInTwips(control, left, top, width, height);
   return control;
 }
@@ -114,12 +115,12 @@ bool SettingsWindow::load() {
     platform_.messageBox(u"初起動プログラム sinki を起動できませんでした。\n" + failureReport(*loaded.seedingFailure),
                          u"Harvalo環境設定");
   }
-  const EditorData& data = loaded.data;
-  text3_->setText(toQString(data.reservations[0]));
-  text4_->setText(toQString(data.reservations[1]));
-  text5_->setText(toQString(data.reservations[2]));
-  text2_->setText(toQString(data.sizeText));
-  const QString line1 = toQString(data.downloadFolder);
+  const EditorData& shown = loaded.data;
+  text3_->setText(toQString(shown.reservations[0]));
+  text4_->setText(toQString(shown.reservations[1]));
+  text5_->setText(toQString(shown.reservations[2]));
+  text2_->setText(toQString(shown.sizeText));
+  const QString line1 = toQString(shown.downloadFolder);
   const QString fallback = QString::fromStdString(folder_);
   drive1_->selectFor(nearestExistingFolder(line1, fallback));
   dir1_->setPath(nearestExistingFolder(line1, fallback));
@@ -127,7 +128,7 @@ bool SettingsWindow::load() {
   const QString wanted = QDir::fromNativeSeparators(line1.trimmed());
   const bool present = !wanted.isEmpty() && !QDir::isRelativePath(wanted) && QDir(wanted).exists();
   text1_->setText(present ? dir1_->path() : line1);
-  if (data.option) options_[*data.option]->setChecked(true);
+  if (shown.option) options_[*shown.option]->setChecked(true);
   text1_->setFocus();
   return true;
 }

@@ -39,15 +39,6 @@ std::vector<std::pair<std::string, std::string>> CrawlerFixture::downloads() con
   return files;
 }
 
-std::vector<std::pair<char, std::string>> CrawlerFixture::storeRecords() const {
-  UrlStore store;
-  store.openStore(folder.path());
-  std::vector<std::pair<char, std::string>> records;
-  for (int32_t n = 1; n <= store.recordCount(); ++n) {
-    UrlRecord r = store.readRecord(n);
-    records.emplace_back(r.markByte(), toUtf8(r.trimmedUrl()));
-  }
-  return records;
-}
+StoreEntries CrawlerFixture::storeRecords() const { return storeEntries(folder.file("keyurl.dat")); }
 
 }  // namespace harvalo::testing

@@ -10,6 +10,7 @@
 #include "http_curl.h"
 #include "scripted_crawler_view.h"
 #include "scripted_platform.h"
+#include "store_fixtures.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
 
@@ -30,7 +31,7 @@ class CrawlerFixture {
   std::vector<std::pair<std::string, std::string>> downloads() const;
   std::string downloadFolder() const { return folder.file("downloads"); }
   // The store's records as mark and trimmed address.
-  std::vector<std::pair<char, std::string>> storeRecords() const;
+  StoreEntries storeRecords() const;
 
   TempFolder folder;
   TempFolder site;

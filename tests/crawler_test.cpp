@@ -15,6 +15,7 @@
 #include "scripted_crawler_view.h"
 #include "scripted_platform.h"
 #include "settings_file.h"
+#include "store_fixtures.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
 #include "text.h"
@@ -30,11 +31,7 @@ using testing::TestHttpServer;
 // Thrown by a scripted close of the window: the process ends at once.
 struct ProcessEnded {};
 
-std::string storeRecord(char mark, const std::string& url) {
-  std::string r = std::string(1, mark) + "0     0     " + url;
-  r.resize(192, ' ');
-  return r;
-}
+std::string storeRecord(char mark, const std::string& url) { return testing::rawRecord(std::string(1, mark), "0", "0", url); }
 
 class CrawlerTest : public ::testing::Test, public testing::CrawlerFixture {
  protected:
@@ -44,7 +41,7 @@ class CrawlerTest : public ::testing::Test, public testing::CrawlerFixture {
   void writeStore(const std::vector<std::pair<char, std::string>>& records) {
     UrlStore store;
     store.openStore(folder.path());
-    for (const auto& [mark, path] : records) store.insertUrl(fromUtf8(url(path)), std::u16string(1, mark), nullptr, nullptr);
+    for (const auto& [mark, path] : records) store.insertUrl(fromUtf8(url(path)), std::u16string(1, static_cast<char16_t>(mark)), nullptr, nullptr);
   }
   std::string url(const std::string& path) const { return server.url(path); }
   std::vector<std::string> requests() const { return server.requests(); }
@@ -323,7 +320,49 @@ TEST_F(CrawlerTest, AStopDuringAPageEndsTheRunAfterThatPage) {
   EXPECT_EQ(marks(), "10");
   EXPECT_TRUE(view.closed);
   EXPECT_TRUE(crawler->state().stopRequest.empty());
-  EXPECT_EQ(view.address, u"http://");
+  EXPECT_EQ(view.address, u"end");
+}
+
+// The last word of a run stays on screen for two seconds, the window answering and every file
+// already closed, before the window closes; a hand-over to the organizer does not wait.
+TEST_F(CrawlerTest, TheEndOfARunStaysOnScreen) {
+  site.write("a.html", "page a");
+  writeSettings();
+  for (bool stop : {false, true}) {
+    writeStore({{'0', "/a.html"}});
+    ScriptedPlatform p;
+    ScriptedCrawlerView v;
+    Crawler c(folder.path(), v, p, http);
+    if (stop) p.atYield[1] = [&] { c.stopClicked(); };
+    const std::u16string lastWord = stop ? u"end" : u"調査完了です！！";
+    double shownFrom = -1;  // the scripted clock when the window first answered with the last word
+    p.onEveryYield = [&] {
+      if (v.address != lastWord) return;
+      EXPECT_FALSE(c.state().store.isOpen());
+      EXPECT_FALSE(v.closed);
+      if (shownFrom < 0) shownFrom = p.seconds;
+    };
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_TRUE(v.closed);
+    EXPECT_EQ(v.address, lastWord);
+    ASSERT_GE(shownFrom, 0) << stop;
+    // The clock has not been read since the window closed.
+    EXPECT_GE(p.seconds - shownFrom, Crawler::kEndShownSeconds - p.secondsStep) << stop;
+    EXPECT_GE(v.addressRepaints, 1);
+    folder.write("keyurl.dat", "");
+  }
+  // The hand-over to seiri closes at once.
+  TempFolder grown;
+  std::string bytes;
+  for (int i = 0; i < 85001; ++i) bytes += storeRecord('1', "x" + std::to_string(i));
+  grown.write("keyurl.dat", bytes);
+  harvalo::writeSettings(grown.path(), defaultSettings(grown.path(), u"01-23-2004"));
+  ScriptedPlatform p;
+  ScriptedCrawlerView v;
+  Crawler c(grown.path(), v, p, http);
+  EXPECT_EQ(c.run(), 0);
+  EXPECT_TRUE(v.closed);
+  EXPECT_EQ(p.idles, 0);
 }
 
 TEST_F(CrawlerTest, ClosingTheWindowMidPageEndsAtOnceAndTheNextStartResumes) {

@@ -1,5 +1,5 @@
-// The crawler's window: caption, controls at their places, font, focus order, the stop button,
-// and a picture of the window for the README.
+// The crawler's window: caption, controls at their places, font, four digits of the count, an
+// address of any length, focus order, the stop button, and its picture at its real size.
 #include "crawler_window.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,9 @@ TEST(CrawlerWindowTest, ControlsAtTheirPlaces) {
   ASSERT_TRUE(text1 && label1 && command2);
   EXPECT_EQ(command2->geometry(), QRect(px(120), px(120), px(1575), px(375)));
   EXPECT_EQ(text1->geometry(), QRect(px(120), px(120), px(735), px(270)));
-  EXPECT_EQ(label1->geometry(), QRect(px(720), px(520), px(380), px(255)));
+  EXPECT_EQ(label1->pos(), QPoint(px(720), px(520)));
+  EXPECT_GE(label1->width(), px(380));  // wider only to show four digits whole
+  EXPECT_EQ(label1->height(), px(255));
   EXPECT_EQ(command2->text(), QStringLiteral("調査停止"));
   EXPECT_EQ(window.font().pointSize(), 9);
   EXPECT_EQ(text1->font().family(), japaneseUiFont().family());
@@ -48,6 +50,23 @@ TEST(CrawlerWindowTest, ControlsAtTheirPlaces) {
   if (window.screen()->logicalDotsPerInch() == 96) {
     EXPECT_EQ(window.width(), 125);
   }
+}
+
+TEST(CrawlerWindowTest, FourDigitsOfTheCountShowWhole) {
+  CrawlerWindow window;
+  window.setCounterText(u"8888");
+  window.show();
+  auto* label1 = window.findChild<QLabel*>(QStringLiteral("Label1"));
+  const QFontMetrics metrics(label1->font());
+  EXPECT_GE(label1->contentsRect().width(), metrics.horizontalAdvance(QStringLiteral("8888")));
+  EXPECT_TRUE(window.rect().contains(QRect(label1->pos(), QSize(label1->width(), metrics.height()))));
+}
+
+TEST(CrawlerWindowTest, AnAddressOfAnyLengthIsKeptWhole) {
+  CrawlerWindow window;
+  const std::u16string address = u"http://127.0.0.1/" + std::u16string(100000, u'a');
+  window.setAddressText(address);
+  EXPECT_EQ(window.addressText(), address);
 }
 
 TEST(CrawlerWindowTest, TheStopButtonTakesOneClick) {
@@ -76,15 +95,13 @@ TEST(CrawlerWindowTest, ClosingCallsTheCloseAction) {
   EXPECT_TRUE(closed);
 }
 
-TEST(CrawlerWindowTest, Picture) {
+// The README's picture of a window: the window at its real size under a title bar of its own width.
+TEST(CrawlerWindowTest, APictureIsTheWindowAtItsRealSize) {
   CrawlerWindow window;
-  window.setAddressText(u"http://127.0.0.1/");
-  window.setCounterText(u"  12");
   window.show();
-  QTest::qWait(50);
-  QDir().mkpath(QStringLiteral(HARVALO_DOCS_FOLDER "/windows"));
-  // Drawn at three times the size so that the small window's Japanese text can be read.
-  EXPECT_TRUE(windowPicture(&window, 3).save(QStringLiteral(HARVALO_DOCS_FOLDER "/windows/harvalo.png")));
+  const int bar = QFontMetrics(window.font()).height() + 8;
+  EXPECT_EQ(windowPicture(&window).size(), window.size() + QSize(2, bar + 2));
+  EXPECT_EQ(windowPicture(&window, 3).size(), (window.size() + QSize(2, bar + 2)) * 3);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "cp932.h"
 #include "program_runner.h"
 #include "settings_file.h"
+#include "store_fixtures.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
 #include "url_store.h"
@@ -63,9 +64,8 @@ TEST(HarvaloProgramTest, AGrownStoreGoesToTheOrganizer) {
   installProgram(program.path(), "Harvalo");
   installStandIn(program.path(), "seiri");
   writeSettings(program.path(), defaultSettings(program.path(), u"01-23-2004"));
-  std::string record = "0" + std::string(191, ' ');
   std::string store;
-  for (int i = 0; i < 85001; ++i) store += record;
+  for (int i = 0; i < 85001; ++i) store += rawRecord("0", "", "", "");
   program.write("keyurl.dat", store);
   program.write("yoyaku.txt", "http://127.0.0.1:1/later\r\n\r\n\r\n");
   ProgramRun run = runProgram(program.path(), "Harvalo", 30);

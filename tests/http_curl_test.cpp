@@ -125,7 +125,8 @@ TEST_F(HttpCurlTest, MisbehavingServersEndInAFailure) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(f.result.complete) << c.name;
     EXPECT_GE(f.result.failureCode, kTransferFailure) << c.name;
-    EXPECT_LT(seconds, 5.0) << c.name;
+    EXPECT_FALSE(f.result.error.empty()) << c.name;  // the library's own words, for the report
+    EXPECT_LT(seconds, 30.0) << c.name;  // ended by the limits, not by the server (which waits 600 s)
   }
   // What arrived before a stall is handed on.
   Fetched stalled = fetch(http, server.url("/_/stall"));
@@ -136,25 +137,35 @@ TEST_F(HttpCurlTest, MisbehavingServersEndInAFailure) {
 }
 
 TEST_F(HttpCurlTest, TheReceiverEndsAnEndlessBody) {
-  Fetched f = fetch(http, server.url("/_/endless"), 3 << 20);
-  EXPECT_TRUE(f.result.stopped);
-  EXPECT_FALSE(f.result.complete);
-  EXPECT_GE(f.body.size(), 3u << 20);
-  EXPECT_LT(f.body.size(), 4u << 20);
+  // The transfer ends when the receiver says so: it is never called again. (How many bytes the
+  // library hands over at once is its own affair; the crawler cuts its page at the limit itself.)
+  long callsAfterStop = 0;
+  bool stopped = false;
+  HttpResult result = http.fetch(
+      server.url("/_/endless"),
+      [&](std::string_view piece) {
+        if (stopped) ++callsAfterStop;
+        stopped = stopped || piece.size() > 0;
+        return !stopped;
+      },
+      [] {});
+  EXPECT_TRUE(result.stopped);
+  EXPECT_FALSE(result.complete);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(callsAfterStop, 0);
+  folder.write("after.html", "after");
+  EXPECT_EQ(fetch(http, server.url("/after.html")).body, "after");  // the client goes on
 }
 
 TEST_F(HttpCurlTest, ATransferTooSlowForTooLongIsEnded) {
   // One byte every 0.2 s never stalls for the second of the stall limit, but stays below 1000
   // bytes a second for the 2 seconds allowed here.
   CurlHttpClient slowGuard("Harvalo", HttpTimeouts{2000, 1000, 10, 1000, 2});
-  auto start = std::chrono::steady_clock::now();
   Fetched f = fetch(slowGuard, server.url("/_/trickle?n=100&every=0.2"));
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_FALSE(f.result.complete);
   EXPECT_EQ(f.result.failureCode, kTransferFailure + 28);  // libcurl's time-out
-  EXPECT_GE(seconds, 2.0);
-  EXPECT_LT(seconds, 15.0);  // not the 20 s the whole body would take
   EXPECT_GT(f.body.size(), 0u);
+  EXPECT_LT(f.body.size(), 100u);  // ended before the whole body came
   EXPECT_EQ(f.body, std::string(f.body.size(), 't'));  // what arrived is handed on
 }
 

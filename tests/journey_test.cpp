@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "cp932.h"
+#include "text_file.h"
 #include "program_runner.h"
 #include "qt_platform.h"
 #include "settings_window.h"
@@ -71,7 +72,7 @@ TEST(JourneyTest, FromAnEmptyFolderToACrawlAndThroughTheOrganizer) {
     }
     return true;
   }, 30));
-  std::vector<std::string> settings = testing::crlfLines(program.read("mirusu.ini"));
+  std::vector<std::string> settings = splitLines(program.read("mirusu.ini"));
   ASSERT_EQ(settings.size(), 8u);
   EXPECT_EQ(settings[0], program.path());
   EXPECT_EQ(settings[2], "26");
@@ -99,7 +100,7 @@ TEST(JourneyTest, FromAnEmptyFolderToACrawlAndThroughTheOrganizer) {
     QTest::keyClicks(text3, QString::fromStdString(P + "/index.html"));
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
   }
-  settings = testing::crlfLines(program.read("mirusu.ini"));
+  settings = splitLines(program.read("mirusu.ini"));
   EXPECT_EQ(settings[0], downloads);
   EXPECT_EQ(settings[2], "10");
   EXPECT_EQ(settings[7], "harvalomediaselection0");

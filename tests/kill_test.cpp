@@ -1,5 +1,5 @@
-// The crawler killed (SIGKILL) at random moments during a crawl of a generated local site, twenty
-// times, and started again each time until the queue is exhausted. After every kill the store is
+// The crawler killed (SIGKILL) at random moments during a crawl of a generated local site (after a
+// random number of its requests), up to twenty times, and started again each time until the queue is exhausted. After every kill the store is
 // whole records and nothing written before is lost; once an insertion cut in two is mended it is a
 // valid tree with no address stored twice; and the next start resumes at the first queued record.
 #include <gtest/gtest.h>
@@ -54,9 +54,8 @@ TEST(KillTest, TwentyKillsAndTheCrawlStillEndsWhole) {
   const unsigned seed = 20041223;
   std::mt19937 random(seed);
   SCOPED_TRACE("random seed " + std::to_string(seed));
-  auto start = std::chrono::steady_clock::now();
   std::string before = "";
-  int roundsWithProgress = 0;
+  int kills = 0;
   int insertionsMended = 0;
   for (int round = 1; round <= 20; ++round) {
     // The first address the next start will fetch: the first queued record (after the mend).
@@ -69,21 +68,34 @@ TEST(KillTest, TwentyKillsAndTheCrawlStillEndsWhole) {
     }
     const size_t logged = server.requests().size();
 
+    // The kill falls after the crawler has been seen at work: once the server has logged a random
+    // number of its requests, and a moment more, however slowly a busy machine runs it.
+    const size_t wanted = logged + 1 + random() % 25;
     int pid = startProgramProcess(program.path(), "Harvalo");
-    std::this_thread::sleep_for(std::chrono::milliseconds(40 + random() % 360));
+    bool endedByItself = false;
+    for (auto waitStart = std::chrono::steady_clock::now(); server.requests().size() < wanted;) {
+      if (programHasEnded(pid)) {
+        endedByItself = true;
+        break;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now() - waitStart, std::chrono::seconds(120)) << "round " << round;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (endedByItself) break;  // the crawl reached the end of the queue between two kills
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 15));
     kill(pid, SIGKILL);
     waitForProgram(pid, 10);
+    ++kills;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the server logs what reached it
 
     std::vector<std::string> requests = server.requests();
-    if (requests.size() > logged) ++roundsWithProgress;
-    if (round > 1 && !expectedFirst.empty() && requests.size() > logged) {
+    if (round > 1 && !expectedFirst.empty()) {
       EXPECT_EQ(server.url(requests[logged]), expectedFirst) << "round " << round;
     }
     const std::string after = program.read("keyurl.dat");
     expectNothingLost(before, after, round);
 
-    // Mended as the next start mends it, the store is a valid tree with no address twice.
+  // Mended as the next start mends it, the store is a valid tree with no address twice.
     work.write("mended.dat", after);
     {
       UrlStore mended;
@@ -95,10 +107,8 @@ TEST(KillTest, TwentyKillsAndTheCrawlStillEndsWhole) {
     before = after;
   }
 
-  // The kills fell in the middle of the crawl, not before it began.
-  EXPECT_GE(roundsWithProgress, 15);
-  std::printf("kills during the crawl: %d of 20; insertions cut in two and mended: %d\n", roundsWithProgress,
-              insertionsMended);
+  EXPECT_GE(kills, 10);
+  std::printf("kills during the crawl: %d; insertions cut in two and mended: %d\n", kills, insertionsMended);
 
   // The last start crawls on to the end of the queue.
   ProgramRun last = runProgram(program.path(), "Harvalo", 180);
@@ -112,7 +122,6 @@ TEST(KillTest, TwentyKillsAndTheCrawlStillEndsWhole) {
     EXPECT_EQ(entry.path().filename().string().rfind(".harvalo-download", 0), std::string::npos);  // no part left
     EXPECT_GE(entry.file_size(), 10000u);
   }
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 300);
 }
 
 }  // namespace

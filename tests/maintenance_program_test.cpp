@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include "cp932.h"
+#include "text_file.h"
 #include "program_runner.h"
 #include "store_check.h"
+#include "store_fixtures.h"
 #include "temp_folder.h"
 #include "url_store.h"
 
@@ -18,31 +20,14 @@ namespace harvalo {
 namespace {
 
 using namespace harvalo::testing;
-using Entries = std::vector<std::pair<std::string, std::string>>;  // mark, address
+using Entries = StoreEntries;  // mark, address
 
 // A store file written record by record, links left 0: seiri reads stores in record order only.
-void writeRawStore(const TempFolder& folder, const Entries& entries) {
-  std::string bytes;
-  for (const auto& [mark, url] : entries) {
-    std::string record = mark + "0     0     " + url;
-    record.resize(192, ' ');
-    bytes += record;
-  }
-  folder.write("keyurl.dat", bytes);
-}
+void writeRawStore(const TempFolder& folder, const Entries& entries) { folder.write("keyurl.dat", rawStore(entries)); }
 
-Entries storeEntries(const TempFolder& folder) {
-  UrlStore store;
-  store.openStore(folder.path());
-  Entries entries;
-  for (int32_t n = 1; n <= store.recordCount(); ++n) {
-    UrlRecord r = store.readRecord(n);
-    entries.emplace_back(toUtf8(r.mark()), toUtf8(r.trimmedUrl()));
-  }
-  return entries;
-}
+Entries storeEntries(const TempFolder& folder) { return testing::storeEntries(folder.file("keyurl.dat")); }
 
-std::vector<std::string> workListLines(const TempFolder& folder) { return crlfLines(folder.read("sswork.txt")); }
+std::vector<std::string> workListLines(const TempFolder& folder) { return splitLines(folder.read("sswork.txt")); }
 
 // A scrambled address for entry i, so that stores of many entries make shallow trees.
 std::string address(const std::string& kind, int i) {

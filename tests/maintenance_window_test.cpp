@@ -1,17 +1,15 @@
 // The maintenance programs' window: caption, size, the 16-colour icon in Picture1 and as the
-// window's icon, a close that waits for the work, and pictures of both windows for the README.
+// window's icon, and a close that waits for the work.
 #include "maintenance_window.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
 
 #include "qt_platform.h"
-#include "window_picture.h"
 
 namespace harvalo {
 namespace {
@@ -42,18 +40,6 @@ TEST(MaintenanceWindowTest, ClosingWaitsForTheWork) {
   EXPECT_TRUE(window.isVisible());
   window.finish();
   EXPECT_TRUE(window.close());
-}
-
-TEST(MaintenanceWindowTest, Pictures) {
-  QDir().mkpath(QStringLiteral(HARVALO_DOCS_FOLDER "/windows"));
-  for (auto [caption, file] : {std::pair{QStringLiteral("初起動"), QStringLiteral("sinki.png")},
-                               std::pair{QStringLiteral("データの整理"), QStringLiteral("seiri.png")}}) {
-    MaintenanceWindow window(caption);
-    window.show();
-    QTest::qWait(20);
-    EXPECT_TRUE(windowPicture(&window, 3).save(QStringLiteral(HARVALO_DOCS_FOLDER "/windows/") + file));
-    window.finish();
-  }
 }
 
 }  // namespace

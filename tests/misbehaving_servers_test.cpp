@@ -92,7 +92,7 @@ TEST(MisbehavingServersTest, TheCrawlGoesOnAndTheWindowKeepsAnswering) {
   }
   StoreCheck check = checkStore(f.folder.file("keyurl.dat"));
   EXPECT_TRUE(check.whole());
-  std::vector<std::pair<char, std::string>> records = f.storeRecords();
+  StoreEntries records = f.storeRecords();
   auto stored = [&](const std::string& path) {
     return std::any_of(records.begin(), records.end(), [&](const auto& r) { return r.second == f.server.url(path); });
   };
@@ -192,7 +192,7 @@ TEST_P(TrickleTest, TheCrawlLeavesATricklingTransferWithinAMinuteAndGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Transfers, TrickleTest,
                          ::testing::Values(Trickle{"page", false}, Trickle{"image", true}),
-                         [](const ::testing::TestParamInfo<Trickle>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Trickle>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace harvalo

@@ -16,6 +16,7 @@
 #include "program_runner.h"
 #include "settings_file.h"
 #include "store_check.h"
+#include "store_fixtures.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
 
@@ -76,12 +77,9 @@ TEST(MisuseTest, TheOrganizerWaitsForTheStore) {
   TempFolder program;
   installProgram(program.path(), "seiri");
   installStandIn(program.path(), "Harvalo");
-  std::string store;
-  for (int i = 0; i < 20; ++i) {
-    std::string record = std::string(i % 2 ? "1" : "0") + "0     0     http://w.example.jp/page" + std::to_string(i) + ".html";
-    record.resize(192, ' ');
-    store += record;
-  }
+  StoreEntries entries;
+  for (int i = 0; i < 20; ++i) entries.emplace_back(i % 2 ? "1" : "0", "http://w.example.jp/page" + std::to_string(i) + ".html");
+  const std::string store = rawStore(entries);
   program.write("keyurl.dat", store);
   FileLock crawler;
   ASSERT_TRUE(crawler.tryLock(program.file("keyurl.lock")));

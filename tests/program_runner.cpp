@@ -98,6 +98,11 @@ ProgramRun waitForProgram(int pid, double timeLimitSeconds) {
   }
 }
 
+bool programHasEnded(int pid) {
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == pid;
+}
+
 std::vector<int> processesIn(const std::string& folder) {
   std::vector<int> pids;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {

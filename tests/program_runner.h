@@ -45,6 +45,8 @@ ProgramRun runProgram(const std::string& folder, const std::string& name, double
 int startProgramProcess(const std::string& folder, const std::string& name, const Environment& environment = {});
 // Waits for a started process at most `timeLimitSeconds` (then kills it).
 ProgramRun waitForProgram(int pid, double timeLimitSeconds);
+// Whether a started process has ended (it is then reaped); does not wait.
+bool programHasEnded(int pid);
 
 // The processes whose program file lies in `folder` (started by one another, not by the test).
 std::vector<int> processesIn(const std::string& folder);

@@ -13,6 +13,7 @@
 
 #include "failure.h"
 #include "temp_folder.h"
+#include "store_fixtures.h"
 
 namespace harvalo {
 namespace {
@@ -34,12 +35,7 @@ TEST(QtPlatformTest, StartProgramRunsTheProgramDetachedInItsFolder) {
 TEST(QtPlatformTest, AMissingProgramIsFileNotFound) {
   TempFolder folder;
   QtPlatform platform;
-  try {
-    platform.startProgram(folder.path(), "sinki");
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.code(), kFileNotFound);
-  }
+  EXPECT_EQ(testing::failureCodeOf([&] { platform.startProgram(folder.path(), "sinki"); }), kFileNotFound);
 }
 
 TEST(QtPlatformTest, MessageBoxHookAnswersTheBox) {

@@ -5,6 +5,7 @@
 
 #include "failure.h"
 #include "temp_folder.h"
+#include "store_fixtures.h"
 
 namespace harvalo {
 namespace {
@@ -26,20 +27,10 @@ TEST(ReservationFileTest, ReadAndWrite) {
 
 TEST(ReservationFileTest, ShortOrMissingFilesCannotBeRead) {
   TempFolder folder;
-  try {
-    readReservations(folder.path());
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.code(), kFileNotFound);
-  }
+  EXPECT_EQ(testing::failureCodeOf([&] { readReservations(folder.path()); }), kFileNotFound);
   for (const char* bytes : {"", "a\r\nb\r\n"}) {
     folder.write("yoyaku.txt", bytes);
-    try {
-      readReservations(folder.path());
-      ADD_FAILURE() << bytes;
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.code(), kInputPastEnd);
-    }
+    EXPECT_EQ(testing::failureCodeOf([&] { readReservations(folder.path()); }), kInputPastEnd) << bytes;
   }
 }
 

@@ -13,10 +13,10 @@
 #include "cp932.h"
 #include "program_runner.h"
 #include "settings_file.h"
+#include "store_fixtures.h"
 #include "system_clock.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
-#include "url_store.h"
 
 namespace harvalo {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 using namespace harvalo::testing;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
-using Records = std::vector<std::pair<char, std::string>>;
+using Records = StoreEntries;
 
 // The files of a folder by name, each described by its bytes: "3000 x 'p'" for a file of one
 // repeated byte (as every file of the site is), else "other".
@@ -39,17 +39,6 @@ Files filesIn(const std::string& folder) {
   }
   std::sort(files.begin(), files.end());
   return files;
-}
-
-Records storeRecords(const std::string& programFolder) {
-  UrlStore store;
-  store.openStore(programFolder);
-  Records records;
-  for (int32_t n = 1; n <= store.recordCount(); ++n) {
-    UrlRecord r = store.readRecord(n);
-    records.emplace_back(r.markByte(), toUtf8(r.trimmedUrl()));
-  }
-  return records;
 }
 
 // "https://127.0.0.1:PORT/x" as a query value that only the server decodes, so that the link
@@ -113,12 +102,12 @@ TEST(SecureWebTest, TheRealCrawlerKeepsSecureMediaAndRefusesAnUntrustedServer) {
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, 0);
 
-  EXPECT_EQ(storeRecords(program.path()), (Records{{'1', S + "/page2.html"},
-                                                   {'1', S + "/jumped.html"},
-                                                   {'1', H + "/plain.html"},
-                                                   {'1', U + "/bad.html"},
-                                                   {'1', H + redirectToAfter},
-                                                   {'1', S + "/unquoted.html"}}));
+  EXPECT_EQ(storeEntries(program.file("keyurl.dat")), (Records{{"1", S + "/page2.html"},
+                                                   {"1", S + "/jumped.html"},
+                                                   {"1", H + "/plain.html"},
+                                                   {"1", U + "/bad.html"},
+                                                   {"1", H + redirectToAfter},
+                                                   {"1", S + "/unquoted.html"}}));
   // The crawl position is the cursor minus one while the page is worked through: 1 for the
   // reserved page, then 2, 3, 4 for records 1 to 3, 6 for record 5. Characters 9, 10 and 13 of a
   // secure link, 8, 9 and 12 of a plain one: "120" from "127.0.0.1" either way. The redirected

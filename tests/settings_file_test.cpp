@@ -7,6 +7,7 @@
 #include "failure.h"
 #include "formats.h"
 #include "temp_folder.h"
+#include "store_fixtures.h"
 
 namespace harvalo {
 namespace {
@@ -55,12 +56,7 @@ TEST(SettingsFileTest, ShortMissingOrLineFeedOnlyFilesCannotBeRead) {
   for (const Case& c : cases) {
     TempFolder folder;
     if (c.bytes != nullptr) folder.write("mirusu.ini", c.bytes);
-    try {
-      readSettings(folder.path());
-      ADD_FAILURE() << "read " << (c.bytes ? c.bytes : "(none)");
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.code(), c.code);
-    }
+    EXPECT_EQ(testing::failureCodeOf([&] { readSettings(folder.path()); }), c.code) << (c.bytes ? c.bytes : "(none)");
   }
   TempFolder folder;
   folder.write("mirusu.ini", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8");  // no CR LF after the last line

@@ -1,7 +1,7 @@
 // The settings window with Qt Test under the offscreen platform, on a temporary program folder
 // with a stand-in sinki: the first run, a later run, the size box, line 8, reservations, folder
 // choice, closing without saving, read errors, a sinki that cannot start, a folder that is gone,
-// the layout, and a picture for the README.
+// long text kept whole, download folders that cannot be saved, the layout.
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -15,12 +15,12 @@
 #include <sys/stat.h>
 
 #include "cp932.h"
+#include "text_file.h"
 #include "program_runner.h"
 #include "qt_platform.h"
 #include "settings_file.h"
 #include "settings_window.h"
 #include "temp_folder.h"
-#include "window_picture.h"
 
 using namespace harvalo;
 using harvalo::testing::TempFolder;
@@ -100,7 +100,7 @@ class SettingsWindowTest : public QObject {
     Opened o = open();
     QVERIFY(o.loaded);
     QCOMPARE(o.read("yoyaku.txt"), std::string("\r\n\r\n\r\n"));
-    std::vector<std::string> settings = testing::crlfLines(o.read("mirusu.ini"));
+    std::vector<std::string> settings = splitLines(o.read("mirusu.ini"));
     QCOMPARE(settings.size(), size_t{8});
     QCOMPARE(settings[0], o.folder->path());
     QCOMPARE(settings[2], std::string("26"));
@@ -137,7 +137,7 @@ class SettingsWindowTest : public QObject {
     o.click("Option3");
     o.click("Command2");
     QVERIFY(o.closed);
-    std::vector<std::string> saved = testing::crlfLines(o.read("mirusu.ini"));
+    std::vector<std::string> saved = splitLines(o.read("mirusu.ini"));
     QCOMPARE(saved[0], std::string("/srv/pictures"));
     QCOMPARE(saved[7], std::string("harvalomediaselection2"));
     QCOMPARE(o.read("yoyaku.txt"), std::string("http://a.example/\r\n\r\nhttp://c.example/\r\n"));
@@ -165,7 +165,7 @@ class SettingsWindowTest : public QObject {
     o.type("Text2", typed);
     o.click("Command2");
     QCOMPARE(o.text("Text2"), shown);
-    QCOMPARE(QString::fromStdString(testing::crlfLines(o.read("mirusu.ini"))[2]), saved);
+    QCOMPARE(QString::fromStdString(splitLines(o.read("mirusu.ini"))[2]), saved);
   }
 
   void line8_data() {
@@ -194,7 +194,7 @@ class SettingsWindowTest : public QObject {
     }
     if (choose >= 0) o.click(choose == 0 ? "Option1" : choose == 1 ? "Option2" : "Option3");
     o.click("Command2");
-    QCOMPARE(QString::fromStdString(testing::crlfLines(o.read("mirusu.ini"))[7]), saved);
+    QCOMPARE(QString::fromStdString(splitLines(o.read("mirusu.ini"))[7]), saved);
   }
 
   void reservationsWithBlanks() {
@@ -204,6 +204,14 @@ class SettingsWindowTest : public QObject {
     o.type("Text5", QString());
     o.click("Command2");
     QCOMPARE(o.read("yoyaku.txt"), std::string("\r\nhttp://b.example/\r\n\r\n"));
+  }
+
+  void longTextIsSavedWhole() {
+    Opened o = open([](const TempFolder& f) { writeFiles(f); });
+    const QString longAddress = QStringLiteral("http://long.example/") + QString(40000, QLatin1Char('a'));
+    o.find<QLineEdit>("Text3")->setText(longAddress);
+    o.click("Command2");
+    QCOMPARE(o.read("yoyaku.txt"), longAddress.toStdString() + "\r\n\r\n\r\n");
   }
 
   void choosingAFolderAfterTypingAPath() {
@@ -231,7 +239,7 @@ class SettingsWindowTest : public QObject {
     QTest::keyClick(dir1, Qt::Key_Return);
     QCOMPARE(o.text("Text1"), QString::fromStdString(o.folder->path() + "/photos/2004"));
     o.click("Command2");
-    QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[0], o.folder->path() + "/photos/2004");
+    QCOMPARE(splitLines(o.read("mirusu.ini"))[0], o.folder->path() + "/photos/2004");
   }
 
   void closeWithoutSavingAfterAFirstRun() {
@@ -240,8 +248,8 @@ class SettingsWindowTest : public QObject {
     o.click("Option2");
     o.click("Command1");
     QVERIFY(o.closed);
-    QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[7], std::string("harvalomediaselection"));
-    QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[2], std::string("26"));
+    QCOMPARE(splitLines(o.read("mirusu.ini"))[7], std::string("harvalomediaselection"));
+    QCOMPARE(splitLines(o.read("mirusu.ini"))[2], std::string("26"));
     QTRY_COMPARE(testing::startedStandIns(o.folder->path()), std::vector<std::string>{"sinki"});  // runs on
     // The close box closes without saving too.
     Opened again = open([](const TempFolder& f) { writeFiles(f); });
@@ -282,7 +290,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(o.window->isVisible());
     o.type("Text2", QStringLiteral("50"));
     o.click("Command2");
-    QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[2], std::string("50"));
+    QCOMPARE(splitLines(o.read("mirusu.ini"))[2], std::string("50"));
   }
 
   void aFolderThatIsGoneFallsBackAndIsKept() {
@@ -296,7 +304,7 @@ class SettingsWindowTest : public QObject {
     auto* dir1 = o.find<QListWidget>("Dir1");
     QCOMPARE(dir1->currentItem()->data(Qt::UserRole).toString(), QString::fromStdString(o.folder->path()));
     o.click("Command2");
-    QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[0], gone);
+    QCOMPARE(splitLines(o.read("mirusu.ini"))[0], gone);
   }
 
   void downloadFoldersThatCannotBeSavedAreRefused_data() {
@@ -321,7 +329,7 @@ class SettingsWindowTest : public QObject {
     if (saved) {
       QVERIFY(o.closed);
       QVERIFY(messages_.empty());
-      QCOMPARE(testing::crlfLines(o.read("mirusu.ini"))[0], toCp932(typed.trimmed().toStdU16String()));
+      QCOMPARE(splitLines(o.read("mirusu.ini"))[0], toCp932(typed.trimmed().toStdU16String()));
       return;
     }
     // The user is told why; nothing is written and the window stays for another choice.
@@ -345,7 +353,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(messages_[0].first.find(u"Café") != std::u16string::npos);
     std::ifstream in(folder + "/mirusu.ini", std::ios::binary);
     const std::string settings((std::istreambuf_iterator<char>(in)), {});
-    QCOMPARE(testing::crlfLines(settings)[0], std::string());  // not "…/Caf?"
+    QCOMPARE(splitLines(settings)[0], std::string());  // not "…/Caf?"
     QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QString());
     window.close();
   }
@@ -403,16 +411,6 @@ class SettingsWindowTest : public QObject {
       while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
       QCOMPARE(next->objectName(), QString::fromLatin1(order[i + 1]));
     }
-  }
-
-  void picture() {
-    Opened o = open([](const TempFolder& f) {
-      writeFiles(f, "harvalomediaselection1", "/home");
-      f.write("yoyaku.txt", "http://127.0.0.1:8080/gallery/index.html\r\n\r\n\r\n");
-    });
-    QTest::qWait(50);
-    QDir().mkpath(QStringLiteral(HARVALO_DOCS_FOLDER "/windows"));
-    QVERIFY(windowPicture(o.window.get(), 2).save(QStringLiteral(HARVALO_DOCS_FOLDER "/windows/settings.png")));
   }
 };
 

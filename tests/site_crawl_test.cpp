@@ -14,7 +14,7 @@ namespace harvalo {
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
-using Records = std::vector<std::pair<char, std::string>>;
+using Records = testing::StoreEntries;
 
 TEST(SiteCrawlTest, TheStoreTheDownloadsAndTheCountAreWhatTheRulesGive) {
   testing::CrawlerFixture f;
@@ -51,14 +51,14 @@ TEST(SiteCrawlTest, TheStoreTheDownloadsAndTheCountAreWhatTheRulesGive) {
   f.run();
 
   // Every page link in the order it was met; each visited. The reserved address is not stored.
-  EXPECT_EQ(f.storeRecords(), (Records{{'1', P + "/a.html"},
-                                       {'1', P + "/sub/b.htm"},
-                                       {'1', P + "/.html"},
-                                       {'1', P + "/PHOTO.JPG"},
-                                       {'1', P + "/sub/c.html"},
-                                       {'1', P + "/sub/d.html"},
-                                       {'1', P + "/sub/e.html"},
-                                       {'1', P + "/sub/.html"}}));
+  EXPECT_EQ(f.storeRecords(), (Records{{"1", P + "/a.html"},
+                                       {"1", P + "/sub/b.htm"},
+                                       {"1", P + "/.html"},
+                                       {"1", P + "/PHOTO.JPG"},
+                                       {"1", P + "/sub/c.html"},
+                                       {"1", P + "/sub/d.html"},
+                                       {"1", P + "/sub/e.html"},
+                                       {"1", P + "/sub/.html"}}));
   // Crawl positions: the index is worked with the cursor at 1 (set by its first link), b.htm at 3,
   // d.html at 7. small.jpg, tiny.png and the missing 写真.jpg fell below the floor of 2000 bytes.
   EXPECT_EQ(f.downloads(), (Files{{"23-2004-000000-120-big.jpg", std::string(3000, 'b')},

@@ -10,6 +10,7 @@
 #include "cp932.h"
 #include "failure.h"
 #include "scripted_platform.h"
+#include "store_fixtures.h"
 #include "temp_folder.h"
 #include "url_store.h"
 #include "work_list.h"
@@ -19,16 +20,8 @@ namespace {
 
 using testing::TempFolder;
 
-std::vector<std::pair<std::u16string, std::u16string>> storeContents(const std::string& folder) {
-  UrlStore store;
-  store.openStore(folder);
-  std::vector<std::pair<std::u16string, std::u16string>> entries;
-  for (int32_t n = 1; n <= store.recordCount(); ++n) {
-    UrlRecord r = store.readRecord(n);
-    entries.emplace_back(r.mark(), r.trimmedUrl());
-  }
-  return entries;
-}
+// The rebuilt store's records: mark and trimmed address.
+testing::StoreEntries storeContents(const std::string& folder) { return testing::storeEntries(folder + "/keyurl.dat"); }
 
 TEST(WorkListTest, LinesAreMarkAddressCrLf) {
   TempFolder folder;
@@ -93,12 +86,12 @@ class RebuildTest : public ::testing::Test {
 TEST_F(RebuildTest, ReplacesTheStoreInListOrder) {
   UrlStore old;
   old.openStore(folder.path());
-  for (int i = 0; i < 50; ++i) old.insertUrl(u"http://old.example/" + std::u16string(1, u'a' + i % 26) + u"/" + std::u16string(static_cast<size_t>(i), u'x'), u"1", nullptr, nullptr);
+  for (int i = 0; i < 50; ++i) old.insertUrl(u"http://old.example/" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"/" + std::u16string(static_cast<size_t>(i), u'x'), u"1", nullptr, nullptr);
   old.closeStore();
   rebuild("0http://b.example/\r\n1http://a.example/\r\n http://c.example/\r\n0 http://a.example/ \r\n");
-  using Entries = std::vector<std::pair<std::u16string, std::u16string>>;
+  using Entries = testing::StoreEntries;
   EXPECT_EQ(storeContents(folder.path()),
-            (Entries{{u"0", u"http://b.example/"}, {u"1", u"http://a.example/"}, {u" ", u"http://c.example/"}}));
+            (Entries{{"0", "http://b.example/"}, {"1", "http://a.example/"}, {" ", "http://c.example/"}}));
   UrlStore store;
   store.openStore(folder.path());
   EXPECT_EQ(store.readRecord(1).lower(), u"2     ");
@@ -120,21 +113,21 @@ TEST_F(RebuildTest, SkipShortBounds) {
   // Address parts of 11 and 12 characters, a line of 5 characters, an empty line.
   const std::string list = "0http://a.jp\r\n0http://ab.jp\r\n0abcd\r\n\r\n";
   rebuild(list, {true, false, nullptr});
-  using Entries = std::vector<std::pair<std::u16string, std::u16string>>;
-  EXPECT_EQ(storeContents(folder.path()), (Entries{{u"0", u"http://ab.jp"}}));
+  using Entries = testing::StoreEntries;
+  EXPECT_EQ(storeContents(folder.path()), (Entries{{"0", "http://ab.jp"}}));
   rebuild(list, {false, false, nullptr});
   EXPECT_EQ(storeContents(folder.path()),
-            (Entries{{u"0", u"http://a.jp"}, {u"0", u"http://ab.jp"}, {u"0", u"abcd"}}));
+            (Entries{{"0", "http://a.jp"}, {"0", "http://ab.jp"}, {"0", "abcd"}}));
   // The address part is counted untrimmed: eleven characters and a blank pass.
   rebuild("1http://a.jp \r\n", {true, false, nullptr});
-  EXPECT_EQ(storeContents(folder.path()), (Entries{{u"1", u"http://a.jp"}}));
+  EXPECT_EQ(storeContents(folder.path()), (Entries{{"1", "http://a.jp"}}));
 }
 
 TEST_F(RebuildTest, OverlongLinesAreStoredCutAndOnce) {
   std::string longAddress = "http://long.example/" + std::string(400, 'q');
   rebuild("1" + longAddress + "\r\n0" + longAddress + "\r\n0" + longAddress + "z\r\n", {true, false, nullptr});
-  using Entries = std::vector<std::pair<std::u16string, std::u16string>>;
-  EXPECT_EQ(storeContents(folder.path()), (Entries{{u"1", fromUtf8(longAddress.substr(0, 179))}}));
+  using Entries = testing::StoreEntries;
+  EXPECT_EQ(storeContents(folder.path()), (Entries{{"1", longAddress.substr(0, 179)}}));
 }
 
 TEST_F(RebuildTest, EventsAndRepaints) {

@@ -25,7 +25,5 @@ class TempFolder {
   std::string path_;
 };
 
-// The lines of a text file's bytes, each ended by CR LF.
-std::vector<std::string> crlfLines(const std::string& bytes);
 
 }  // namespace harvalo::testing

@@ -6,6 +6,7 @@
 
 #include "failure.h"
 #include "temp_folder.h"
+#include "store_fixtures.h"
 
 namespace harvalo {
 namespace {
@@ -61,19 +62,9 @@ TEST(TextFileTest, LineReaderAcrossBlocks) {
 
 TEST(TextFileTest, ReadFirstLinesFailures) {
   TempFolder folder;
-  try {
-    readFirstLines(folder.file("missing.txt"), 1);
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.code(), kFileNotFound);
-  }
+  EXPECT_EQ(testing::failureCodeOf([&] { readFirstLines(folder.file("missing.txt"), 1); }), kFileNotFound);
   folder.write("two.txt", "a\r\nb\r\n");
-  try {
-    readFirstLines(folder.file("two.txt"), 3);
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.code(), kInputPastEnd);
-  }
+  EXPECT_EQ(testing::failureCodeOf([&] { readFirstLines(folder.file("two.txt"), 3); }), kInputPastEnd);
   EXPECT_EQ(readFirstLines(folder.file("two.txt"), 2), (std::vector<std::u16string>{u"a", u"b"}));
   folder.write("sjis.txt", "\x92\xb2\x8d\xb8\r\n");
   EXPECT_EQ(readFirstLines(folder.file("sjis.txt"), 1)[0], u"調査");
@@ -89,12 +80,7 @@ TEST(TextFileTest, WriteLinesIsByteExactAndLeavesNoTemporaryFile) {
 
 TEST(TextFileTest, WriteIntoAMissingFolderFails) {
   TempFolder folder;
-  try {
-    writeLines(folder.file("no/such/f.txt"), {u"a"});
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.code(), kPathNotFound);
-  }
+  EXPECT_EQ(testing::failureCodeOf([&] { writeLines(folder.file("no/such/f.txt"), {u"a"}); }), kPathNotFound);
 }
 
 TEST(TextFileTest, IsMissingOrEmpty) {

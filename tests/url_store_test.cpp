@@ -12,6 +12,7 @@
 #include "failure.h"
 #include "scripted_platform.h"
 #include "store_check.h"
+#include "store_fixtures.h"
 #include "temp_folder.h"
 #include "text.h"
 
@@ -19,15 +20,8 @@ namespace harvalo {
 namespace {
 
 using testing::TempFolder;
-
-std::string recordBytes(const std::string& mark, const std::string& upper, const std::string& lower,
-                        const std::string& url) {
-  auto pad = [](std::string s, size_t width) {
-    s.resize(width, ' ');
-    return s;
-  };
-  return pad(mark, 1) + pad(upper, 6) + pad(lower, 6) + pad(url, 179);
-}
+using testing::rawRecord;
+using testing::failureCodeOf;
 
 void insertAll(UrlStore& store, std::initializer_list<std::u16string> addresses, std::u16string mark = u"0") {
   for (const auto& a : addresses) store.insertUrl(a, mark, nullptr, nullptr);
@@ -54,7 +48,7 @@ TEST_F(UrlStoreTest, FirstInsertionAndRepeatWithBlanks) {
   store.insertUrl(u"  http://a.example/  ", u"1", nullptr, nullptr);
   store.insertUrl(u"http://a.example/", u"0", nullptr, nullptr);
   store.insertUrl(u" http://a.example/", u"0", nullptr, nullptr);
-  EXPECT_EQ(bytes(), recordBytes("1", "0", "0", "http://a.example/"));
+  EXPECT_EQ(bytes(), rawRecord("1", "0", "0", "http://a.example/"));
   UrlRecord r = store.readRecord(1);
   EXPECT_EQ(r.mark(), u"1");
   EXPECT_EQ(r.upper(), u"0     ");
@@ -64,22 +58,22 @@ TEST_F(UrlStoreTest, FirstInsertionAndRepeatWithBlanks) {
 
 TEST_F(UrlStoreTest, BThenAThenC) {
   insertAll(store, {u"b", u"a", u"c"});
-  EXPECT_EQ(bytes(), recordBytes("0", "3", "2", "b") + recordBytes("0", "0", "0", "a") +
-                         recordBytes("0", "0", "0", "c"));
+  EXPECT_EQ(bytes(), rawRecord("0", "3", "2", "b") + rawRecord("0", "0", "0", "a") +
+                         rawRecord("0", "0", "0", "c"));
 }
 
 TEST_F(UrlStoreTest, AscendingAddressesFollowUpperLinksOnly) {
   insertAll(store, {u"a", u"b", u"c", u"d"});
-  EXPECT_EQ(record(1), recordBytes("0", "2", "0", "a"));
-  EXPECT_EQ(record(2), recordBytes("0", "3", "0", "b"));
-  EXPECT_EQ(record(3), recordBytes("0", "4", "0", "c"));
-  EXPECT_EQ(record(4), recordBytes("0", "0", "0", "d"));
+  EXPECT_EQ(record(1), rawRecord("0", "2", "0", "a"));
+  EXPECT_EQ(record(2), rawRecord("0", "3", "0", "b"));
+  EXPECT_EQ(record(3), rawRecord("0", "4", "0", "c"));
+  EXPECT_EQ(record(4), rawRecord("0", "0", "0", "d"));
 }
 
 TEST_F(UrlStoreTest, OrderIsCaseSensitiveAndAPrefixSortsFirst) {
   insertAll(store, {u"a", u"A", u"ab", u"a"});
   EXPECT_EQ(store.recordCount(), 3);
-  EXPECT_EQ(record(1), recordBytes("0", "3", "2", "a"));  // "A" lower, "ab" upper
+  EXPECT_EQ(record(1), rawRecord("0", "3", "2", "a"));  // "A" lower, "ab" upper
 }
 
 TEST_F(UrlStoreTest, OrderIsByUnicodeNotByBytes) {
@@ -131,7 +125,7 @@ TEST_F(UrlStoreTest, CrawlerFormSetsAZeroCursorOnly) {
 
 TEST_F(UrlStoreTest, CrawlerFormStopsAboveTheCap) {
   // Only record 1 is in the tree; the other records are filler that the descent never reads.
-  std::string filler = recordBytes("1", "0", "0", "http://m/");
+  std::string filler = rawRecord("1", "0", "0", "http://m/");
   std::string many;
   many.reserve(120000 * 192);
   for (int i = 0; i < 120000; ++i) many += filler;
@@ -171,8 +165,8 @@ TEST_F(UrlStoreTest, TakeNextUrlWalksTheQueue) {
 TEST_F(UrlStoreTest, FindQueueCursorNeedsExactlyZero) {
   store.closeStore();
   std::string bytes;
-  for (int i = 0; i < 700; ++i) bytes += recordBytes(i % 2 ? " " : "1", "0", "0", "x");
-  bytes += recordBytes("0", "0", "0", "y");
+  for (int i = 0; i < 700; ++i) bytes += rawRecord(i % 2 ? " " : "1", "0", "0", "x");
+  bytes += rawRecord("0", "0", "0", "y");
   folder.write("keyurl.dat", bytes);
   store.openStore(folder.path());
   EXPECT_EQ(store.findQueueCursor(), 701);
@@ -180,24 +174,12 @@ TEST_F(UrlStoreTest, FindQueueCursorNeedsExactlyZero) {
 
 TEST_F(UrlStoreTest, RecordAccessOutsideTheStoreFails) {
   insertAll(store, {u"a"});
-  for (int32_t n : {0, 2, -1}) {
-    try {
-      store.readRecord(n);
-      ADD_FAILURE() << n;
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.code(), kBadRecordNumber);
-    }
-  }
+  for (int32_t n : {0, 2, -1}) EXPECT_EQ(failureCodeOf([&] { store.readRecord(n); }), kBadRecordNumber) << n;
   EXPECT_THROW(store.writeRecord(3, UrlRecord::make(u"0", 0, 0, u"x")), Failure);
   store.writeRecord(2, UrlRecord::make(u"0", 0, 0, u"x"));
   EXPECT_EQ(store.recordCount(), 2);
   store.closeStore();
-  try {
-    store.readRecord(1);
-    FAIL();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.code(), kBadFileNameOrNumber);
-  }
+  EXPECT_EQ(failureCodeOf([&] { store.readRecord(1); }), kBadFileNameOrNumber);
 }
 
 TEST_F(UrlStoreTest, MarksThatNeedTwoBytesOrNoneAreKeptToOneByte) {
@@ -211,7 +193,7 @@ TEST_F(UrlStoreTest, AReopenSeesAStoreThatWasReplaced) {
   insertAll(store, {u"http://m/", u"http://a/"});
   EXPECT_EQ(store.readRecord(2).trimmedUrl(), u"http://a/");
   // Another program replaces the file with one of the same length, as a rebuild does.
-  std::string replacement = recordBytes("1", "2", "0", "http://n/") + recordBytes("0", "0", "0", "http://z/");
+  std::string replacement = rawRecord("1", "2", "0", "http://n/") + rawRecord("0", "0", "0", "http://z/");
   folder.write("keyurl.dat.other", replacement);
   ASSERT_EQ(std::rename(folder.file("keyurl.dat.other").c_str(), folder.file("keyurl.dat").c_str()), 0);
   store.closeStore();
@@ -220,7 +202,7 @@ TEST_F(UrlStoreTest, AReopenSeesAStoreThatWasReplaced) {
   store.insertUrl(u"http://a/", cursor, platform);
   EXPECT_EQ(store.recordCount(), 3);
   EXPECT_EQ(store.readRecord(1).trimmedUrl(), u"http://n/");
-  EXPECT_EQ(folder.read("keyurl.dat").substr(0, 192), recordBytes("1", "2", "3", "http://n/"));
+  EXPECT_EQ(folder.read("keyurl.dat").substr(0, 192), rawRecord("1", "2", "3", "http://n/"));
 }
 
 // --- damaged stores ---
@@ -260,7 +242,7 @@ TEST(UrlStoreDamageTest, BadLinksEndTheDescent) {
   } cases[] = {{"beyond the last record", "9"}, {"back to itself", "1"}, {"negative", "-2"}, {"text", "zz"}};
   for (const Case& c : cases) {
     TempFolder folder;
-    folder.write("keyurl.dat", recordBytes("0", c.upperOfRoot, "0", "http://m/"));
+    folder.write("keyurl.dat", rawRecord("0", c.upperOfRoot, "0", "http://m/"));
     UrlStore store;
     store.openStore(folder.path());
     store.insertUrl(u"http://z/", u"0", nullptr, nullptr);
@@ -269,7 +251,7 @@ TEST(UrlStoreDamageTest, BadLinksEndTheDescent) {
   }
   // A loop: record 2 links back to record 1.
   TempFolder folder;
-  folder.write("keyurl.dat", recordBytes("0", "2", "0", "http://m/") + recordBytes("0", "1", "0", "http://p/"));
+  folder.write("keyurl.dat", rawRecord("0", "2", "0", "http://m/") + rawRecord("0", "1", "0", "http://p/"));
   UrlStore store;
   store.openStore(folder.path());
   store.insertUrl(u"http://z/", u"0", nullptr, nullptr);
@@ -293,9 +275,9 @@ TEST(UrlStoreDamageTest, LinkFieldsThatAreNotWholeNumbersAreDamaged) {
   for (const Case& c : cases) {
     if (c.value != kDamagedLink || c.field.size() != 6) continue;
     TempFolder folder;
-    std::string root = recordBytes("0", "0", "0", "http://m/");
+    std::string root = rawRecord("0", "0", "0", "http://m/");
     root.replace(1, 6, c.field);
-    folder.write("keyurl.dat", root + recordBytes("0", "0", "0", "http://p/"));
+    folder.write("keyurl.dat", root + rawRecord("0", "0", "0", "http://p/"));
     StoreCheck check = checkStore(folder.file("keyurl.dat"));
     ASSERT_FALSE(check.problems.empty()) << c.field;
     EXPECT_EQ(check.problems[0], "record 1 has a damaged link field") << c.field;
@@ -365,7 +347,7 @@ TEST(UrlStoreLongTest, ReadInPlaceItWorksAsHeld) {
     std::mt19937 random(11);
     int32_t cursor = 0;
     for (int i = 0; i < 1500; ++i) {
-      store.insertUrl(u"http://s" + decimalText(random() % 2000) + u"/", cursor, platform);
+      store.insertUrl(u"http://s" + decimalText(static_cast<long long>(random() % 2000)) + u"/", cursor, platform);
       if (i % 3 == 0 && cursor != 0) seen.push_back(store.takeNextUrl(cursor));
     }
     seen.push_back(decimalText(store.recordCount()) + u" records, cursor " + decimalText(cursor));

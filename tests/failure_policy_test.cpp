@@ -1,0 +1,60 @@
+// The crawler's failure policy: which codes are skipped and which end the run, the message that
+// ends it, and what a C++ failure that is not ours counts as.
+#include "failure_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "failure.h"
+#include "scripted_platform.h"
+
+namespace harvalo {
+namespace {
+
+TEST(FailurePolicyTest, SkipClasses) {
+  struct Case {
+    int code;
+    bool skipped;
+  } cases[] = {{13, true},   {14, true},    {51, true},   {52, true},   {53, true},  {76, true},   {1000, true},
+               {35750, true}, {35778, true}, {0, false},   {6, false},   {7, false},  {9, false},   {58, false},
+               {61, false},   {62, false},   {63, false},  {70, false},  {75, false}, {999, false}, {-1, false}};
+  for (const Case& c : cases) EXPECT_EQ(isSkipped(c.code), c.skipped) << c.code;
+}
+
+TEST(FailurePolicyTest, ASkippedFailureLeavesWhatItWasToSetAndAnotherEndsTheRunWithItsMessage) {
+  ScriptedPlatform platform;
+  int closes = 0;
+  FailurePolicy policy(platform, [&] { ++closes; });
+  int value = 1;
+  EXPECT_TRUE(policy.attempt([&] { value = 2; }));
+  EXPECT_FALSE(policy.attempt([&] {
+    throw Failure(kFileNotFound, "a missing file");
+    value = 3;
+  }));
+  EXPECT_EQ(value, 2);
+  EXPECT_TRUE(platform.messages.empty());
+  EXPECT_EQ(closes, 0);
+
+  try {
+    policy.attempt([] { throw Failure(kInputPastEnd, "a short file"); });
+    ADD_FAILURE() << "the run went on";
+  } catch (const RunEnded& ended) {
+    EXPECT_TRUE(ended.afterFailure);
+  }
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_EQ(platform.messages[0].text, u" 62 予期しないエラーです、再起動して続きから取り込願います。");
+  EXPECT_EQ(platform.messages[0].title, u"エラー");
+  EXPECT_EQ(closes, 1);
+}
+
+TEST(FailurePolicyTest, CodesOfFailuresThatAreNotOurs) {
+  auto codeOf = [](auto thrown) { return FailurePolicy::codeOf(std::make_exception_ptr(thrown)); };
+  EXPECT_EQ(codeOf(Failure(kDiskFull, "x")), kDiskFull);
+  EXPECT_EQ(codeOf(std::bad_alloc()), 7);  // out of memory: reported, not skipped
+  EXPECT_EQ(codeOf(std::runtime_error("x")), kInternalFailure);
+}
+
+}  // namespace
+}  // namespace harvalo
