@@ -13,6 +13,7 @@ packages=(
   openssl ca-certificates            # the tests' certificates for HTTPS on 127.0.0.1; the system's trust store
   nginx-light wget                   # the benchmark site's server on 127.0.0.1, and the peer in the race
   g++-mingw-w64-x86-64               # the core's Windows build
+  clang libclang-rt-14-dev           # the core under the sanitizers, and its fuzz targets (libFuzzer)
 )
 
 missing=()
