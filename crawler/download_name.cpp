@@ -1,6 +1,7 @@
 // Download names (see download_name.h).
 #include "download_name.h"
 
+#include "file.h"
 #include "text.h"
 
 namespace harvalo {
@@ -58,9 +59,7 @@ std::optional<std::u16string> downloadName(std::u16string_view link, std::u16str
   hostLetters.append(characterAt(link, p));
 
   std::u16string name = dayAndYear + u"-" + position + u"-" + hostLetters + u"-" + *tail;
-  for (char16_t c : name) {
-    if (c == u'/' || c < 0x20 || c == 0x7F) return std::nullopt;
-  }
+  if (!isPlainFileName(name)) return std::nullopt;  // it could leave the folder, or is no file name here
   return name;
 }
 

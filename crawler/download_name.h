@@ -27,8 +27,9 @@ std::optional<LinkParts> splitLink(std::u16string_view link);
 std::optional<std::u16string> nameTail(std::u16string_view link);
 
 // The file name for `link`, from today's date ("MM-DD-YYYY") and the queue cursor. Nothing when
-// the link gives no name tail, or when the name could leave the download folder or be no plain
-// file name (it would hold a path separator, or a control character from 00 to 1F or 7F).
+// the link gives no name tail, or when the name could leave the download folder or is no plain
+// file name on this platform (isPlainFileName: a path separator, a control character; on Windows
+// also : * ? " < > | or a trailing dot or space).
 std::optional<std::u16string> downloadName(std::u16string_view link, std::u16string_view today, int32_t queueCursor);
 
 // `count` right-aligned in four places: "   7"; a longer number shows its last four digits.

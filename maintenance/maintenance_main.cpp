@@ -1,33 +1,26 @@
-// The common life of a maintenance program (see maintenance_main.h).
+// The common life of a maintenance program on Qt (see maintenance_main.h).
 #include "maintenance_main.h"
 
 #include <QApplication>
 #include <QTimer>
 
-#include "failure_report.h"
+#include "maintenance_work.h"
 #include "maintenance_window.h"
+#include "qt_platform.h"
 
 namespace harvalo {
 
-int runMaintenanceProgram(int argc, char** argv, const QString& caption,
-                          const std::function<void(QtPlatform& platform, MaintenanceWindow& window)>& work) {
+int runMaintenanceProgram(int argc, char** argv, const std::u16string& caption,
+                          const std::function<void(Platform& platform, const std::function<void()>& repaint)>& work) {
   QApplication app(argc, argv);
   QtPlatform platform;
-  MaintenanceWindow window(caption);
+  MaintenanceWindow window(toQString(caption));
   platform.setWindow(&window);
   int exitCode = 0;
   window.show();
   QTimer::singleShot(0, &window, [&] {
     window.repaint();
-    try {
-      work(platform, window);
-    } catch (const Failure& failure) {
-      platform.messageBox(failureReport(failure), caption.toStdU16String());
-      exitCode = 1;
-    } catch (const std::exception& error) {
-      platform.messageBox(failureReport(Failure(kInternalFailure, error.what())), caption.toStdU16String());
-      exitCode = 1;
-    }
+    exitCode = runReportingFailures(platform, caption, [&] { work(platform, [&window] { window.repaintNow(); }); });
     window.finish();
     window.close();
     QCoreApplication::exit(exitCode);

@@ -2,14 +2,13 @@
 #include "file.h"
 #include "formats.h"
 #include "maintenance_main.h"
-#include "maintenance_window.h"
 #include "organizer.h"
+#include "services.h"
 
 int main(int argc, char** argv) {
-  return harvalo::runMaintenanceProgram(
-      argc, argv, QStringLiteral("データの整理"), [](harvalo::QtPlatform& platform, harvalo::MaintenanceWindow& window) {
-        const std::string folder = harvalo::programFolder();
-        harvalo::organizeStore(folder, platform, [&window] { window.repaintNow(); });
-        platform.startProgram(folder, harvalo::kCrawlerProgram);
-      });
+  return harvalo::runMaintenanceProgram(argc, argv, u"データの整理", [](harvalo::Platform& platform, const auto& repaint) {
+    const std::string folder = harvalo::programFolder();
+    harvalo::organizeStore(folder, platform, repaint);
+    platform.startProgram(folder, harvalo::kCrawlerProgram);
+  });
 }

@@ -81,6 +81,11 @@ bool fileExists(const std::string& path);
 // The names of the entries of a folder (files, folders and links, without "." and ".."), in no
 // particular order; none when the folder cannot be read.
 std::vector<std::string> folderEntries(const std::string& folder);
+// Whether `name` can be the name of a file of its own in a folder: no folder separator, no control
+// character (00 to 1F, 7F); on Windows also none of : * ? " < > | (":" would write into a stream of
+// another file) and no trailing dot or space.
+bool isPlainFileName(std::u16string_view name);
+
 // Whether `path` names a place independent of the current folder: "/…" here; "X:\…", "X:/…" or
 // "\\server\…" on Windows.
 bool isAbsolutePath(const std::string& path);

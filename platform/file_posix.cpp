@@ -123,6 +123,14 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   return names;
 }
 
+bool isPlainFileName(std::u16string_view name) {
+  if (name.empty()) return false;
+  for (char16_t c : name) {
+    if (c == u'/' || c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
 bool isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 char pathSeparator() { return '/'; }

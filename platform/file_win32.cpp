@@ -175,6 +175,20 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   return names;
 }
 
+bool isPlainFileName(std::u16string_view name) {
+  if (name.empty() || name.back() == u'.' || name.back() == u' ') return false;
+  for (char16_t c : name) {
+    if (c < 0x20 || c == 0x7F) return false;
+    switch (c) {
+      case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 bool isAbsolutePath(const std::string& path) {
   auto separator = [](char c) { return c == '\\' || c == '/'; };
   if (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&

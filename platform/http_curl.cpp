@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "failure.h"
+#include "http_address.h"
 
 namespace harvalo {
 namespace {
@@ -77,23 +78,6 @@ CurlHttpClient::~CurlHttpClient() {
   curl_easy_cleanup(state_->easy);
   curl_multi_cleanup(state_->multi);
   curl_slist_free_all(state_->headers);
-}
-
-std::string CurlHttpClient::wireAddress(const std::string& address) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string wire;
-  wire.reserve(address.size());
-  for (char byte : address) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c <= 0x20 || c >= 0x7F) {
-      wire += '%';
-      wire += hex[c >> 4];
-      wire += hex[c & 15];
-    } else {
-      wire += static_cast<char>(c);
-    }
-  }
-  return wire;
 }
 
 std::string CurlHttpClient::trustFileFromEnvironment() {

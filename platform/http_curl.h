@@ -21,10 +21,6 @@ class CurlHttpClient : public HttpClient {
   HttpResult fetch(const std::string& address, const std::function<bool(std::string_view)>& receive,
                    const std::function<void()>& wait) override;
 
-  // The address as it goes on the wire: spaces, control characters and bytes above 0x7E
-  // percent-encoded, everything else as given.
-  static std::string wireAddress(const std::string& address);
-
   // The trust file that the conventional variables name: CURL_CA_BUNDLE, else SSL_CERT_FILE;
   // empty (the system's store) when neither is set or both are empty.
   static std::string trustFileFromEnvironment();

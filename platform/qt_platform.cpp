@@ -2,7 +2,6 @@
 #include "qt_platform.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QMessageBox>
@@ -14,6 +13,7 @@
 
 #include "failure.h"
 #include "file.h"
+#include "message_log.h"
 #include "system_clock.h"
 
 namespace harvalo {
@@ -47,19 +47,7 @@ void QtPlatform::messageBox(const std::u16string& text, const std::u16string& ti
     messageBoxHook()(text, title);
     return;
   }
-  // Unattended runs (the tests of the real programs): the box is written to the file that
-  // HARVALO_MESSAGE_LOG names, as the title and the text in UTF-8 on one line, and counts as
-  // dismissed.
-  static const QString log = qEnvironmentVariable("HARVALO_MESSAGE_LOG");
-  if (!log.isEmpty()) {
-    QFile file(log);
-    if (file.open(QIODevice::Append)) {
-      QString line = toQString(title) + QLatin1Char('\t') + toQString(text);
-      line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-      file.write((line + QLatin1Char('\n')).toUtf8());
-    }
-    return;
-  }
+  if (logMessageBox(title, text)) return;  // an unattended run
   QMessageBox box(QMessageBox::Critical, toQString(title), toQString(text), QMessageBox::Ok, window_);
   box.exec();
 }

@@ -6,10 +6,17 @@
 
 #include <QImage>
 
+class QFont;
+class QIcon;
+class QString;
 class QWidget;
 
 namespace harvalo {
 
 QImage windowPicture(QWidget* window, int scale = 1);
+
+// The same frame around the picture of a client area taken from the screen (a window of another
+// program, such as a Windows program under Wine).
+QImage framedPicture(const QImage& client, const QString& caption, const QIcon& icon, const QFont& font);
 
 }  // namespace harvalo

@@ -12,7 +12,8 @@ packages=(
   python3                            # the tests' HTTP server on 127.0.0.1
   openssl ca-certificates            # the tests' certificates for HTTPS on 127.0.0.1; the system's trust store
   nginx-light wget                   # the benchmark site's server on 127.0.0.1, and the peer in the race
-  g++-mingw-w64-x86-64               # the core's Windows build
+  g++-mingw-w64-x86-64               # the Windows build
+  wine wine64 xvfb xauth x11-utils   # its tests under Wine, on a virtual display (xwininfo for pictures)
   clang libclang-rt-14-dev           # the core under the sanitizers, and its fuzz targets (libFuzzer)
 )
 

@@ -13,6 +13,8 @@
 
 namespace harvalo {
 
+const char16_t* const kCautionText = u"( 注意 ) Harvaloは、終了して設定して下さい。起動した状態だと予期せぬエラーが発生します。　　　     設定を終了してからHarvaloを再起動して下さい！！！";
+
 EditorLoad loadEditor(const std::string& folder, Platform& platform) {
   EditorLoad load;
   if (isMissingOrEmpty(joinPath(folder, kReservationFileName))) writeReservations(folder, ReservationList{});

@@ -20,6 +20,9 @@ struct EditorData {
   std::array<std::u16string, 3> reservations;  // trimmed
 };
 
+// The caution text under the buttons: the crawler is to be ended while the settings change.
+extern const char16_t* const kCautionText;
+
 struct EditorLoad {
   EditorData data;
   bool firstRun = false;                 // the settings file was written with its defaults

@@ -18,8 +18,6 @@
 
 namespace harvalo {
 
-const char16_t* const kCautionText = u"( 注意 ) Harvaloは、終了して設定して下さい。起動した状態だと予期せぬエラーが発生します。　　　     設定を終了してからHarvaloを再起動して下さい！！！";
-
 namespace {
 
 QLabel* label(QWidget* window, const char* name, const char16_t* text, int left, int top, int width, int height) {

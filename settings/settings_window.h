@@ -59,7 +59,4 @@ class SettingsWindow : public QWidget {
   bool failed_ = false;
 };
 
-// The caution text under the buttons.
-extern const char16_t* const kCautionText;
-
 }  // namespace harvalo

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cp932.h"
+
 namespace harvalo {
 namespace {
 
@@ -59,6 +61,31 @@ TEST(DownloadNameTest, NamesNeverHoldASeparator) {
     std::u16string link = u"http://h.example/a_b.jpg";
     link[18] = c;
     EXPECT_TRUE(downloadName(link, u"01-23-2004", 1).has_value()) << static_cast<int>(c);
+  }
+}
+
+// A name is only downloaded where it names a file of its own: on Windows ":" would write into a
+// stream of another file, and \ * ? " < > | and a trailing dot or space make no file name.
+TEST(DownloadNameTest, NamesThatAreNoFileNameOnThisPlatform) {
+  struct Case {
+    std::u16string tail;
+    bool posix, windows;  // whether a name is given
+  } cases[] = {
+      {u"a:b.jpg", true, false}, {u"a*b.jpg", true, false}, {u"a\"b.jpg", true, false}, {u"a<b.jpg", true, false},
+      {u"a>b.jpg", true, false}, {u"a|b.jpg", true, false}, {u"a\\b.jpg", true, false}, {u"ab.jp.", true, false},
+      {u"ab.jp ", true, false},  {u"a b.jpg", true, true},  {u"a;b.jpg", true, true},   {u"写真.jpg", true, true},
+  };
+  for (const Case& c : cases) {
+#ifdef _WIN32
+    const bool expected = c.windows;
+#else
+    const bool expected = c.posix;
+#endif
+    const std::u16string link = u"http://h.example/d/" + c.tail;
+    EXPECT_EQ(downloadName(link, u"01-23-2004", 1).has_value(), expected) << toUtf8(c.tail);
+    if (expected) {
+      EXPECT_EQ(*downloadName(link, u"01-23-2004", 1), u"23-2004-000000-h.a-" + c.tail);
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "failure.h"
+#include "fetched.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
 
@@ -20,23 +21,8 @@ namespace {
 using testing::TempFolder;
 using testing::TestHttpServer;
 
-struct Fetched {
-  HttpResult result;
-  std::string body;
-  long waits = 0;
-};
-
-Fetched fetch(HttpClient& http, const std::string& address, size_t stopAfter = SIZE_MAX) {
-  Fetched f;
-  f.result = http.fetch(
-      address,
-      [&](std::string_view piece) {
-        f.body.append(piece);
-        return f.body.size() < stopAfter;
-      },
-      [&] { ++f.waits; });
-  return f;
-}
+using testing::Fetched;
+using testing::fetch;
 
 // A port on 127.0.0.1 where nothing listens.
 int closedPort() {
@@ -250,13 +236,6 @@ TEST(HttpCurlTlsTest, TrustFileFromTheEnvironment) {
   }
   unsetenv("CURL_CA_BUNDLE");
   unsetenv("SSL_CERT_FILE");
-}
-
-TEST(HttpCurlAddressTest, WireAddress) {
-  EXPECT_EQ(CurlHttpClient::wireAddress("http://a.jp/x?y=1&z=%41"), "http://a.jp/x?y=1&z=%41");
-  EXPECT_EQ(CurlHttpClient::wireAddress("http://a.jp/a b"), "http://a.jp/a%20b");
-  EXPECT_EQ(CurlHttpClient::wireAddress("http://a.jp/\x82\xA0"), "http://a.jp/%82%A0");
-  EXPECT_EQ(CurlHttpClient::wireAddress("http://a.jp/\t\x7F"), "http://a.jp/%09%7F");
 }
 
 }  // namespace

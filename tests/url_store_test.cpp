@@ -10,6 +10,7 @@
 
 #include "cp932.h"
 #include "failure.h"
+#include "file.h"
 #include "scripted_platform.h"
 #include "store_check.h"
 #include "store_fixtures.h"
@@ -195,8 +196,8 @@ TEST_F(UrlStoreTest, AReopenSeesAStoreThatWasReplaced) {
   // Another program replaces the file with one of the same length, as a rebuild does.
   std::string replacement = rawRecord("1", "2", "0", "http://n/") + rawRecord("0", "0", "0", "http://z/");
   folder.write("keyurl.dat.other", replacement);
-  ASSERT_EQ(std::rename(folder.file("keyurl.dat.other").c_str(), folder.file("keyurl.dat").c_str()), 0);
-  store.closeStore();
+  store.closeStore();  // (Windows replaces no file that is open)
+  renameFile(folder.file("keyurl.dat.other"), folder.file("keyurl.dat"));
   store.openStore(folder.path());
   int32_t cursor = 0;
   store.insertUrl(u"http://a/", cursor, platform);
@@ -372,6 +373,9 @@ TEST(UrlStoreLongTest, ReadInPlaceItWorksAsHeld) {
 // A file longer than any store the suite writes (sparse, so it costs no disk): memory stays small,
 // the store counts the 999999 records that links can reach, and the checker names the rest.
 TEST(UrlStoreLongTest, AHugeFileCountsTheRecordsLinksCanReach) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows writes the gigabyte of zeros that a sparse file saves elsewhere";
+#endif
   TempFolder folder;
   {
     FILE* f = std::fopen(folder.file("keyurl.dat").c_str(), "wb");

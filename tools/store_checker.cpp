@@ -4,25 +4,54 @@
 // as the crawler does at its start. Exit status 0 for a whole store, 1 for a damaged one, 2 when
 // the file cannot be read.
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include "win32_text.h"
+#endif
 
 #include "failure.h"
 #include "file.h"
 #include "store_check.h"
 #include "url_store.h"
 
+namespace {
+
+// The program's arguments in UTF-8. On Windows they are taken as wide text, so that a path with
+// characters outside the local code page (Japanese on a Western system, say) is found.
+std::vector<std::string> arguments(int argc, char** argv) {
+  std::vector<std::string> list;
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 1; wide != nullptr && i < count; ++i) list.push_back(harvalo::utf8Path(wide[i]));
+  LocalFree(wide);
+#else
+  for (int i = 1; i < argc; ++i) list.emplace_back(argv[i]);
+#endif
+  return list;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string path = "keyurl.dat";
   bool mend = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--mend") == 0) {
+  for (const std::string& argument : arguments(argc, argv)) {
+    if (argument == "--mend") {
       mend = true;
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    } else if (argument == "--help" || argument == "-h") {
       std::printf("usage: harvalo-store-check [--mend] [keyurl.dat]\n");
       return 0;
     } else {
-      path = argv[i];
+      path = argument;
     }
   }
   if (!harvalo::fileExists(path)) {

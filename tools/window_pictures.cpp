@@ -2,11 +2,16 @@
 // at its real size (NAME.png) and three times as large, so that the small Japanese text can be
 // read (NAME@3x.png). The settings window is drawn on a folder tree made for the picture, so that
 // no machine's own folders show. Run by the build target "pictures" under the offscreen platform;
-// scripts/update-pictures.sh copies the pictures into docs/windows/.
+// scripts/update-pictures.sh copies the pictures into docs/windows/. With --grab it frames a
+// picture of another program's window taken from the screen (the Windows programs under Wine).
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
 #include <QDir>
 #include <QTest>
 #include <cstdio>
+#include <string>
 
 #include "crawler_window.h"
 #include "maintenance_window.h"
@@ -28,10 +33,26 @@ bool save(QWidget* window, const QString& folder, const QString& name) {
 
 }  // namespace
 
+// --grab WINDOW CAPTION FILE: the window of the display's screen with that id (another program's,
+// as xwininfo names it), framed like the others, at its real size and three times as large.
+int grab(const char* id, const char* caption, const QString& file) {
+  const WId window = static_cast<WId>(std::stoull(id, nullptr, 0));
+  const QImage client = QGuiApplication::primaryScreen()->grabWindow(window).toImage();
+  if (client.isNull()) return 1;
+  const QImage framed = harvalo::framedPicture(client, QString::fromUtf8(caption),
+                                               QIcon(QPixmap::fromImage(harvalo::maintenanceIcon())),
+                                               harvalo::japaneseUiFont());
+  QString large = file;
+  large.insert(large.lastIndexOf(QLatin1Char('.')), QStringLiteral("@3x"));
+  const bool saved = framed.save(file) && framed.scaled(framed.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(large);
+  return saved ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  if (argc == 5 && std::string(argv[1]) == "--grab") return grab(argv[2], argv[3], QString::fromLocal8Bit(argv[4]));
   if (argc != 2) {
-    std::fprintf(stderr, "usage: window_pictures FOLDER\n");
+    std::fprintf(stderr, "usage: window_pictures FOLDER\n       window_pictures --grab WINDOW CAPTION FILE\n");
     return 2;
   }
   const QString folder = QString::fromLocal8Bit(argv[1]);

@@ -1,0 +1,115 @@
+// The crawler's window Form1 on the Win32 API (see crawler_window_win32.h). Places and sizes are
+// in twips, 15 to a pixel at 96 dots per inch.
+#include "crawler_window_win32.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "win32_platform.h"
+
+namespace harvalo {
+namespace {
+
+constexpr int kText1 = 101;
+constexpr int kLabel1 = 102;
+constexpr int kCommand2 = 103;
+constexpr const wchar_t* kClassName = L"HarvaloForm1";
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+HWND control(HWND window, const wchar_t* kind, const wchar_t* text, DWORD style, int id) {
+  return CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+}
+
+}  // namespace
+
+CrawlerWindowWin32::CrawlerWindowWin32() {
+  window_ = createProgramWindow(kClassName, u"Harvalo", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                &CrawlerWindowWin32::procedure, this);
+  sizeClientInTwips(window_, 1875, 690);
+
+  // The address box lies over the left part of the stop button, in front of it: created first, it
+  // is first in the order of drawing from the front, and first in the order of the Tab key.
+  text1_ = control(window_, L"EDIT", L"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kText1);
+  SendMessageW(text1_, EM_SETLIMITTEXT, 0, 0);  // an address of any length is kept whole
+  command2_ = control(window_, L"BUTTON", L"調査停止", WS_TABSTOP | BS_PUSHBUTTON | BS_RIGHT, kCommand2);
+  label1_ = control(window_, L"STATIC", L"", SS_LEFT, kLabel1);
+  placeInTwips(command2_, 120, 120, 1575, 375);
+  placeInTwips(text1_, 120, 120, 735, 270);
+  SetWindowPos(text1_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  placeInTwips(label1_, 720, 520, 380, 255);
+
+  HFONT font = japaneseUiFont(window_);
+  useFont(window_, font);
+  // Four digits of the count show whole in whatever font Windows gives: the label grows, and the
+  // window with it.
+  HDC dc = GetDC(label1_);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE digits{};
+  GetTextExtentPoint32W(dc, L"8888", 4, &digits);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(label1_, dc);
+  RECT place;
+  GetWindowRect(label1_, &place);
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+  const int labelWidth = std::max<int>(place.right - place.left, digits.cx + 2);
+  SetWindowPos(label1_, nullptr, 0, 0, labelWidth, place.bottom - place.top, SWP_NOMOVE | SWP_NOZORDER);
+  RECT client;
+  GetClientRect(window_, &client);
+  const int needWidth = std::max<int>(client.right, place.left + labelWidth);
+  const int needHeight = std::max<int>(client.bottom, place.top + metrics.tmHeight);
+  if (needWidth != client.right || needHeight != client.bottom) {
+    RECT outer{0, 0, needWidth, needHeight};
+    AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)), GetDpiForWindow(window_));
+    SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER);
+  }
+}
+
+LRESULT CALLBACK CrawlerWindowWin32::procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  auto* self = static_cast<CrawlerWindowWin32*>(windowOwner(window, message, l));
+  if (self != nullptr) {
+    switch (message) {
+      case WM_COMMAND:
+        if (LOWORD(w) == kCommand2 && HIWORD(w) == BN_CLICKED && self->onStop) self->onStop();
+        return 0;
+      case WM_CLOSE:
+        // Closing the window ends the process at once, whatever step the crawl is in.
+        if (self->onClose) self->onClose();
+        return 0;
+      default:
+        break;
+    }
+  }
+  return DefWindowProcW(window, message, w, l);
+}
+
+std::u16string CrawlerWindowWin32::addressText() const { return windowText(text1_); }
+
+void CrawlerWindowWin32::setAddressText(const std::u16string& text) { SetWindowTextW(text1_, wideText(text).c_str()); }
+
+void CrawlerWindowWin32::repaintAddress() {
+  // Drawn at once, but not more often than a screen shows it; a request within 15 ms of the last
+  // drawing is left to the next processing of the window's messages.
+  const int64_t now = nowMs();
+  if (now - lastRepaintMs_ >= 15) {
+    RedrawWindow(text1_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    lastRepaintMs_ = nowMs();
+  } else {
+    InvalidateRect(text1_, nullptr, FALSE);
+  }
+}
+
+void CrawlerWindowWin32::setCounterText(const std::u16string& text) { SetWindowTextW(label1_, wideText(text).c_str()); }
+
+void CrawlerWindowWin32::disableStopButton() { EnableWindow(command2_, FALSE); }
+
+void CrawlerWindowWin32::closeWindow() { SendMessageW(window_, WM_CLOSE, 0, 0); }
+
+}  // namespace harvalo

@@ -1,0 +1,17 @@
+// An address as it goes on the wire, the same for every HTTP client: the crawler holds addresses as
+// cp932 bytes exactly as pages wrote them.
+#pragma once
+
+#include <string>
+
+namespace harvalo {
+
+// Spaces, control characters and bytes above 0x7E percent-encoded (a cp932 character becomes two
+// "%XX"), everything else as given: an address that is already encoded stays as it is.
+std::string wireAddress(const std::string& address);
+
+// The path of an address (from its "/", with any query) with its "." and ".." segments resolved,
+// as HTTP clients send it ("/a/../b/./c?x=../y" becomes "/b/c?x=../y"); the query is left alone.
+std::string withoutDotSegments(const std::string& pathAndQuery);
+
+}  // namespace harvalo

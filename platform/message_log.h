@@ -1,0 +1,17 @@
+// Message boxes of unattended runs: when the environment variable HARVALO_MESSAGE_LOG names a
+// file, a message box is not shown but appended to that file as one UTF-8 line (the title, a tab,
+// the text with its line breaks as spaces), and counts as dismissed. The tests of the real
+// programs run them so.
+#pragma once
+
+#include <string>
+
+namespace harvalo {
+
+// Appends the box to the log and returns true when a log is named; false (nothing done) when not.
+bool logMessageBox(const std::u16string& title, const std::u16string& text);
+
+// The value of an environment variable in UTF-8; empty when it is not set.
+std::string environmentVariable(const char* name);
+
+}  // namespace harvalo

@@ -1,0 +1,160 @@
+// The platform services on the Win32 API (see win32_platform.h).
+#include "win32_platform.h"
+
+#include <vector>
+
+#include "failure.h"
+#include "file.h"
+#include "message_log.h"
+#include "system_clock.h"
+#include "win32_text.h"
+
+namespace harvalo {
+
+namespace {
+// The windows whose keyboard navigation the message loop handles (Tab between controls).
+HWND dialogLike(const MSG& message) {
+  HWND top = GetAncestor(message.hwnd, GA_ROOT);
+  return top != nullptr ? top : message.hwnd;
+}
+
+void dispatch(MSG& message) {
+  HWND top = dialogLike(message);
+  if (top != nullptr && IsDialogMessageW(top, &message)) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
+}  // namespace
+
+void processWindowMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that ends the program
+      return;
+    }
+    dispatch(message);
+  }
+}
+
+int runMessageLoop() {
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) dispatch(message);
+  return static_cast<int>(message.wParam);
+}
+
+Win32Platform::Win32Platform() : pump_([] { processWindowMessages(); }) {}
+
+void Win32Platform::messageBox(const std::u16string& text, const std::u16string& title) {
+  if (logMessageBox(title, text)) return;  // an unattended run
+  MessageBoxW(window_, wideText(text).c_str(), wideText(title).c_str(), MB_OK | MB_ICONERROR);
+}
+
+void Win32Platform::startProgram(const std::string& folder, const std::string& name) {
+  const std::string path = joinPath(folder, executableName(name));
+  if (!fileExists(path)) throw Failure(kFileNotFound, "start " + path);
+  std::wstring commandLine = L"\"" + widePath(path) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(widePath(path).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      widePath(folder).c_str(), &startup, &process)) {
+    throw Failure(kPathFileAccessError, "start " + path + ": Windows error " + std::to_string(GetLastError()));
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+std::u16string Win32Platform::todayText() { return systemTodayText(); }
+
+double Win32Platform::secondsNow() { return systemSecondsNow(); }
+
+void Win32Platform::idle(int milliseconds) {
+  processWindowMessages();
+  Sleep(static_cast<DWORD>(milliseconds));
+}
+
+int twipsToPixels(HWND window, int twips) {
+  UINT dpi = window != nullptr ? GetDpiForWindow(window) : 0;
+  if (dpi == 0) {
+    HDC screen = GetDC(nullptr);
+    dpi = static_cast<UINT>(GetDeviceCaps(screen, LOGPIXELSY));
+    ReleaseDC(nullptr, screen);
+  }
+  if (dpi == 0) dpi = 96;
+  return MulDiv(twips, static_cast<int>(dpi), 1440);
+}
+
+void placeInTwips(HWND control, int left, int top, int width, int height) {
+  HWND window = GetParent(control);
+  SetWindowPos(control, nullptr, twipsToPixels(window, left), twipsToPixels(window, top), twipsToPixels(window, width),
+               twipsToPixels(window, height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void sizeClientInTwips(HWND window, int width, int height) {
+  RECT rect{0, 0, twipsToPixels(window, width), twipsToPixels(window, height)};
+  const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+  const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+  AdjustWindowRectExForDpi(&rect, style, FALSE, exStyle, GetDpiForWindow(window));
+  SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HFONT japaneseUiFont(HWND window) {
+  const int height = -MulDiv(9, twipsToPixels(window, 1440), 72);
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS UI Gothic");
+}
+
+void useFont(HWND window, HFONT font) {
+  SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM chosen) -> BOOL {
+        SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(chosen), TRUE);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(font));
+}
+
+std::wstring wideText(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::u16string windowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<size_t>(got > 0 ? got : 0));
+  return std::u16string(text.begin(), text.end());
+}
+
+HWND createProgramWindow(const wchar_t* className, const std::u16string& caption, DWORD style, WNDPROC procedure,
+                         void* self) {
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.lpfnWndProc = procedure;
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.hIcon = suiteIcon(32);
+  type.hIconSm = suiteIcon(16);
+  type.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  type.lpszClassName = className;
+  RegisterClassExW(&type);
+  return CreateWindowExW(WS_EX_CONTROLPARENT, className, wideText(caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                         200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), self);
+}
+
+void* windowOwner(HWND window, UINT message, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams));
+  }
+  return reinterpret_cast<void*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+HICON suiteIcon(int size) {
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_SHARED));
+}
+
+}  // namespace harvalo

@@ -1,0 +1,35 @@
+// Addresses on the wire: what is encoded and what is left as the page wrote it.
+#include "http_address.h"
+
+#include <gtest/gtest.h>
+
+namespace harvalo {
+namespace {
+
+TEST(HttpAddressTest, WireAddress) {
+  struct Case {
+    std::string address, wire;
+  } cases[] = {
+      {"http://a.jp/x?y=1&z=%41", "http://a.jp/x?y=1&z=%41"},  // already encoded: as it is
+      {"http://a.jp/a b", "http://a.jp/a%20b"},
+      {"http://a.jp/\x82\xA0", "http://a.jp/%82%A0"},          // a cp932 character
+      {"http://a.jp/\t\x7F", "http://a.jp/%09%7F"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wireAddress(c.address), c.wire) << c.address;
+}
+
+TEST(HttpAddressTest, DotSegmentsAreResolvedInThePathOnly) {
+  struct Case {
+    std::string path, sent;
+  } cases[] = {
+      {"/gallery/../images/a.png", "/images/a.png"}, {"/a/./b/c", "/a/b/c"},   {"/a/b/..", "/a/"},
+      {"/a/b/.", "/a/b/"},                             {"/../a", "/a"},           {"/a/../../b", "/b"},
+      {"/a/..b/c.", "/a/..b/c."},                      {"/x?u=../y", "/x?u=../y"}, {"/", "/"},
+      {"/a//b/../c", "/a//c"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(withoutDotSegments(c.path), c.sent) << c.path;
+}
+
+}  // namespace
+}  // namespace harvalo

@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""The Windows programs under Wine, beside the Linux ones, on 127.0.0.1 only.
+
+1. The first-run journey: 環境設定.exe in an empty program folder writes the reservations and the
+   default settings and starts sinki.exe, which writes the 52-site store: byte for byte the store
+   and work list of the Linux sinki.
+2. Two crawls: Harvalo.exe and the Linux Harvalo crawl the same site from the same reservation,
+   one after the other, through one server (a generated site, and the demo's with its cp932 pages
+   and quirky links): the store, the page file, the reservations, the kept files (names and bytes)
+   and the requests are the same.
+3. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
+
+Run by scripts/test-windows.sh under a virtual X display, with WINEPREFIX set.
+usage: windows_e2e.py --windows build-windows/program --linux build/program [--pictures DIR]
+"""
+import argparse
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import harvalo_files  # noqa: E402
+
+FAILURES = []
+
+
+def check(condition, what):
+    print(("ok    " if condition else "FAIL  ") + what, flush=True)
+    if not condition:
+        FAILURES.append(what)
+
+
+def clean_environment(extra=None):
+    env = dict(os.environ)
+    for name in ("http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"):
+        env.pop(name, None)
+    env["NO_PROXY"] = env["no_proxy"] = "*"
+    env["WINEDEBUG"] = "-all"
+    env.update(extra or {})
+    return env
+
+
+def windows_path(path):
+    """The path of a Linux file as Wine's programs see it (drive Z: is the root)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def files_of(folder):
+    return {name: read(os.path.join(folder, name)) for name in sorted(os.listdir(folder))}
+
+
+def wait_for(condition, seconds, step=0.1):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if condition():
+            return True
+        time.sleep(step)
+    return condition()
+
+
+def install(source, folder, names):
+    os.makedirs(folder, exist_ok=True)
+    for name in names:
+        shutil.copy2(os.path.join(source, name), folder)
+
+
+def grab(window_title, caption, out_png):
+    """A picture of a Wine window on the virtual display, through the pictures tool of the build."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        if '"%s"' % window_title in line:
+            window_id = line.split()[0]
+            grabber = os.path.join(ROOT, "build", "tools", "harvalo_window_pictures")
+            subprocess.run([grabber, "--grab", window_id, caption, out_png], check=True,
+                           env=clean_environment({"QT_QPA_PLATFORM": "xcb"}), capture_output=True)
+            return True
+    return False
+
+
+def http_client(args, work):
+    print("== the WinHTTP client against the tests' server", flush=True)
+    site = os.path.join(work, "http-site")
+    os.makedirs(site)
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "http_test_server.py"), site],
+                              stdout=subprocess.PIPE, env=clean_environment())
+    port = int(server.stdout.readline())
+    try:
+        test = os.path.join(os.path.dirname(args.windows), "tests", "http_winhttp_test.exe")
+        run = subprocess.run(["wine", test], env=clean_environment({
+            "HARVALO_TEST_SERVER": "http://127.0.0.1:%d" % port, "HARVALO_TEST_SITE": windows_path(site)}),
+            capture_output=True, text=True, errors="replace", timeout=300)
+        summary = [line for line in run.stdout.splitlines() if line.startswith("[  PASSED") or "FAILED" in line]
+        for line in summary:
+            print("      " + line)
+        check(run.returncode == 0 and "[  PASSED  ]" in run.stdout and "SKIPPED" not in run.stdout,
+              "every case of the WinHTTP client's contract holds")
+        if run.returncode != 0:
+            print(run.stdout[-4000:])
+    finally:
+        server.kill()
+        server.wait()
+
+
+def journey(args, work):
+    print("== the first-run journey", flush=True)
+    windows = os.path.join(work, "journey-windows")
+    linux = os.path.join(work, "journey-linux")
+    install(args.windows, windows, ["環境設定.exe", "sinki.exe"])
+    install(args.linux, linux, ["sinki"])
+    log = os.path.join(work, "journey-messages.log")
+    editor = subprocess.Popen(["wine", "環境設定.exe"], cwd=windows, env=clean_environment({"HARVALO_MESSAGE_LOG": log}),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([os.path.join(linux, "sinki")], cwd=linux, check=True, timeout=120,
+                   env=clean_environment({"QT_QPA_PLATFORM": "offscreen"}), capture_output=True)
+    store = os.path.join(windows, "keyurl.dat")
+    built = wait_for(lambda: os.path.exists(store) and os.path.getsize(store) == 52 * 192
+                     and os.path.exists(os.path.join(windows, "sswork.txt")), 120)
+    check(built, "環境設定.exe started sinki.exe, which wrote a store of 52 records")
+    time.sleep(1)
+    check(read(store) == read(os.path.join(linux, "keyurl.dat")), "its store is byte for byte the Linux sinki's")
+    check(read(os.path.join(windows, "sswork.txt")) == read(os.path.join(linux, "sswork.txt")),
+          "its work list is byte for byte the Linux sinki's")
+    settings = read(os.path.join(windows, "mirusu.ini")).split(b"\r\n")
+    check(settings[0] == windows_path(windows).encode("cp932") and settings[2] == b"26" and len(settings) == 9,
+          "the default settings name the program folder as Windows sees it: %r" % settings[0])
+    check(read(os.path.join(windows, "yoyaku.txt")) == b"\r\n\r\n\r\n", "the reservations are three empty lines")
+    check(not os.path.exists(log), "no message box was shown")
+    editor.kill()
+    subprocess.run(["wineserver", "-k"], env=clean_environment(), capture_output=True)
+
+
+def crawl(args, work, name, generated):
+    """Both crawlers on one site: a generated one, or the demo's (cp932 pages, the quirky links)."""
+    print("== a crawl of the %s site by both programs" % name, flush=True)
+    site = os.path.join(work, name + "-site") if generated else os.path.join(ROOT, "demo", "site")
+    server_log = os.path.join(work, name + "-requests.log")
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "http_test_server.py"), site, server_log],
+                              stdout=subprocess.PIPE, env=clean_environment())
+    port = int(server.stdout.readline())
+    try:
+        if generated:
+            subprocess.run([sys.executable, os.path.join(ROOT, "bench", "site", "make_site.py"), "--out", site,
+                            "--pages", "60", "--port", str(port), "--seed", "7"], check=True, capture_output=True)
+        results = {}
+        for kind in ("linux", "windows"):
+            program = os.path.join(work, name + "-crawl-" + kind)
+            downloads = os.path.join(program, "downloads")
+            os.makedirs(downloads)
+            if kind == "linux":
+                install(args.linux, program, ["Harvalo"])
+                folder, command, env = downloads, ["./Harvalo"], {"QT_QPA_PLATFORM": "offscreen"}
+            else:
+                install(args.windows, program, ["Harvalo.exe"])
+                folder, command, env = windows_path(downloads), ["wine", "Harvalo.exe"], {}
+            harvalo_files.write_settings(program, folder, 10 if generated else 1)
+            harvalo_files.write_reservations(program, ["http://127.0.0.1:%d/index.html" % port, "", ""])
+            env["HARVALO_MESSAGE_LOG"] = os.path.join(work, kind + "-messages.log")
+            open(server_log, "w").close()
+            day = datetime.date.today()
+            started = time.monotonic()
+            code = subprocess.run(command, cwd=program, env=clean_environment(env), capture_output=True,
+                                  timeout=600).returncode
+            seconds = time.monotonic() - started
+            check(code == 0, "%s: Harvalo ended by itself with status 0 (%s)" % (kind, code))
+            check(day == datetime.date.today(), "%s: the date did not change during the crawl" % kind)
+            check(not os.path.exists(env["HARVALO_MESSAGE_LOG"]), "%s: no message box was shown" % kind)
+            with open(server_log, encoding="utf-8", errors="surrogateescape") as f:
+                requests = f.read().splitlines()
+            results[kind] = {
+                "store": read(os.path.join(program, "keyurl.dat")),
+                "page file": read(os.path.join(program, "geturl.txt")),
+                "reservations": read(os.path.join(program, "yoyaku.txt")),
+                "downloads": files_of(downloads),
+                "requests": requests,
+            }
+            print("      %s: %d records, %d files kept, %d requests in %.1f s" % (
+                kind, len(results[kind]["store"]) // 192, len(results[kind]["downloads"]), len(requests), seconds))
+        linux, windows = results["linux"], results["windows"]
+        for what in ("store", "page file", "reservations", "requests"):
+            check(linux[what] == windows[what], "the %s of both is the same" % what)
+            if linux[what] != windows[what] and what == "requests":
+                print("      linux:   %s\n      windows: %s" % (linux[what], windows[what]))
+        check(sorted(linux["downloads"]) == sorted(windows["downloads"]), "the kept files have the same names")
+        check(linux["downloads"] == windows["downloads"], "the kept files have the same bytes")
+        check(len(linux["downloads"]) > 0 and len(linux["store"]) > (60 * 192 if generated else 0),
+              "the crawl kept files and filed pages")
+    finally:
+        server.kill()
+        server.wait()
+
+
+def window_shown(title):
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    return '"%s"' % title in tree
+
+
+def pictures(args, work):
+    """Each Windows window on a program folder and a folder tree made for the picture."""
+    print("== pictures of the Windows windows", flush=True)
+    tree = os.path.join(tempfile.gettempdir(), "Harvalo")
+    shutil.rmtree(tree, ignore_errors=True)
+    program = os.path.join(tree, "program")
+    downloads = os.path.join(tree, "ダウンロード")
+    for sub in ("写真", "動画", "2004"):
+        os.makedirs(os.path.join(downloads, sub))
+    install(args.windows, program, ["Harvalo.exe", "環境設定.exe", "sinki.exe"])
+    harvalo_files.write_settings(program, windows_path(downloads), 26, 1)
+    harvalo_files.write_reservations(program, ["http://127.0.0.1:8080/gallery/index.html", "", ""])
+    env = clean_environment({"HARVALO_MESSAGE_LOG": os.path.join(work, "pictures-messages.log")})
+    shots = [("環境設定.exe", "Harvalo環境設定", "settings-windows.png"), ("sinki.exe", "初起動", "sinki-windows.png"),
+             ("Harvalo.exe", "Harvalo", "harvalo-windows.png")]
+    for program_file, title, name in shots:
+        if program_file == "Harvalo.exe":  # a crawl that waits for its first page: the window as it works
+            harvalo_files.write_reservations(program, ["http://127.0.0.1:1/", "", ""])
+        running = subprocess.Popen(["wine", program_file], cwd=program, env=env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        shown = wait_for(lambda: window_shown(title), 30)
+        time.sleep(0.5)
+        check(shown and grab(title, title, os.path.join(args.pictures, name)), "a picture of " + title)
+        running.kill()
+        subprocess.run(["wineserver", "-k"], env=clean_environment(), capture_output=True)
+        running.wait()
+    shutil.rmtree(tree, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--windows", default=os.path.join(ROOT, "build-windows", "program"))
+    parser.add_argument("--linux", default=os.path.join(ROOT, "build", "program"))
+    parser.add_argument("--pictures", help="write pictures of the Windows windows into this folder")
+    args = parser.parse_args()
+    if args.pictures:
+        os.makedirs(args.pictures, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="harvalo-windows-")
+    try:
+        http_client(args, work)
+        journey(args, work)
+        crawl(args, work, "generated", True)
+        crawl(args, work, "demo", False)
+        if args.pictures:
+            pictures(args, work)
+    finally:
+        subprocess.run(["wineserver", "-k"], env=clean_environment(), capture_output=True)
+        shutil.rmtree(work, ignore_errors=True)
+    if FAILURES:
+        print("%d checks failed" % len(FAILURES))
+        return 1
+    print("all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
