@@ -77,7 +77,10 @@ LRESULT CALLBACK CrawlerWindowWin32::procedure(HWND window, UINT message, WPARAM
   if (self != nullptr) {
     switch (message) {
       case WM_COMMAND:
-        if (LOWORD(w) == kCommand2 && HIWORD(w) == BN_CLICKED && self->onStop) self->onStop();
+        // A disabled stop button takes no click, however the click comes.
+        if (LOWORD(w) == kCommand2 && HIWORD(w) == BN_CLICKED && IsWindowEnabled(self->command2_) && self->onStop) {
+          self->onStop();
+        }
         return 0;
       case WM_CLOSE:
         // Closing the window ends the process at once, whatever step the crawl is in.

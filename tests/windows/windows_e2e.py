@@ -111,6 +111,19 @@ def http_client(args, work):
         server.wait()
 
 
+def windows_windows(args):
+    print("== the Windows windows, driven by their messages", flush=True)
+    test = os.path.join(os.path.dirname(args.windows), "tests", "win32_window_test.exe")
+    run = subprocess.run(["wine", test], env=clean_environment(), capture_output=True, text=True, errors="replace",
+                         timeout=300)
+    for line in run.stdout.splitlines():
+        if line.startswith("[  PASSED") or "FAILED" in line:
+            print("      " + line)
+    check(run.returncode == 0 and "[  PASSED  ]" in run.stdout, "the windows' places, Tab order, folder list and save")
+    if run.returncode != 0:
+        print(run.stdout[-4000:])
+
+
 def journey(args, work):
     print("== the first-run journey", flush=True)
     windows = os.path.join(work, "journey-windows")
@@ -244,6 +257,7 @@ def main():
     work = tempfile.mkdtemp(prefix="harvalo-windows-")
     try:
         http_client(args, work)
+        windows_windows(args)
         journey(args, work)
         crawl(args, work, "generated", True)
         crawl(args, work, "demo", False)

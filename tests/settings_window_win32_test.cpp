@@ -1,0 +1,120 @@
+// The settings window on the Win32 API (under Wine here), on a temporary program folder: controls
+// at their places, the order of the Tab key, the folder list (a click shows the current folder, a
+// double click or Enter opens one, the drive list moves it), a refused download folder, a save.
+#include "settings_window_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cp932.h"
+#include "scripted_platform.h"
+#include "settings_editor.h"
+#include "temp_folder.h"
+#include "text_file.h"
+#include "win32_platform.h"
+#include "win32_text.h"
+
+namespace harvalo {
+namespace {
+
+enum : int { kText1 = 101, kDrive1, kDir1, kText2, kText3, kText4, kText5, kCommand1, kCommand2, kOption1, kOption2, kOption3 };
+
+class SettingsWindowWin32Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder.file("photos/2004"));
+    folder.write("mirusu.ini", toCp932(widePathText(folder.path())) +
+                                   "\r\n01-23-2004\r\n26\r\nhttp://harvalo.example.jp/\r\nhttp://harvalo.example.jp/support/\r\n"
+                                   "support@harvalo.example.jp\r\n\r\nharvalomediaselection1\r\n");
+    folder.write("yoyaku.txt", "http://a.example/\r\n\r\n\r\n");
+    window = std::make_unique<SettingsWindowWin32>(folder.path(), platform);
+    ASSERT_TRUE(window->load());
+    form = window->handle();
+  }
+  void TearDown() override {
+    if (IsWindow(form)) DestroyWindow(form);
+  }
+  static std::u16string widePathText(const std::string& path) { return fromUtf8(path); }
+  HWND item(int id) const { return GetDlgItem(form, id); }
+  std::wstring text(int id) const {
+    const std::u16string t = windowText(item(id));
+    return std::wstring(t.begin(), t.end());
+  }
+
+  testing::TempFolder folder;
+  ScriptedPlatform platform;
+  std::unique_ptr<SettingsWindowWin32> window;
+  HWND form = nullptr;
+};
+
+TEST_F(SettingsWindowWin32Test, LayoutAndTheOrderOfTheTabKey) {
+  auto px = [&](int twips) { return twipsToPixels(form, twips); };
+  struct Place {
+    int id, left, top, width;
+  } places[] = {{kText1, 120, 360, 4335}, {kDir1, 120, 1080, 3015}, {kText2, 4920, 360, 495}, {kText3, 3360, 1080, 4335},
+                {kCommand2, 3360, 2160, 2055}, {kCommand1, 5640, 2160, 2055}, {kOption1, 3480, 3240, 1095}};
+  for (const Place& p : places) {
+    RECT rect;
+    GetWindowRect(item(p.id), &rect);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
+    EXPECT_EQ(rect.left, px(p.left)) << p.id;
+    EXPECT_EQ(rect.top, px(p.top)) << p.id;
+    EXPECT_EQ(rect.right - rect.left, px(p.width)) << p.id;
+  }
+  const int order[] = {kText1, kDrive1, kDir1, kCommand1, kCommand2, kText2, kText3, kText4, kText5, kOption2};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) {
+    EXPECT_EQ(GetNextDlgTabItem(form, item(order[i]), FALSE), item(order[i + 1])) << order[i];
+  }
+  EXPECT_EQ(SendMessageW(item(kOption2), BM_GETCHECK, 0, 0), BST_CHECKED);  // line 8 ends in 1
+  EXPECT_EQ(text(kText3), L"http://a.example/");
+  EXPECT_EQ(text(kText2), L"26");
+}
+
+TEST_F(SettingsWindowWin32Test, TheFolderList) {
+  const std::wstring start = text(kText1);
+  HWND dir1 = item(kDir1);
+  const LRESULT lines = SendMessageW(dir1, LB_GETCOUNT, 0, 0);
+  ASSERT_GE(lines, 2);
+  // The child "photos" is the last line; a click only highlights it and shows the current folder.
+  SendMessageW(dir1, LB_SETCURSEL, static_cast<WPARAM>(lines - 1), 0);
+  SendMessageW(form, WM_COMMAND, MAKEWPARAM(kDir1, LBN_SELCHANGE), reinterpret_cast<LPARAM>(dir1));
+  EXPECT_EQ(text(kText1), start);
+  // A double click opens it.
+  SendMessageW(form, WM_COMMAND, MAKEWPARAM(kDir1, LBN_DBLCLK), reinterpret_cast<LPARAM>(dir1));
+  EXPECT_EQ(text(kText1), start + L"\\photos");
+  // Enter in the list opens the highlighted one.
+  SendMessageW(dir1, LB_SETCURSEL, static_cast<WPARAM>(SendMessageW(dir1, LB_GETCOUNT, 0, 0) - 1), 0);
+  SetFocus(dir1);
+  SendMessageW(form, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(text(kText1), start + L"\\photos\\2004");
+  // The drive list moves the folder list to the drive's root.
+  SendMessageW(item(kDrive1), CB_SETCURSEL, 0, 0);
+  SendMessageW(form, WM_COMMAND, MAKEWPARAM(kDrive1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item(kDrive1)));
+  EXPECT_EQ(text(kText1).size(), 3u);  // "C:\"
+}
+
+TEST_F(SettingsWindowWin32Test, ARelativeFolderIsRefusedAndAFolderInFullSaved) {
+  const std::string before = folder.read("mirusu.ini");
+  SetWindowTextW(item(kText1), L"photos");
+  SendMessageW(form, WM_COMMAND, MAKEWPARAM(kCommand2, BN_CLICKED), 0);
+  ASSERT_EQ(platform.messages.size(), 1u);
+  EXPECT_NE(platform.messages[0].text.find(u"ダウンロードフォルダー"), std::u16string::npos);
+  EXPECT_TRUE(IsWindow(form));
+  EXPECT_EQ(folder.read("mirusu.ini"), before);
+
+  const std::wstring target = widePath(folder.path()) + L"\\photos";
+  SetWindowTextW(item(kText1), target.c_str());
+  SetWindowTextW(item(kText2), L"200");
+  SendMessageW(item(kOption3), BM_CLICK, 0, 0);
+  SendMessageW(form, WM_COMMAND, MAKEWPARAM(kCommand2, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindow(form));
+  const std::vector<std::string> lines = splitLines(folder.read("mirusu.ini"));
+  EXPECT_EQ(lines[0], toCp932(std::u16string(target.begin(), target.end())));
+  EXPECT_EQ(lines[2], "150");
+  EXPECT_EQ(lines[7], "harvalomediaselection2");
+  EXPECT_FALSE(window->failed());
+}
+
+}  // namespace
+}  // namespace harvalo
