@@ -3,6 +3,7 @@
 import os
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -34,3 +35,27 @@ def client_environment():
     env = {k: v for k, v in os.environ.items() if "proxy" not in k.lower()}
     env.update(QT_QPA_PLATFORM="offscreen", NO_PROXY="*", no_proxy="*")
     return env
+
+
+def log_times(path):
+    """The time of each request in the access log (its first field, seconds with milliseconds)."""
+    with open(path) as f:
+        return [float(line.split("\t")[0]) for line in f if line.strip()]
+
+
+def measure(command, cwd, env, log):
+    """Runs a client to its end. Its rate counts the requests the server logged from the client's
+    first request to its last, so that neither the start of a program nor the two seconds that
+    Harvalo shows its last word count; the wall time is the whole run."""
+    before = len(log_times(log))
+    start = time.monotonic()
+    process = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.monotonic() - start
+    time.sleep(0.2)
+    times = log_times(log)[before:]
+    requests = len(times)
+    span = max(times[-1] - times[0], 1e-3) if requests > 1 else wall
+    return {"status": os.waitstatus_to_exitcode(status), "wall": wall, "span": span, "requests": requests,
+            "rate": (requests - 1) / span if requests > 1 else 0,
+            "cpu_ms": (usage.ru_utime + usage.ru_stime) * 1000 / max(requests, 1), "rss_mb": usage.ru_maxrss / 1024}

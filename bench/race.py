@@ -2,8 +2,8 @@
 """The race against wget: one generated local site (bench/site/make_site.py), served by nginx on
 127.0.0.1 with keep-alive, crawled pair by pair by Harvalo (from index.html, following the links it
 finds) and by `wget -r -l inf` (one connection). For each run it prints the HTTP requests per
-second as the server's access log counts them (every page fetch and every download is one), the
-wall time, the client's CPU per request and its peak memory, and the ratio of the two.
+second as the server's access log counts them (every page fetch and every download is one, from
+the client's first request to its last), the wall time, the client's CPU per request and its peak memory, and the ratio of the two.
 
 usage: race.py [--pages 2000] [--port 18080] [--pairs 3] [--build build]
 """
@@ -11,10 +11,8 @@ import argparse
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -23,24 +21,6 @@ sys.path.insert(0, HERE)
 import harvalo_files  # noqa: E402
 
 import bench_site  # noqa: E402
-
-
-def count_log(path):
-    with open(path, "rb") as f:
-        return sum(1 for _ in f)
-
-
-def measure(command, cwd, env, log):
-    before = count_log(log)
-    start = time.monotonic()
-    process = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(process.pid, 0)
-    wall = time.monotonic() - start
-    time.sleep(0.2)
-    requests = count_log(log) - before
-    return {"status": os.waitstatus_to_exitcode(status), "wall": wall, "requests": requests,
-            "rate": requests / wall, "cpu_ms": (usage.ru_utime + usage.ru_stime) * 1000 / max(requests, 1),
-            "rss_mb": usage.ru_maxrss / 1024}
 
 
 def main():
@@ -73,13 +53,13 @@ def main():
             harvalo_files.write_settings(program, downloads, 10)
             harvalo_files.write_store(program, [])
             harvalo_files.write_reservations(program, [base + "/index.html", "", ""])
-            h = measure([os.path.join(program, "Harvalo")], program, client_env, log)
-            w = measure(["wget", "-q", "-r", "-l", "inf", "-P", mirror, base + "/index.html"], work, client_env, log)
+            h = bench_site.measure([os.path.join(program, "Harvalo")], program, client_env, log)
+            w = bench_site.measure(["wget", "-q", "-r", "-l", "inf", "-P", mirror, base + "/index.html"], work, client_env, log)
             results.append((h, w))
             for name, r in (("Harvalo", h), ("wget", w)):
-                print("pair %d %-7s: %6d requests in %6.2f s = %7.0f requests/s, CPU %.3f ms per request, "
-                      "peak memory %5.1f MB (exit %d)" % (pair, name, r["requests"], r["wall"], r["rate"], r["cpu_ms"],
-                                                          r["rss_mb"], r["status"]))
+                print("pair %d %-7s: %6d requests in %6.2f s = %7.0f requests/s (run %.2f s), CPU %.3f ms per "
+                      "request, peak memory %5.1f MB (exit %d)" % (pair, name, r["requests"], r["span"], r["rate"],
+                                                                   r["wall"], r["cpu_ms"], r["rss_mb"], r["status"]))
             print("pair %d ratio Harvalo / wget: %.2f" % (pair, h["rate"] / w["rate"]))
     finally:
         bench_site.stop(args.port, state)

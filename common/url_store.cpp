@@ -225,16 +225,22 @@ int32_t UrlStore::insert(std::u16string_view address, std::u16string_view mark,
   return n;
 }
 
-void UrlStore::insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events) {
+bool UrlStore::contains(std::u16string_view address) const {
+  if (count_ == 0) return false;
+  return descend(SearchKey(address), nullptr, 0).found;
+}
+
+int32_t UrlStore::insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events) {
   // The window's events are processed twice before the store is touched. Every write goes to the
   // file at once, so the store needs no closing and reopening to be safe on disk between two
   // insertions; it stays open (a reopen per link was the dearest part of a crawl).
   events.yieldEvents();
   events.yieldEvents();
   if (!file_.isOpen()) throw Failure(kBadFileNameOrNumber, "insert into " + path_ + ", which is not open");
-  if (count_ > kStoreCap) return;
+  if (count_ > kStoreCap) return 0;
   int32_t added = insert(address, u"0", nullptr);
   if (added != 0 && queueCursor == 0) queueCursor = added;
+  return added;
 }
 
 void UrlStore::insertUrl(std::u16string_view address, std::u16string_view mark,

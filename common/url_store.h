@@ -75,10 +75,13 @@ class UrlStore {
   // visited and written back; the cursor advances, to 0 past the last record.
   std::u16string takeNextUrl(int32_t& cursor);
 
+  // Whether the address (trimmed, in its stored form) is stored: what an insertion would find.
+  bool contains(std::u16string_view address) const;
+
   // The crawler's insertion: processes events twice, then, unless the store holds more than 120000
   // records, stores the trimmed address with mark "0" when it is not yet stored. An append sets a
-  // queue cursor of 0 to the new record.
-  void insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events);
+  // queue cursor of 0 to the new record. Returns the new record's number, or 0 when it stored none.
+  int32_t insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events);
 
   // The rebuild's insertion: stores the trimmed address with `mark` when it is not yet stored.
   // `eachStep` (may be empty) runs in every step of the descent after the record read there was

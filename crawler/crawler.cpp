@@ -32,9 +32,12 @@ Crawler::Crawler(std::string programFolder, CrawlerView& view, Platform& platfor
       platform_(platform),
       http_(http),
       limits_(limits),
-      policy_(platform, [this] { closeAllFiles(); }) {}
+      policy_(platform, [this] { closeAllFiles(); }),
+      pump_(*this),
+      transfers_(http, {limits.transfers, limits.transfersPerServer}) {}
 
-void Crawler::yield() { platform_.yieldEvents(); }
+
+Crawler::~Crawler() { transfers_.cancelAll(); }
 
 int Crawler::run() {
   try {
@@ -53,13 +56,14 @@ void Crawler::stopClicked() {
 
 void Crawler::closeAllFiles() {
   run_.store.closeStore();
-  if (!partialDownload_.empty()) {
-    try {
-      removeFile(partialDownload_);
-    } catch (const Failure&) {
-    }
-    partialDownload_.clear();
-  }
+  // Transfers in flight end (unless the process ends from inside their step: then it ends at once
+  // anyway), and the part files of unfinished downloads go.
+  if (!stepping_) transfers_.cancelAll();
+  for (const std::shared_ptr<Download>& d : openDownloads_) discardPartial(*d);
+  openDownloads_.clear();
+  effects_.clear();
+  ahead_.clear();
+  aheadHeld_ = 0;
 }
 
 void Crawler::exitSequence(bool showTheEnd) {
@@ -174,29 +178,113 @@ void Crawler::removeLeftOverParts() {
 }
 
 void Crawler::crawlLoop() {
+  resetPlan();
+  Replan resume;
   for (;;) {
-    if (run_.stopRequest == kStopRequested) endAfterStop();
-
-    std::u16string box = view_.addressText();
-    if (box != kIdleAddress) {
-      run_.currentUrl = box;
-    } else if (run_.queueCursor == 0) {
-      view_.setAddressText(kQueueExhausted);
-      exitSequence(true);
-    } else {
-      policy_.attempt([&] { run_.currentUrl = run_.store.takeNextUrl(run_.queueCursor); });
+    try {
+      if (run_.stopRequest == kStopRequested) stopAfterPageInHand();
+      crawlPage(resume);
+      resume = Replan{};
+      view_.repaintAddress();
+      // The window answers between two pages even when a page gives nothing to do (an emptied
+      // address box fetches nothing and finds no links): without this the stop button and the
+      // close box could never be reached again.
+      yield();
+    } catch (Replan& replan) {
+      rollBack(replan);
+      resume = std::move(replan);
     }
-
-    fetchPage();
-    workThroughPage();
-    view_.repaintAddress();
-    // The window answers between two pages even when a page gives nothing to do (an emptied
-    // address box fetches nothing and finds no links): without this the stop button and the
-    // close box could never be reached again.
-    yield();
-
-    if (run_.stopRequest == kStopRequested) endAfterStop();
   }
+}
+
+void Crawler::beginPage(const std::u16string& address, bool typed) {
+  pages_.push_back({++plannerPage_, recentMedia_, address, typed});
+}
+
+void Crawler::crawlPage(const Replan& resume) {
+  int32_t record = 0;  // the queue's record this page comes from
+  switch (resume.resume) {
+    case Resume::kNewPage: {
+      if (pipelined()) {
+        // Room to decide one more page: at most `pagesAhead` pages and `aheadBytes` of bodies wait
+        // for the files.
+        waitUntil([this] {
+          applyEffects(false);
+          return run_.stopRequest == kStopRequested ||
+                 (pagesPending() < limits_.pagesAhead && bytesHeld() < limits_.aheadBytes);
+        });
+        if (run_.stopRequest == kStopRequested) return;
+        fetchAhead();
+      }
+      const std::u16string box = view_.addressText();
+      if (box != kIdleAddress) {
+        beginPage(box, true);
+        run_.currentUrl = box;
+        Effect start(EffectKind::kStart, plannerPage_);
+        start.text = box;
+        decide(std::move(start));
+      } else if (plan_.cursor == 0) {
+        // The queue looks empty: it is when every decision has reached the files.
+        applyEffects(true);
+        resetPlan();
+        if (run_.queueCursor == 0 && view_.addressText() == kIdleAddress) {
+          view_.setAddressText(kQueueExhausted);
+          exitSequence(true);
+        }
+        return;
+      } else {
+        record = plan_.cursor;
+        std::u16string address;
+        if (plannedAddress(record, address)) {
+          beginPage(address, false);
+          run_.currentUrl = address;
+          plan_.cursor = record + 1 > plan_.count ? 0 : record + 1;
+          Effect start(EffectKind::kStart, plannerPage_);
+          start.record = record;
+          start.text = address;
+          decide(std::move(start));
+        } else {
+          // The record cannot be read now: it is taken when the files are up to date, and a
+          // failure is met where a crawl of one transfer at a time meets it.
+          applyEffects(true);
+          record = run_.queueCursor;
+          if (record == 0) return;
+          beginPage(run_.currentUrl, false);
+          policy_.attempt([&] { run_.currentUrl = run_.store.takeNextUrl(run_.queueCursor); });
+          lastStartedUrl_ = run_.currentUrl;
+          pages_.back().address = run_.currentUrl;
+          resetPlan();
+        }
+      }
+      fetchPage(record);
+      break;
+    }
+    case Resume::kTakenPage:
+      // The take reached the store otherwise than decided: the page is the one it gave.
+      run_.currentUrl = lastStartedUrl_;
+      beginPage(run_.currentUrl, false);
+      record = resume.record;
+      fetchPage(record);
+      break;
+    case Resume::kLinksFromFile:
+      // The page file could not be written: the links come from what it holds.
+      run_.currentUrl = resume.address;
+      beginPage(run_.currentUrl, false);
+      break;
+  }
+  workThroughPage();
+}
+
+void Crawler::stopAfterPageInHand() {
+  // The page in hand is the first one whose turn has reached the files; pages decided after it
+  // are given up, and their records stay queued.
+  if (!effects_.empty()) {
+    const Effect& front = effects_.front();
+    discardFrom(front.kind == EffectKind::kStart ? front.page : front.page + 1);
+    resetPlan();
+    applyEffects(true);
+  }
+  endAfterStop();
 }
 
 void Crawler::endAfterStop() {
@@ -206,21 +294,26 @@ void Crawler::endAfterStop() {
 
 void Crawler::workThroughPage() {
   // The links come from the page file: an iteration that fetched nothing works the previous page
-  // again. When the file holds what this run wrote last, the page in memory gives the same lines
-  // (the CR LF at the end only ends the last line) and the file is not read back.
+  // again. When the file holds what this run wrote last (or will, once the page's turn comes), the
+  // page in memory gives the same lines (the CR LF at the end only ends the last line) and the
+  // file is not read back.
   std::string fileBytes;
   std::string_view page = run_.pageText;
   if (!pageFileHoldsPage_) {
+    applyEffects(true);  // the file as the decisions before leave it
     policy_.attempt([&] { fileBytes = readWholeFile(joinPath(folder_, kPageFileName)); });
     page = fileBytes;
   }
-  extractLinks(page, run_.currentUrl, links_, platform_);
+  fetchAhead();
+  extractLinks(page, run_.currentUrl, links_, pump_);
   LinkRoutes routes;
-  routes.download = [this](const std::u16string& link) { downloadFile(link); };
-  routes.storePage = [this](const std::u16string& link) {
-    policy_.attempt([&] { run_.store.insertUrl(link, run_.queueCursor, platform_); });
-  };
-  routeLinks(links_, run_.mediaOption, recentMedia_, routes, platform_);
+  routes.download = [this](const std::u16string& link) { startDownload(link); };
+  routes.storePage = [this](const std::u16string& link) { storePage(link); };
+  routeLinks(links_, run_.mediaOption, recentMedia_, routes, pump_);
+  fetchAhead();
+  // One transfer at a time: the page is done when its downloads are, and the insertions that
+  // waited for them. Several: the next page is decided while they finish.
+  applyEffects(!pipelined());
 }
 
 }  // namespace harvalo

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "crawl_options.h"
 #include "crawler.h"
 #include "crawler_window.h"
 #include "file.h"
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
   harvalo::CurlHttpClient http("Harvalo", {}, harvalo::CurlHttpClient::trustFileFromEnvironment());
   harvalo::CrawlerWindow window;
   platform.setWindow(&window);
-  harvalo::Crawler crawler(harvalo::programFolder(), window, platform, http);
+  const harvalo::CrawlLimits limits = harvalo::crawlLimitsFromOptions(std::vector<std::string>(argv + 1, argv + argc));
+  harvalo::Crawler crawler(harvalo::programFolder(), window, platform, http, limits);
 
   window.onStop = [&crawler] { crawler.stopClicked(); };
   // Closing the window ends the process at once, whatever step the crawl is in.

@@ -2,20 +2,29 @@
 // run ends.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <cstdlib>
 
+#include "crawl_options.h"
 #include "crawler.h"
 #include "crawler_window_win32.h"
 #include "file.h"
 #include "http_winhttp.h"
 #include "win32_platform.h"
+#include "win32_text.h"
 
 int main() {
   harvalo::Win32Platform platform;
   harvalo::WinHttpClient http("Harvalo");
   harvalo::CrawlerWindowWin32 window;
   platform.setWindow(window.handle());
-  harvalo::Crawler crawler(harvalo::programFolder(), window, platform, http);
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(harvalo::utf8Path(wide[i]));
+  LocalFree(wide);
+  harvalo::Crawler crawler(harvalo::programFolder(), window, platform, http, harvalo::crawlLimitsFromOptions(arguments));
 
   window.onStop = [&crawler] { crawler.stopClicked(); };
   window.onClose = [&crawler] {

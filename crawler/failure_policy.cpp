@@ -41,6 +41,7 @@ int FailurePolicy::codeOf(std::exception_ptr failure) {
 }
 
 void FailurePolicy::reportAndEnd(int failureCode) {
+  if (beforeReport_) beforeReport_();
   boxes_.messageBox(failureMessage(failureCode), kFailureTitle);
   closeAllFiles_();
   throw RunEnded{true};

@@ -39,9 +39,14 @@ class FailurePolicy {
 
   [[noreturn]] void reportAndEnd(int failureCode);
 
+  // Runs just before the error box of a failure that ends the run (the window then shows what it
+  // showed when the failing operation's turn came); empty for nothing.
+  void setBeforeReport(std::function<void()> beforeReport) { beforeReport_ = std::move(beforeReport); }
+
  private:
   MessageBoxes& boxes_;
   std::function<void()> closeAllFiles_;
+  std::function<void()> beforeReport_;
 };
 
 template <typename Operation>

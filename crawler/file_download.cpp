@@ -1,16 +1,21 @@
-// The file downloader: one video or image link saved into the download folder under its
-// generated name, deleted again below the size floor, and counted in the window. The body is
-// written to a partial file in the download folder as it arrives and takes its name only when the
-// transfer is complete, so a failed transfer leaves nothing behind and a large video never has to
-// fit in memory.
+// The file downloader: each video or image link saved into the download folder under its
+// generated name, deleted again below the size floor, and counted in the window. A download starts
+// as routing asks for it, several in flight at once; its body is written to a part file of its own
+// in the download folder as it arrives, and it takes its name only when the transfer is complete
+// and its turn has come, in routing order, so a failed transfer leaves nothing behind, a large
+// video never has to fit in memory, and every file is what a crawl of one transfer at a time
+// leaves.
 #include "crawler.h"
 
+#include <exception>
+#include <optional>
 
 #include "cp932.h"
 #include "crawler_view.h"
 #include "download_name.h"
 #include "failure.h"
 #include "file.h"
+#include "formats.h"
 #include "http_client.h"
 #include "services.h"
 
@@ -37,81 +42,124 @@ bool Crawler::isPartialDownloadName(const std::string& name) {
   return middle.size() >= 2 && middle[0] == '-' && middle.find_first_not_of("0123456789", 1) == std::string::npos;
 }
 
-void Crawler::downloadFile(const std::u16string& link) {
+void Crawler::startDownload(const std::u16string& link) {
   if (!downloadsAllowed_) return;
   std::optional<LinkParts> parts = splitLink(link);
-  std::optional<std::u16string> name = downloadName(link, platform_.todayText(), run_.queueCursor);
+  const std::u16string today = platform_.todayText();
   // A link without a host part, a path part or a name tail is abandoned like a failed transfer.
-  if (!parts || !name) return;
+  // (The queue cursor in the name is that of the download's turn; it never decides whether there
+  // is a name.)
+  if (!parts || !downloadName(link, today, plan_.cursor)) return;
 
   if (!downloadFolderReady_) {
     const char16_t separator = static_cast<char16_t>(pathSeparator());
     if (run_.downloadFolder.empty() || run_.downloadFolder.back() != separator) run_.downloadFolder += separator;
     downloadFolderReady_ = true;
   }
-  const std::string folder = toUtf8(run_.downloadFolder);
-  const std::string path = folder + toUtf8(*name);
-
-  // The part file is created new under a name that nothing has, and never through a link: what
-  // a download writes can only land in a file of its own in the download folder.
-  File partial;
-  std::string partialPath;
-  auto openPartial = [&] {
-    for (int n = 0;; ++n) {
-      partialPath = folder + partialDownloadName(n);
-      try {
-        partial.open(partialPath, File::Mode::kCreateNew);
-        partialDownload_ = partialPath;
-        return;
-      } catch (const Failure& failure) {
-        if (failure.code() != kFileAlreadyExists) throw;
-        if (n + 1 == kPartialNames) throw Failure(kBadFileNameOrNumber, "every part file name is taken in " + folder);
+  auto d = std::make_shared<Download>();
+  d->link = link;
+  d->today = today;
+  Download* raw = d.get();
+  auto receive = [this, raw](std::string_view piece) {
+    try {
+      if (!raw->partial.isOpen()) openPartial(*raw);
+      if (raw->received + static_cast<int64_t>(piece.size()) > limits_.maxDownloadBytes) {
+        raw->tooLarge = true;
+        return false;
       }
+      raw->partial.append(piece);
+      raw->received += static_cast<int64_t>(piece.size());
+    } catch (...) {
+      raw->failure = std::current_exception();  // the failure waits for the download's turn
+      return false;
     }
-  };
-  int64_t received = 0;
-  auto receive = [&](std::string_view piece) {
-    if (!partial.isOpen()) openPartial();
-    if (received + static_cast<int64_t>(piece.size()) > limits_.maxDownloadBytes) return false;
-    partial.append(piece);
-    received += static_cast<int64_t>(piece.size());
     yield();
     return true;
   };
-  auto discardPartial = [&] {
-    partial.close();
-    if (!partialDownload_.empty()) {
-      try {
-        removeFile(partialDownload_);
-      } catch (const Failure&) {
-      }
-      partialDownload_.clear();
-    }
-  };
+  openDownloads_.insert(d);
+  d->request = transfers_.request(toCp932(parts->hostPart + u"/" + parts->pathPart), false, receive,
+                                  [raw](const HttpResult& r) {
+                                    raw->result = r;
+                                    raw->done = true;
+                                    // A finished download holds no file open while it waits for its
+                                    // turn (a page may decide dozens).
+                                    try {
+                                      raw->partial.close();
+                                    } catch (...) {
+                                      if (!raw->failure) raw->failure = std::current_exception();
+                                    }
+                                  });
+  Effect effect(EffectKind::kDownload, plannerPage_);
+  effect.download = std::move(d);
+  decide(std::move(effect));
+}
 
-  // Fetch and save: the transfer, then the complete body under its name.
+void Crawler::storePage(const std::u16string& link) {
+  Effect effect(EffectKind::kInsert, plannerPage_);
+  effect.text = link;
+  effect.plannedRecord = planInsert(link);
+  decide(std::move(effect));
+}
+
+void Crawler::openPartial(Download& d) {
+  // The part file is created new under a name that nothing has, and never through a link: what a
+  // download writes can only land in a file of its own in the download folder.
+  const std::string folder = toUtf8(run_.downloadFolder);
+  for (int n = 0;; ++n) {
+    const std::string path = folder + partialDownloadName(n);
+    try {
+      d.partial.open(path, File::Mode::kCreateNew);
+      d.partialPath = path;
+      return;
+    } catch (const Failure& failure) {
+      if (failure.code() != kFileAlreadyExists) throw;
+      if (n + 1 == kPartialNames) throw Failure(kBadFileNameOrNumber, "every part file name is taken in " + folder);
+    }
+  }
+}
+
+void Crawler::discardPartial(Download& d) {
+  d.partial.close();
+  if (d.partialPath.empty()) return;
+  try {
+    removeFile(d.partialPath);
+  } catch (const Failure&) {
+  }
+  d.partialPath.clear();
+}
+
+void Crawler::finishDownload(Download& d) {
+  // The steps of one download, in the order of a crawl of one transfer at a time; a failure of its
+  // part file is raised here, at its turn. The name takes the queue cursor of the turn: where a
+  // crawl of one transfer at a time stood when routing asked for the download.
+  std::optional<std::u16string> name = downloadName(d.link, d.today, run_.queueCursor);
+  if (!name) {
+    discardPartial(d);
+    return;
+  }
+  const std::string path = toUtf8(run_.downloadFolder) + toUtf8(*name);
   bool saved = false;
   try {
     saved = policy_.attempt([&] {
-      HttpResult result = http_.fetch(toCp932(parts->hostPart + u"/" + parts->pathPart), receive, [this] { yield(); });
-      if (!result.complete) {
-        throw Failure(result.failureCode != 0 ? result.failureCode : kTransferFailure,
-                      "download " + toUtf8(link) + ": " + result.error);
+      if (d.failure) std::rethrow_exception(d.failure);
+      if (!d.result.complete || d.tooLarge) {
+        throw Failure(d.result.failureCode != 0 ? d.result.failureCode : kTransferFailure,
+                      "download " + toUtf8(d.link) + ": " + d.result.error);
       }
       yield();
-      if (!partial.isOpen()) openPartial();  // an empty body
+      if (d.partialPath.empty()) openPartial(d);  // an empty body
       yield();
-      partial.close();
-      renameFile(partialPath, path);
-      partialDownload_.clear();
+      d.partial.close();
+      renameFile(d.partialPath, path);
+      d.partialPath.clear();
       yield();
     });
   } catch (...) {
-    discardPartial();
+    discardPartial(d);
     throw;
   }
   if (!saved) {
-    discardPartial();
+    discardPartial(d);
     return;
   }
   ++run_.keptCount;

@@ -1,6 +1,8 @@
 // Addresses on the wire (see http_address.h).
 #include "http_address.h"
 
+#include <cctype>
+
 namespace harvalo {
 
 std::string wireAddress(const std::string& address) {
@@ -18,6 +20,25 @@ std::string wireAddress(const std::string& address) {
     }
   }
   return wire;
+}
+
+std::string serverOf(const std::string& address) {
+  const size_t colon = address.find("://");
+  if (colon == std::string::npos) return {};
+  std::string scheme = address.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t start = colon + 3;
+  const size_t end = address.find_first_of("/?#", start);
+  std::string authority = address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const size_t at = authority.rfind('@');
+  if (at != std::string::npos) authority.erase(0, at + 1);
+  for (char& c : authority) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t closing = authority.rfind(']');
+  const size_t port = authority.rfind(':');
+  if (port == std::string::npos || (closing != std::string::npos && port < closing)) {
+    authority += scheme == "https" ? ":443" : ":80";
+  }
+  return authority.empty() || authority[0] == ':' ? std::string() : authority;
 }
 
 std::string withoutDotSegments(const std::string& pathAndQuery) {

@@ -14,4 +14,9 @@ std::string wireAddress(const std::string& address);
 // as HTTP clients send it ("/a/../b/./c?x=../y" becomes "/b/c?x=../y"); the query is left alone.
 std::string withoutDotSegments(const std::string& pathAndQuery);
 
+// The server an address goes to, for counting transfers per server: its host name (in small
+// letters) and port, the scheme's port when none is given ("h.example:80"); empty when the
+// address names no host.
+std::string serverOf(const std::string& address);
+
 }  // namespace harvalo

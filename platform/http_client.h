@@ -1,11 +1,12 @@
-// HTTP for the crawler: the body of one address, handed over in pieces as it arrives, with the
-// window's events processed while the transfer waits. Only http and https are fetched, also after
-// a redirect; nothing is taken from a cache.
+// HTTP for the crawler: bodies handed over in pieces as they arrive, several transfers in flight
+// at once, with the window's events processed while they wait. Only http and https are fetched,
+// also after a redirect; nothing is taken from a cache.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace harvalo {
 
@@ -27,18 +28,37 @@ struct HttpTimeouts {
   long lowSpeedSeconds = 60;
 };
 
+// Transfers are driven from the caller's own loop: `start` begins one, `step` moves every
+// transfer in flight along and hands arriving bytes to their receivers on the caller's thread, so
+// several transfers can be in flight at once while the window keeps answering between steps.
 class HttpClient {
  public:
+  using Receiver = std::function<bool(std::string_view)>;
+  using Transfer = int;
+  struct Ended {
+    Transfer transfer;
+    HttpResult result;
+  };
+
   virtual ~HttpClient() = default;
 
-  // Fetches `address` (as bytes: cp932 text as the crawler holds it). Each piece of the body goes
-  // to `receive` as it arrives, in order; it returns false to end the transfer there. `wait` runs
-  // repeatedly while the transfer waits for the network, so the window keeps answering. The body
-  // is passed on as sent: no decoding of content encodings, whatever the status code.
-  // An exception thrown by `receive` or `wait` ends the transfer and is rethrown, as is a failure
-  // of the client itself (no memory for the arriving bytes); none crosses the transfer library.
-  virtual HttpResult fetch(const std::string& address, const std::function<bool(std::string_view)>& receive,
-                           const std::function<void()>& wait) = 0;
+  // Begins fetching `address` (as bytes: cp932 text as the crawler holds it). The body goes to
+  // `receive` piece by piece, in order, from within `step`; it returns false to end the transfer
+  // there. The body is passed on as sent: no decoding of content encodings, whatever the status.
+  virtual Transfer start(const std::string& address, Receiver receive) = 0;
+  // Ends a transfer in flight at once; its receiver is not called again and it is not reported.
+  virtual void cancel(Transfer transfer) = 0;
+  // Moves every transfer in flight along, waiting at most `waitMs` for the network when nothing is
+  // ready, and returns those that ended during the call. An exception thrown by a receiver ends
+  // that transfer and comes out of `step`; a failure of the client itself (no memory for the
+  // arriving bytes) too. None crosses the transfer library.
+  virtual std::vector<Ended> step(int waitMs) = 0;
+  // The transfers in flight.
+  virtual size_t inFlight() const = 0;
+
+  // One transfer to its end, `wait` running between steps while it waits for the network (so the
+  // window keeps answering). For a caller that has no other transfer in flight.
+  HttpResult fetch(const std::string& address, const Receiver& receive, const std::function<void()>& wait);
 };
 
 }  // namespace harvalo

@@ -1,5 +1,5 @@
-// HttpClient on libcurl's multi interface: one reusable connection cache, the transfer driven in
-// short steps so that the window's events run between them.
+// HttpClient on libcurl's multi interface: one reusable connection cache, every transfer in flight
+// driven in short steps from the caller's loop, so that the window's events run between them.
 #pragma once
 
 #include <memory>
@@ -18,8 +18,10 @@ class CurlHttpClient : public HttpClient {
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-  HttpResult fetch(const std::string& address, const std::function<bool(std::string_view)>& receive,
-                   const std::function<void()>& wait) override;
+  Transfer start(const std::string& address, Receiver receive) override;
+  void cancel(Transfer transfer) override;
+  std::vector<Ended> step(int waitMs) override;
+  size_t inFlight() const override;
 
   // The trust file that the conventional variables name: CURL_CA_BUNDLE, else SSL_CERT_FILE;
   // empty (the system's store) when neither is set or both are empty.

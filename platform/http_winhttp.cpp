@@ -9,6 +9,7 @@
 #include <winhttp.h>
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -80,11 +81,25 @@ std::wstring resolve(const Address& from, const std::wstring& location) {
   return origin + folder + location;
 }
 
-// One transfer, shared by the caller and the worker thread; the worker may outlive the call when
-// WinHTTP does not let go of an abandoned request at once.
-struct Transfer {
+// Wakes the caller's step when a worker has news.
+struct Signal {
   std::mutex lock;
-  std::condition_variable arrived;
+  std::condition_variable news;
+  uint64_t count = 0;
+  void notify() {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      ++count;
+    }
+    news.notify_all();
+  }
+};
+
+// One transfer's exchange between the caller and the worker thread; the worker may outlive it when
+// WinHTTP does not let go of an abandoned request at once.
+struct Exchange {
+  std::shared_ptr<Signal> signal;
+  std::mutex lock;
   std::string pending;  // bytes not yet handed on
   bool finished = false;
   DWORD error = 0;      // WinHTTP's error, 0 for a whole body
@@ -108,7 +123,7 @@ bool isRedirect(DWORD status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Transfer& t) {
+DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Exchange& t) {
   for (long hop = 0;; ++hop) {
     const Address address = crack(url);
     if (!address.valid) return ERROR_WINHTTP_UNRECOGNIZED_SCHEME;
@@ -173,10 +188,12 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Tr
           break;
         }
         if (got == 0) break;
-        std::lock_guard<std::mutex> guard(t.lock);
-        t.pending.append(buffer, got);  // the caller empties it at once
-        t.lastByteMs = nowMs();
-        t.arrived.notify_one();
+        {
+          std::lock_guard<std::mutex> guard(t.lock);
+          t.pending.append(buffer, got);  // the caller empties it at each step
+          t.lastByteMs = nowMs();
+        }
+        t.signal->notify();
       }
     }
     t.closeRequest();
@@ -186,11 +203,46 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Tr
   }
 }
 
+// The caller's side of a transfer in flight.
+struct Running {
+  std::shared_ptr<Exchange> shared;
+  std::thread worker;
+  HttpClient::Receiver receive;
+  int64_t windowStartMs = 0;
+  size_t windowBytes = 0;
+};
+
 }  // namespace
 
 struct WinHttpClient::State {
   HINTERNET session = nullptr;
   HttpTimeouts timeouts;
+  std::shared_ptr<Signal> signal = std::make_shared<Signal>();
+  std::map<HttpClient::Transfer, Running> transfers;
+  std::vector<HttpClient::Ended> endedEarly;
+  HttpClient::Transfer next = 1;
+
+  // Lets a transfer go: a worker that WinHTTP still holds ends on its own later.
+  void abandon(Running& r) {
+    r.shared->abandoned = true;
+    r.shared->closeRequest();
+    std::unique_lock<std::mutex> guard(signal->lock);
+    signal->news.wait_for(guard, std::chrono::milliseconds(200), [&] {
+      std::lock_guard<std::mutex> inner(r.shared->lock);
+      return r.shared->finished;
+    });
+    guard.unlock();
+    bool finished;
+    {
+      std::lock_guard<std::mutex> inner(r.shared->lock);
+      finished = r.shared->finished;
+    }
+    if (finished) {
+      r.worker.join();
+    } else {
+      r.worker.detach();
+    }
+  }
 };
 
 WinHttpClient::WinHttpClient(const std::string& agent, HttpTimeouts timeouts) : state_(std::make_unique<State>()) {
@@ -205,98 +257,139 @@ WinHttpClient::WinHttpClient(const std::string& agent, HttpTimeouts timeouts) : 
   if (state_->session == nullptr) throw Failure(kInternalFailure, "start WinHTTP");
 }
 
-WinHttpClient::~WinHttpClient() { WinHttpCloseHandle(state_->session); }
+WinHttpClient::~WinHttpClient() {
+  for (auto& [id, r] : state_->transfers) state_->abandon(r);
+  WinHttpCloseHandle(state_->session);
+}
 
-HttpResult WinHttpClient::fetch(const std::string& address, const std::function<bool(std::string_view)>& receive,
-                                const std::function<void()>& wait) {
-  HttpResult result;
+HttpClient::Transfer WinHttpClient::start(const std::string& address, Receiver receive) {
+  State& s = *state_;
+  const Transfer id = s.next++;
   const std::wstring wire = wide(wireAddress(address));
   if (!crack(wire).valid) {
+    HttpResult result;
     result.failureCode = kTransferFailure + 3;  // as libcurl's "URL malformed"
     result.error = "not an http or https address";
-    return result;
+    s.endedEarly.push_back({id, result});
+    return id;
   }
-  auto t = std::make_shared<Transfer>();
-  t->lastByteMs = nowMs();
-  HINTERNET session = state_->session;
-  const HttpTimeouts timeouts = state_->timeouts;
-  std::thread worker([session, wire, timeouts, t] {
-    const DWORD error = runTransfer(session, wire, timeouts, *t);
-    std::lock_guard<std::mutex> guard(t->lock);
-    t->error = error;
-    t->finished = true;
-    t->arrived.notify_one();
-  });
-  // An abandoned transfer is let go: a worker that WinHTTP still holds ends on its own later.
-  auto abandon = [&] {
-    t->abandoned = true;
-    t->closeRequest();
-    std::unique_lock<std::mutex> guard(t->lock);
-    const bool ended = t->arrived.wait_for(guard, std::chrono::milliseconds(200), [&] { return t->finished; });
-    guard.unlock();
-    if (ended) {
-      worker.join();
-    } else {
-      worker.detach();
+  auto shared = std::make_shared<Exchange>();
+  shared->signal = s.signal;
+  shared->lastByteMs = nowMs();
+  Running running;
+  running.shared = shared;
+  running.receive = std::move(receive);
+  running.windowStartMs = nowMs();
+  HINTERNET session = s.session;
+  const HttpTimeouts timeouts = s.timeouts;
+  running.worker = std::thread([session, wire, timeouts, shared] {
+    const DWORD error = runTransfer(session, wire, timeouts, *shared);
+    {
+      std::lock_guard<std::mutex> guard(shared->lock);
+      shared->error = error;
+      shared->finished = true;
     }
-  };
-  // The floor on the speed: fewer than lowSpeedBytesPerSecond bytes a second over a whole window
-  // of lowSpeedSeconds ends the transfer.
-  int64_t windowStart = nowMs();
-  size_t windowBytes = 0;
-  try {
-    for (;;) {
+    shared->signal->notify();
+  });
+  s.transfers.emplace(id, std::move(running));
+  return id;
+}
+
+void WinHttpClient::cancel(Transfer transfer) {
+  auto found = state_->transfers.find(transfer);
+  if (found == state_->transfers.end()) return;
+  state_->abandon(found->second);
+  state_->transfers.erase(found);
+}
+
+size_t WinHttpClient::inFlight() const { return state_->transfers.size(); }
+
+std::vector<HttpClient::Ended> WinHttpClient::step(int waitMs) {
+  State& s = *state_;
+  std::vector<Ended> ended;
+  ended.swap(s.endedEarly);
+  const uint64_t seen = [&] {
+    std::lock_guard<std::mutex> guard(s.signal->lock);
+    return s.signal->count;
+  }();
+  auto deliver = [&]() -> bool {
+    bool moved = false;
+    for (auto it = s.transfers.begin(); it != s.transfers.end();) {
+      Running& r = it->second;
       std::string piece;
-      bool finished = false;
-      int64_t lastByte = 0;
+      bool finished;
+      int64_t lastByte;
       {
-        std::unique_lock<std::mutex> guard(t->lock);
-        t->arrived.wait_for(guard, std::chrono::milliseconds(10), [&] { return t->finished || !t->pending.empty(); });
-        piece.swap(t->pending);
-        finished = t->finished;
-        lastByte = t->lastByteMs;
+        std::lock_guard<std::mutex> guard(r.shared->lock);
+        piece.swap(r.shared->pending);
+        finished = r.shared->finished;
+        lastByte = r.shared->lastByteMs;
       }
+      HttpResult result;
+      bool over = false;
       if (!piece.empty()) {
-        windowBytes += piece.size();
-        if (!receive(piece)) {
+        moved = true;
+        r.windowBytes += piece.size();
+        bool keep = true;
+        try {
+          keep = r.receive(piece);
+        } catch (...) {
+          s.abandon(r);
+          s.transfers.erase(it);
+          throw;
+        }
+        if (!keep) {
+          s.abandon(r);
           result.stopped = true;
-          abandon();
-          return result;
+          over = true;
         }
       }
-      if (finished) break;
       const int64_t now = nowMs();
-      bool tooSlow = false;
-      if (now - windowStart >= timeouts.lowSpeedSeconds * 1000) {
-        tooSlow = static_cast<double>(windowBytes) <
-                  static_cast<double>(timeouts.lowSpeedBytesPerSecond) * static_cast<double>(timeouts.lowSpeedSeconds);
-        windowStart = now;
-        windowBytes = 0;
+      if (!over && finished) {
+        r.worker.join();
+        std::lock_guard<std::mutex> guard(r.shared->lock);
+        result.status = r.shared->status;
+        if (r.shared->error == 0) {
+          result.complete = true;
+        } else {
+          result.failureCode = kTransferFailure + static_cast<int>(r.shared->error);
+          result.error = "WinHTTP error " + std::to_string(r.shared->error);
+        }
+        over = true;
+      } else if (!over) {
+        // The floor on the speed: fewer than lowSpeedBytesPerSecond bytes a second over a whole
+        // window of lowSpeedSeconds ends the transfer; so does the stall limit.
+        bool tooSlow = false;
+        if (now - r.windowStartMs >= s.timeouts.lowSpeedSeconds * 1000) {
+          tooSlow = static_cast<double>(r.windowBytes) <
+                    static_cast<double>(s.timeouts.lowSpeedBytesPerSecond) * static_cast<double>(s.timeouts.lowSpeedSeconds);
+          r.windowStartMs = now;
+          r.windowBytes = 0;
+        }
+        if (now - lastByte > s.timeouts.stallMs || tooSlow) {
+          s.abandon(r);
+          result.failureCode = kTransferFailure + 28;  // as libcurl's time-out
+          result.error = tooSlow ? "the transfer was too slow" : "no byte arrived for too long";
+          over = true;
+        }
       }
-      if (now - lastByte > timeouts.stallMs || tooSlow) {
-        abandon();
-        result.failureCode = kTransferFailure + 28;  // as libcurl's time-out
-        result.error = tooSlow ? "the transfer was too slow" : "no byte arrived for too long";
-        return result;
+      if (over) {
+        moved = true;
+        ended.push_back({it->first, result});
+        it = s.transfers.erase(it);
+      } else {
+        ++it;
       }
-      wait();
     }
-  } catch (...) {
-    abandon();
-    throw;
+    return moved;
+  };
+  if (!deliver() && ended.empty() && !s.transfers.empty() && waitMs > 0) {
+    std::unique_lock<std::mutex> guard(s.signal->lock);
+    s.signal->news.wait_for(guard, std::chrono::milliseconds(waitMs), [&] { return s.signal->count != seen; });
+    guard.unlock();
+    deliver();
   }
-  worker.join();
-  {
-    std::lock_guard<std::mutex> guard(t->lock);
-    result.status = t->status;
-    if (t->error == 0) {
-      result.complete = true;
-    } else {
-      result.failureCode = kTransferFailure + static_cast<int>(t->error);
-      result.error = "WinHTTP error " + std::to_string(t->error);
-    }
-  }
-  return result;
+  return ended;
 }
 
 }  // namespace harvalo

@@ -17,8 +17,10 @@ class WinHttpClient : public HttpClient {
   WinHttpClient(const WinHttpClient&) = delete;
   WinHttpClient& operator=(const WinHttpClient&) = delete;
 
-  HttpResult fetch(const std::string& address, const std::function<bool(std::string_view)>& receive,
-                   const std::function<void()>& wait) override;
+  Transfer start(const std::string& address, Receiver receive) override;
+  void cancel(Transfer transfer) override;
+  std::vector<Ended> step(int waitMs) override;
+  size_t inFlight() const override;
 
  private:
   struct State;

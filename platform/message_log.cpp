@@ -1,29 +1,12 @@
 // Message boxes of unattended runs (see message_log.h).
 #include "message_log.h"
 
-#include <cstdlib>
-
 #include "cp932.h"
+#include "environment.h"
 #include "failure.h"
 #include "file.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace harvalo {
-
-std::string environmentVariable(const char* name) {
-#ifdef _WIN32
-  const std::u16string wideName = fromUtf8(name);
-  const std::wstring key(wideName.begin(), wideName.end());
-  const wchar_t* value = _wgetenv(key.c_str());
-  return value == nullptr ? std::string() : toUtf8(std::u16string(value, value + wcslen(value)));
-#else
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-#endif
-}
 
 bool logMessageBox(const std::u16string& title, const std::u16string& text) {
   const std::string log = environmentVariable("HARVALO_MESSAGE_LOG");

@@ -11,7 +11,4 @@ namespace harvalo {
 // Appends the box to the log and returns true when a log is named; false (nothing done) when not.
 bool logMessageBox(const std::u16string& title, const std::u16string& text);
 
-// The value of an environment variable in UTF-8; empty when it is not set.
-std::string environmentVariable(const char* name);
-
 }  // namespace harvalo

@@ -1,37 +1,69 @@
 // The scripted HTTP client (see scripted_http_client.h).
 #include "scripted_http_client.h"
 
+#include <algorithm>
+
 #include "failure.h"
 
 namespace harvalo {
 
-HttpResult ScriptedHttpClient::fetch(const std::string& address, const std::function<bool(std::string_view)>& receive,
-                                     const std::function<void()>& wait) {
+HttpClient::Transfer ScriptedHttpClient::start(const std::string& address, Receiver receive) {
   requests.push_back(address);
-  HttpResult result;
-  wait();
-  auto found = answers.find(address);
-  if (found == answers.end()) {
-    result.failureCode = kTransferFailure + 7;  // as a host that cannot be reached
-    result.error = "no answer is scripted for " + address;
-    return result;
-  }
-  const Answer& answer = found->second;
-  for (size_t at = 0; at < answer.body.size(); at += pieceSize) {
-    if (!receive(std::string_view(answer.body).substr(at, pieceSize))) {
-      result.stopped = true;
-      return result;
+  inFlight_.push_back({next_, address, std::move(receive)});
+  mostInFlight = std::max(mostInFlight, inFlight_.size());
+  return next_++;
+}
+
+void ScriptedHttpClient::cancel(Transfer transfer) {
+  inFlight_.remove_if([&](const InFlight& t) { return t.transfer == transfer; });
+}
+
+std::vector<HttpClient::Ended> ScriptedHttpClient::step(int /*waitMs*/) {
+  std::vector<Ended> ended;
+  for (auto it = inFlight_.begin(); it != inFlight_.end();) {
+    InFlight& t = *it;
+    auto found = answers.find(t.address);
+    HttpResult result;
+    bool over = false;
+    if (found == answers.end()) {
+      result.failureCode = kTransferFailure + 7;  // as a host that cannot be reached
+      result.error = "no answer is scripted for " + t.address;
+      over = true;
+    } else if (t.waited < found->second.waitSteps) {
+      ++t.waited;
+    } else {
+      const Answer& answer = found->second;
+      if (t.delivered < answer.body.size()) {
+        const std::string_view piece = std::string_view(answer.body).substr(t.delivered, pieceSize);
+        t.delivered += piece.size();
+        bool keep = true;
+        try {
+          keep = t.receive(piece);
+        } catch (...) {
+          inFlight_.erase(it);
+          throw;
+        }
+        if (!keep) {
+          result.stopped = true;
+          over = true;
+        }
+      }
+      if (!over && t.delivered >= answer.body.size()) {
+        over = true;
+        result.status = 200;
+        result.complete = answer.failureCode == 0;
+        result.failureCode = answer.failureCode;
+        if (answer.failureCode != 0) result.error = "the scripted transfer failed";
+      }
     }
-    wait();
+    if (over) {
+      ended.push_back({t.transfer, result});
+      it = inFlight_.erase(it);
+    } else {
+      ++it;
+    }
   }
-  if (answer.failureCode != 0) {
-    result.failureCode = answer.failureCode;
-    result.error = "the scripted transfer failed";
-    return result;
-  }
-  result.complete = true;
-  result.status = 200;
-  return result;
+  return ended;
 }
 
 }  // namespace harvalo

@@ -1,8 +1,10 @@
 // The scripted test double of the HTTP client: addresses answered from a table, every request
-// recorded, bodies handed over in small pieces with the wait called between them, so that the
-// crawler's engine is tested without a network.
+// recorded, bodies handed over a piece per step to every transfer in flight (after a scripted
+// number of steps of waiting), so that the crawler's engine is tested without a network, with
+// several transfers interleaved in an order the test chooses.
 #pragma once
 
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ class ScriptedHttpClient : public HttpClient {
   struct Answer {
     std::string body;
     int failureCode = 0;  // 0: the whole body arrives; else the transfer fails after the body
+    int waitSteps = 0;    // steps before the first byte
   };
 
   // --- the script ---
@@ -23,10 +26,24 @@ class ScriptedHttpClient : public HttpClient {
   size_t pieceSize = 700;                 // bytes handed over at a time
 
   // --- what the code under test did ---
-  std::vector<std::string> requests;  // addresses in the order fetched
+  std::vector<std::string> requests;  // addresses in the order started
+  size_t mostInFlight = 0;            // the most transfers that were in flight at once
 
-  HttpResult fetch(const std::string& address, const std::function<bool(std::string_view)>& receive,
-                   const std::function<void()>& wait) override;
+  Transfer start(const std::string& address, Receiver receive) override;
+  void cancel(Transfer transfer) override;
+  std::vector<Ended> step(int waitMs) override;
+  size_t inFlight() const override { return inFlight_.size(); }
+
+ private:
+  struct InFlight {
+    Transfer transfer;
+    std::string address;
+    Receiver receive;
+    size_t delivered = 0;
+    int waited = 0;
+  };
+  std::list<InFlight> inFlight_;
+  Transfer next_ = 1;
 };
 
 }  // namespace harvalo

@@ -39,6 +39,18 @@ std::vector<std::pair<std::string, std::string>> CrawlerFixture::downloads() con
   return files;
 }
 
+std::vector<std::string> CrawlerFixture::crawlOrder(const ScriptedCrawlerView& of) const {
+  const std::string base = server.url("");
+  std::vector<std::string> pages;
+  std::u16string last;
+  for (const std::u16string& text : of.addressHistory) {
+    const std::string address = toUtf8(text);
+    if (text != last && address.rfind(base, 0) == 0) pages.push_back(address.substr(base.size()));
+    last = text;
+  }
+  return pages;
+}
+
 StoreEntries CrawlerFixture::storeRecords() const { return storeEntries(folder.file("keyurl.dat")); }
 
 }  // namespace harvalo::testing

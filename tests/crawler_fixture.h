@@ -32,6 +32,10 @@ class CrawlerFixture {
   std::string downloadFolder() const { return folder.file("downloads"); }
   // The store's records as mark and trimmed address.
   StoreEntries storeRecords() const;
+  // The paths of the pages the crawl fetched, in the crawl's order (the addresses its address box
+  // showed), whatever the order of the requests on the wire.
+  std::vector<std::string> crawlOrder(const ScriptedCrawlerView& of) const;
+  std::vector<std::string> crawlOrder() const { return crawlOrder(view); }
 
   TempFolder folder;
   TempFolder site;

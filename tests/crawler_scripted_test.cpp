@@ -1,11 +1,22 @@
 // The crawler's engine with every outside service scripted (window, platform, HTTP): a crawl from a
-// reserved page through the queue, with downloads kept, deleted below the floor and failed, and
-// the stop button. Nothing here needs a network, a display, Qt or libcurl.
+// reserved page through the queue, with downloads kept, deleted below the floor and failed, the
+// stop button, and the same crawls with several transfers in flight answered in scrambled order,
+// which must leave exactly what one transfer at a time leaves, a failure that ends the run
+// included. Nothing here needs a network, a display, Qt or libcurl.
 #include "crawler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <random>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "scripted_crawler_view.h"
 #include "scripted_http_client.h"
@@ -19,74 +30,367 @@ namespace {
 
 using testing::StoreEntries;
 using testing::TempFolder;
+using Answers = std::map<std::string, ScriptedHttpClient::Answer>;
 
-class CrawlerScriptedTest : public ::testing::Test {
- protected:
-  CrawlerScriptedTest() {
-    std::filesystem::create_directory(folder.file("downloads"));
-    CrawlerSettings settings = defaultSettings(folder.file("downloads"), u"01-23-2004");
-    settings.sizeFloorKb = std::u16string(1, u'1');  // 1 kB
-    writeSettings(folder.path(), settings);
-    folder.write("yoyaku.txt", "http://s.example/index.html\r\n\r\n\r\n");
-    http.answers["http://s.example/index.html"] = {
-        "<a href=\"a.html\"><a href=\"big.jpg\"><a href=\"small.png\"><a href=\"cut.mpg\">\r\n"
-        "<a href=b.html><a href=\"a.html\">\r\n"};
-    http.answers["http://s.example/a.html"] = {"<a href=\"/sub/c.htm?x=1\"><a href=\"big.jpg\">\r\n"};
-    http.answers["http://s.example/.html"] = {"unquoted b.html lost its first character"};
-    http.answers["http://s.example/sub/c.htm"] = {"<a href=\"clip.avi\">\r\n"};
-    http.answers["http://s.example/big.jpg"] = {std::string(3000, 'j')};
-    http.answers["http://s.example/small.png"] = {std::string(999, 's')};
-    http.answers["http://s.example/cut.mpg"] = {std::string(5000, 'c'), kTransferFailure + 18};
-    http.answers["http://s.example/sub/clip.avi"] = {std::string(4000, 'v')};
-  }
-
-  std::vector<std::string> downloads() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.file("downloads"))) {
-      std::string described = entry.path().filename().string();
-      described.append(" ").append(std::to_string(entry.file_size()));
-      names.push_back(described);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  TempFolder folder;
-  ScriptedPlatform platform;
-  testing::ScriptedCrawlerView view;
-  ScriptedHttpClient http;
+// Everything a crawl leaves behind and showed.
+struct Outcome {
+  int status = 0;
+  std::string store, pageFile, reservations;
+  std::vector<std::pair<std::string, std::string>> downloads;  // name and bytes, by name
+  std::vector<std::u16string> counts;                           // the kept counts shown, in order
+  std::vector<std::u16string> messages;
+  std::vector<std::string> requests;  // sorted: the order on the wire is free
+  std::u16string lastWord;
+  size_t mostInFlight = 0;
 };
 
-TEST_F(CrawlerScriptedTest, ACrawlThroughTheQueue) {
-  Crawler crawler(folder.path(), view, platform, http);
-  EXPECT_EQ(crawler.run(), 0);
-  EXPECT_EQ(http.requests, (std::vector<std::string>{
-                               "http://s.example/index.html", "http://s.example/big.jpg", "http://s.example/small.png",
-                               "http://s.example/cut.mpg", "http://s.example/a.html", "http://s.example/.html",
-                               "http://s.example/sub/c.htm", "http://s.example/sub/clip.avi"}));
-  EXPECT_EQ(testing::storeEntries(folder.file("keyurl.dat")),
-            (StoreEntries{{"1", "http://s.example/a.html"}, {"1", "http://s.example/.html"}, {"1", "http://s.example/sub/c.htm"}}));
-  // big.jpg is among the recent images on a.html; small.png is under the floor; cut.mpg failed;
-  // clip.avi is routed after the last record was taken, with the cursor at 0.
-  EXPECT_EQ(downloads(), (std::vector<std::string>{"23-2004-0000-1-s.a-clip.avi 4000", "23-2004-000000-s.a-big.jpg 3000"}));
-  EXPECT_EQ(view.counterHistory, (std::vector<std::u16string>{u"0", u"   1", u"   1", u"   2"}));
-  EXPECT_EQ(folder.read("geturl.txt"), "<a href=\"clip.avi\">\r\n\r\n");
-  EXPECT_EQ(view.address, u"調査完了です！！");
-  EXPECT_TRUE(platform.messages.empty());
-  EXPECT_GT(platform.yields, 100);  // the window answered throughout
+// A crawl of `answers` from `reserved` in a fresh program folder, each answer's first byte after
+// a random wait when `seed` is not 0.
+using Script = std::function<void(Crawler&, ScriptedHttpClient&, ScriptedPlatform&, testing::ScriptedCrawlerView&)>;
+
+// `scriptFor` makes a script for the crawl's program folder.
+Outcome crawl(Answers answers, const std::string& reserved, CrawlLimits limits, unsigned seed = 0,
+              const Script& script = {}, const std::function<Script(const std::string&)>& scriptFor = {}) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.file("downloads"));
+  CrawlerSettings settings = defaultSettings(folder.file("downloads"), u"01-23-2004");
+  settings.sizeFloorKb = std::u16string(1, u'1');  // 1 kB
+  writeSettings(folder.path(), settings);
+  folder.write("yoyaku.txt", reserved + "\r\n\r\n\r\n");
+  ScriptedHttpClient http;
+  if (seed != 0) {
+    std::mt19937 random(seed);
+    for (auto& [address, answer] : answers) answer.waitSteps = static_cast<int>(random() % 12);
+  }
+  http.answers = answers;
+  ScriptedPlatform platform;
+  testing::ScriptedCrawlerView view;
+  Crawler crawler(folder.path(), view, platform, http, limits);
+  if (script) script(crawler, http, platform, view);
+  if (scriptFor) scriptFor(folder.path())(crawler, http, platform, view);
+  Outcome o;
+  o.status = crawler.run();
+  o.store = folder.exists("keyurl.dat") ? folder.read("keyurl.dat") : "";
+  o.pageFile = !folder.exists("geturl.txt")                             ? ""
+               : std::filesystem::is_directory(folder.file("geturl.txt")) ? "(a folder)"
+                                                                          : folder.read("geturl.txt");
+  o.reservations = folder.read("yoyaku.txt");
+  for (const auto& entry : std::filesystem::directory_iterator(folder.file("downloads"))) {
+    const std::string name = entry.path().filename().string();
+    o.downloads.emplace_back(name, folder.read("downloads/" + name));
+  }
+  std::sort(o.downloads.begin(), o.downloads.end());
+  o.counts = view.counterHistory;
+  for (const auto& m : platform.messages) o.messages.push_back(m.text);
+  o.requests = http.requests;
+  std::sort(o.requests.begin(), o.requests.end());
+  o.lastWord = view.address;
+  o.mostInFlight = http.mostInFlight;
+  return o;
 }
 
-TEST_F(CrawlerScriptedTest, TheStopButtonEndsTheRunAfterThePageInHand) {
-  Crawler crawler(folder.path(), view, platform, http);
-  platform.onEveryYield = [&] {
-    if (http.requests.size() == 2 && view.stopEnabled) crawler.stopClicked();  // during big.jpg
-  };
-  EXPECT_EQ(crawler.run(), 0);
-  EXPECT_EQ(http.requests.size(), 4u);  // every download of the reserved page, then no further page
-  EXPECT_EQ(view.address, u"end");
-  EXPECT_EQ(testing::storeEntries(folder.file("keyurl.dat")), (StoreEntries{{"0", "http://s.example/a.html"},
-                                                                            {"0", "http://s.example/.html"}}));
+// The marks and addresses of a store's bytes.
+StoreEntries entriesOf(const std::string& store) {
+  StoreEntries entries;
+  for (size_t at = 0; at + 192 <= store.size(); at += 192) {
+    std::string url = store.substr(at + 13, 179);
+    url.erase(url.find_last_not_of(' ') + 1);
+    entries.emplace_back(store.substr(at, 1), url);
+  }
+  return entries;
 }
+
+// Every file and everything shown is the same. The requests are too, unless what the files say at
+// a point of the sequence (a skipped failure) parted from what the crawl decided ahead: the crawl
+// then decides again from the files, and may have fetched pages and files that the crawl of one
+// at a time never asked for (`atLeastTheRequests`).
+void expectSame(const Outcome& one, const Outcome& several, const std::string& what, bool atLeastTheRequests = false) {
+  EXPECT_EQ(several.status, one.status) << what;
+  EXPECT_EQ(several.store, one.store) << what;
+  EXPECT_EQ(several.pageFile, one.pageFile) << what;
+  EXPECT_EQ(several.reservations, one.reservations) << what;
+  EXPECT_EQ(several.downloads, one.downloads) << what;
+  EXPECT_EQ(several.counts, one.counts) << what;
+  EXPECT_EQ(several.messages, one.messages) << what;
+  EXPECT_EQ(several.lastWord, one.lastWord) << what;
+  if (!atLeastTheRequests) {
+    EXPECT_EQ(several.requests, one.requests) << what;
+    return;
+  }
+  for (const std::string& request : one.requests) {
+    EXPECT_NE(std::find(several.requests.begin(), several.requests.end(), request), several.requests.end())
+        << what << ": " << request;
+  }
+}
+
+Answers smallSite() {
+  Answers a;
+  a["http://s.example/index.html"] = {"<a href=\"a.html\"><a href=\"big.jpg\"><a href=\"small.png\"><a href=\"cut.mpg\">\r\n"
+                                      "<a href=b.html><a href=\"a.html\">\r\n"};
+  a["http://s.example/a.html"] = {"<a href=\"/sub/c.htm?x=1\"><a href=\"big.jpg\">\r\n"};
+  a["http://s.example/.html"] = {"unquoted b.html lost its first character"};
+  // The last queued record: its page's insertion sets a queue cursor of 0, which names late.png.
+  a["http://s.example/sub/c.htm"] = {"<a href=\"clip.avi\"><a href=\"d.html\"><a href=\"late.png\">\r\n"};
+  a["http://s.example/sub/d.html"] = {"the end"};
+  a["http://s.example/sub/late.png"] = {std::string(2000, 'l')};
+  a["http://s.example/big.jpg"] = {std::string(3000, 'j')};
+  a["http://s.example/small.png"] = {std::string(999, 's')};
+  a["http://s.example/cut.mpg"] = {std::string(5000, 'c'), kTransferFailure + 18};
+  a["http://s.example/sub/clip.avi"] = {std::string(4000, 'v')};
+  return a;
+}
+
+class CrawlerScriptedTest : public ::testing::TestWithParam<bool> {  // several transfers in flight?
+ protected:
+  CrawlLimits limits() const { return GetParam() ? CrawlLimits{} : CrawlLimits::oneAtATime(); }
+};
+
+TEST_P(CrawlerScriptedTest, ACrawlThroughTheQueue) {
+  Outcome o = crawl(smallSite(), "http://s.example/index.html", limits());
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.requests, (std::vector<std::string>{"http://s.example/.html", "http://s.example/a.html",
+                                                  "http://s.example/big.jpg", "http://s.example/cut.mpg",
+                                                  "http://s.example/index.html", "http://s.example/small.png",
+                                                  "http://s.example/sub/c.htm", "http://s.example/sub/clip.avi",
+                                                  "http://s.example/sub/d.html", "http://s.example/sub/late.png"}));
+  EXPECT_EQ(entriesOf(o.store), (StoreEntries{{"1", "http://s.example/a.html"},
+                                              {"1", "http://s.example/.html"},
+                                              {"1", "http://s.example/sub/c.htm"},
+                                              {"1", "http://s.example/sub/d.html"}}));
+  // big.jpg is among the recent images on a.html; small.png is under the floor; cut.mpg failed;
+  // clip.avi is routed after the last record was taken, with the cursor at 0; d.html, appended
+  // next, sets the cursor to 4, which names late.png.
+  ASSERT_EQ(o.downloads.size(), 3u);
+  EXPECT_EQ(o.downloads[0].first, "23-2004-0000-1-s.a-clip.avi");
+  EXPECT_EQ(o.downloads[1].first, "23-2004-000000-s.a-big.jpg");
+  EXPECT_EQ(o.downloads[2].first, "23-2004-000003-s.a-late.png");
+  EXPECT_EQ(o.counts, (std::vector<std::u16string>{u"0", u"   1", u"   1", u"   2", u"   3"}));
+  EXPECT_EQ(o.pageFile, "the end\r\n");
+  EXPECT_EQ(o.lastWord, u"調査完了です！！");
+  EXPECT_TRUE(o.messages.empty());
+  EXPECT_EQ(o.mostInFlight > 1, GetParam());
+}
+
+TEST_P(CrawlerScriptedTest, TheStopButtonEndsTheRunAfterThePageInHandAndItsDownloads) {
+  Outcome o = crawl(smallSite(), "http://s.example/index.html", limits(), 0,
+                    [](Crawler& crawler, ScriptedHttpClient& http, ScriptedPlatform& platform,
+                       testing::ScriptedCrawlerView& view) {
+                      // Stopped while big.jpg arrives.
+                      http.pieceSize = 100;
+                      platform.onEveryYield = [&] {
+                        if (http.requests.size() >= 2 && view.stopEnabled) crawler.stopClicked();
+                      };
+                    });
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.lastWord, u"end");
+  // Every download of the reserved page was finished; no page was crawled after it, and the pages
+  // fetched ahead, if any, were dropped with their records still queued.
+  for (const char* address : {"http://s.example/index.html", "http://s.example/big.jpg", "http://s.example/small.png",
+                              "http://s.example/cut.mpg"}) {
+    EXPECT_EQ(std::count(o.requests.begin(), o.requests.end(), address), 1) << address;
+  }
+  EXPECT_EQ(o.requests.size() > 4, GetParam());
+  EXPECT_EQ(o.downloads.size(), 1u);
+  EXPECT_EQ(entriesOf(o.store), (StoreEntries{{"0", "http://s.example/a.html"}, {"0", "http://s.example/.html"}}));
+  EXPECT_EQ(o.pageFile.substr(0, 16), "<a href=\"a.html\"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, CrawlerScriptedTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return std::string(param.param ? "Several" : "OneAtATime");
+                         });
+
+// A site of 40 pages on two servers that link one another, images and videos shared between pages
+// (the recent-link windows), two files of one name in two folders of one page (the later kept),
+// files below the floor, a failing download, an empty body, and a slow page.
+// `n` bytes of one value.
+std::string bytes(int n, char value) { return std::string(static_cast<size_t>(n), value); }
+
+Answers largerSite() {
+  Answers a;
+  for (int p = 0; p < 40; ++p) {
+    const std::string server = p % 2 ? "http://t.example:8080" : "http://s.example";
+    std::string page;
+    for (int to : {(p + 1) % 40, (p * 3 + 2) % 40, (p * 7 + 5) % 40, (p + 13) % 40}) {
+      page += "<a href=\"" + std::string(to % 2 ? "http://t.example:8080" : "http://s.example") + "/p" +
+              std::to_string(to) + ".html\">\r\n";
+    }
+    page += "<a href=\"img/a" + std::to_string(p % 6) + ".jpg\"><a href=\"img/b" + std::to_string(p % 4) + ".png\">\r\n";
+    page += "<a href=\"one/same.jpg\"><a href=\"two/same.jpg\"><a href=\"clip" + std::to_string(p % 3) + ".mpg\">\r\n";
+    if (p % 5 == 0) page += "<a href=\"broken.avi\"><a href=\"empty.jpg\"><a href=\"tiny.png\">\r\n";
+    a[server + "/p" + std::to_string(p) + ".html"] = {page, 0, p == 9 ? 40 : 0};
+    for (int i = 0; i < 6; ++i) a[server + "/img/a" + std::to_string(i) + ".jpg"] = {bytes(1500 + 97 * i + p % 2, 'a')};
+    for (int i = 0; i < 4; ++i) a[server + "/img/b" + std::to_string(i) + ".png"] = {bytes(2500 + 13 * i, 'b')};
+    a[server + "/one/same.jpg"] = {bytes(1200 + p, '1')};
+    a[server + "/two/same.jpg"] = {bytes(1300 + p, '2')};
+    for (int i = 0; i < 3; ++i) a[server + "/clip" + std::to_string(i) + ".mpg"] = {bytes(8000 + i, 'v')};
+    a[server + "/broken.avi"] = {std::string(3000, 'x'), kTransferFailure + 56};
+    a[server + "/empty.jpg"] = {""};
+    a[server + "/tiny.png"] = {std::string(900, 't')};
+  }
+  return a;
+}
+
+TEST(CrawlerDifferentialTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
+  const Answers site = largerSite();
+  const Outcome one = crawl(site, "http://s.example/p0.html", CrawlLimits::oneAtATime());
+  ASSERT_EQ(one.status, 0);
+  ASSERT_EQ(one.lastWord, u"調査完了です！！");
+  ASSERT_GT(one.downloads.size(), 10u);
+  ASSERT_GT(one.store.size(), 30u * 192);
+  EXPECT_EQ(one.mostInFlight, 1u);
+  for (unsigned seed : {0u, 1u, 2u, 3u, 4u}) {
+    const Outcome several = crawl(site, "http://s.example/p0.html", CrawlLimits{}, seed);
+    expectSame(one, several, "seed " + std::to_string(seed));
+    EXPECT_GT(several.mostInFlight, 1u);
+    EXPECT_LE(several.mostInFlight, 8u);
+  }
+}
+
+#ifdef __linux__
+// A failure that ends the run (a file too large for the process's limit: "disk full") ends it at
+// the same point of the sequence, however many transfers are in flight: the same store, the same
+// files, the same message.
+TEST(CrawlerDifferentialTest, AFailureThatEndsTheRunEndsItAtTheSamePoint) {
+  Answers site = largerSite();
+  site["http://s.example/p4.html"].body += "<a href=\"huge.mpg\"><a href=\"p33.html\"><a href=\"after.html\">\r\n";
+  site["http://s.example/huge.mpg"] = {std::string(200'000, 'h')};
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 100'000;  // bytes a file may hold: the store and the pages stay far below
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Outcome one = crawl(site, "http://s.example/p0.html", CrawlLimits::oneAtATime());
+  std::vector<Outcome> several;
+  for (unsigned seed : {0u, 7u, 8u}) several.push_back(crawl(site, "http://s.example/p0.html", CrawlLimits{}, seed));
+  setrlimit(RLIMIT_FSIZE, &old);
+  ASSERT_EQ(one.status, 1);
+  ASSERT_EQ(one.messages, std::vector<std::u16string>{u" 61 予期しないエラーです、再起動して続きから取り込願います。"});
+  for (size_t i = 0; i < several.size(); ++i) {
+    EXPECT_EQ(several[i].status, one.status) << i;
+    EXPECT_EQ(several[i].store, one.store) << i;
+    EXPECT_EQ(several[i].pageFile, one.pageFile) << i;
+    EXPECT_EQ(several[i].downloads, one.downloads) << i;  // no part file left behind either
+    EXPECT_EQ(several[i].counts, one.counts) << i;
+    EXPECT_EQ(several[i].messages, one.messages) << i;
+  }
+}
+#endif
+
+TEST(CrawlerDifferentialTest, APageFileThatCannotBeWrittenGivesTheLinksOfWhatTheFileHolds) {
+  // From the fifth count on the page file is a folder: every write of it fails with a failure that
+  // is skipped (on Linux), and so does every read; those pages give no links.
+  const Answers site = largerSite();
+  auto script = [](const std::string& program) -> Script {
+    return [program](Crawler&, ScriptedHttpClient&, ScriptedPlatform& platform, testing::ScriptedCrawlerView& view) {
+      platform.onEveryYield = [&view, program] {
+        const std::string pageFile = program + "/geturl.txt";
+        if (view.counterHistory.size() == 6 && !std::filesystem::is_directory(pageFile)) {
+          std::filesystem::remove(pageFile);
+          std::filesystem::create_directory(pageFile);
+        }
+      };
+    };
+  };
+  const Outcome one = crawl(site, "http://s.example/p0.html", CrawlLimits::oneAtATime(), 0, {}, script);
+  ASSERT_EQ(one.pageFile, "(a folder)");
+#ifdef _WIN32
+  // Windows refuses to open a folder as a file with "access denied" (failure 70), which ends the
+  // run: it then ends at the same point with several transfers.
+  ASSERT_EQ(one.status, 1);
+#else
+  ASSERT_EQ(one.status, 0);
+  ASSERT_GT(one.counts.size(), 6u);  // the downloads of the page in hand go on
+#endif
+  for (unsigned seed : {0u, 1u, 2u, 3u}) {
+    const Outcome several = crawl(site, "http://s.example/p0.html", CrawlLimits{}, seed, {}, script);
+    expectSame(one, several, "seed " + std::to_string(seed), true);
+  }
+}
+
+#ifdef __linux__
+// The store's writes fail (with a failure that is skipped) from one count to the next: its file
+// descriptor is swapped for one opened read only, and back.
+class StoreWritesBlocked {
+ public:
+  explicit StoreWritesBlocked(std::string program) : program_(std::move(program)) {}
+  ~StoreWritesBlocked() {
+    if (saved_ >= 0) close(saved_);
+  }
+  void block() {
+    path_ = std::filesystem::canonical(program_ + "/keyurl.dat");
+    const int fd = storeDescriptor();
+    ASSERT_GE(fd, 0);
+    saved_ = dup(fd);
+    const int readOnly = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    ASSERT_EQ(dup2(readOnly, fd), fd);
+    close(readOnly);
+    blocked_ = fd;
+  }
+  void restore() {
+    ASSERT_GE(saved_, 0);
+    ASSERT_EQ(dup2(saved_, blocked_), blocked_);
+    close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  int storeDescriptor() const {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
+      if (!error && target == path_) return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+  }
+  std::string program_;
+  std::filesystem::path path_;
+  int saved_ = -1;
+  int blocked_ = -1;
+};
+
+TEST(CrawlerDifferentialTest, InsertionsAndATakeThatFailAreDecidedAgainFromTheStore) {
+  // index.html (reserved): p1 and p2 fail to be stored (between the first and second count), so
+  // p3 is record 1, not 3 as decided ahead. p3.html: after its fifth image the take of p4 fails (between the
+  // eighth and ninth count), so p3 is crawled again, and its five images again.
+  Answers site;
+  const std::string s = "http://s.example/";
+  site[s + "index.html"] = {"<a href=\"m1.jpg\"><a href=\"p1.html\"><a href=\"p2.html\"><a href=\"m2.jpg\">\r\n"
+                            "<a href=\"p3.html\"><a href=\"m3.jpg\">\r\n"};
+  site[s + "p1.html"] = {"<a href=\"q1.jpg\"><a href=\"q1.html\">\r\n", 0, 3};
+  site[s + "p2.html"] = {"<a href=\"q2.jpg\"><a href=\"q2.html\">\r\n"};
+  site[s + "p3.html"] = {"<a href=\"p4.html\"><a href=\"x1.jpg\"><a href=\"x2.jpg\"><a href=\"x3.jpg\">\r\n"
+                         "<a href=\"x4.jpg\"><a href=\"x5.jpg\">\r\n"};
+  site[s + "p4.html"] = {"<a href=\"z.jpg\">\r\n"};
+  for (const char* name : {"m1", "m2", "m3", "q1", "q2", "x1", "x2", "x3", "x4", "x5", "z"}) {
+    site[s + name + ".jpg"] = {std::string(static_cast<size_t>(2000 + name[1]), name[0])};
+  }
+  auto script = [](const std::string& program) -> Script {
+    return [program](Crawler&, ScriptedHttpClient&, ScriptedPlatform& platform, testing::ScriptedCrawlerView& view) {
+      auto store = std::make_shared<StoreWritesBlocked>(program);
+      auto seen = std::make_shared<size_t>(0);
+      platform.onEveryYield = [&view, store, seen] {
+        const size_t counts = view.counterHistory.size() - 1;  // after the "0" of start-up
+        if (counts == *seen) return;
+        *seen = counts;
+        if (counts == 1 || counts == 8) store->block();
+        if (counts == 2 || counts == 9) store->restore();
+      };
+    };
+  };
+  const Outcome one = crawl(site, s + "index.html", CrawlLimits::oneAtATime(), 0, {}, script);
+  ASSERT_EQ(one.status, 0);
+  EXPECT_EQ(entriesOf(one.store), (StoreEntries{{"1", s + "p3.html"}, {"1", s + "p4.html"}}));
+  EXPECT_EQ(one.counts.size(), 1u + 3 + 5 + 5 + 1);
+  EXPECT_EQ(std::count(one.requests.begin(), one.requests.end(), s + "p3.html"), 2);
+  for (unsigned seed : {0u, 1u, 2u, 3u, 4u, 5u}) {
+    const Outcome several = crawl(site, s + "index.html", CrawlLimits{}, seed, {}, script);
+    expectSame(one, several, "seed " + std::to_string(seed), true);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace harvalo

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "cp932.h"
@@ -45,6 +46,10 @@ class CrawlerTest : public ::testing::Test, public testing::CrawlerFixture {
   }
   std::string url(const std::string& path) const { return server.url(path); }
   std::vector<std::string> requests() const { return server.requests(); }
+  static std::vector<std::string> sorted(std::vector<std::string> list) {
+    std::sort(list.begin(), list.end());
+    return list;
+  }
   std::string marks() const {
     std::string bytes = folder.read("keyurl.dat");
     std::string result;
@@ -140,7 +145,7 @@ TEST_F(CrawlerTest, ASecondCrawlerOnOneStoreEndsAtOnce) {
   Crawler next(folder.path(), laterView, later, http);
   EXPECT_EQ(next.run(), 0);
   EXPECT_TRUE(later.messages.empty());
-  EXPECT_EQ(requests(), (std::vector<std::string>{"/reserved.html", "/queued.html"}));
+  EXPECT_EQ(crawlOrder(laterView), (std::vector<std::string>{"/reserved.html", "/queued.html"}));
 }
 
 TEST_F(CrawlerTest, ExitStatus) {
@@ -172,7 +177,7 @@ TEST_F(CrawlerTest, AReservationIsTakenFirstAndTheFileRewritten) {
   writeStore({{'0', "/queued.html"}});
   writeReservations("  " + url("/reserved.html") + "  \r\n" + url("/second.html") + "\r\n\r\n");
   run();
-  EXPECT_EQ(requests(), (std::vector<std::string>{"/reserved.html", "/queued.html"}));
+  EXPECT_EQ(crawlOrder(), (std::vector<std::string>{"/reserved.html", "/queued.html"}));
   EXPECT_EQ(folder.read("yoyaku.txt"), url("/second.html") + "\r\n\r\n\r\n");
   EXPECT_EQ(marks(), "1");
   EXPECT_EQ(folder.read("keyurl.dat").size(), 192u);  // the reserved address is not stored
@@ -244,7 +249,8 @@ TEST_F(CrawlerTest, TheQueueIsWalkedInRecordOrderEachMarkedBeforeItsFetch) {
   };
   run();
   // The cursor walks on in record order, through visited records too; only a start skips them.
-  EXPECT_EQ(requests(), (std::vector<std::string>{"/b.html", "/a.html", "/x.html", "/c.html"}));
+  EXPECT_EQ(crawlOrder(), (std::vector<std::string>{"/b.html", "/a.html", "/x.html", "/c.html"}));
+  EXPECT_EQ(sorted(requests()), (std::vector<std::string>{"/a.html", "/b.html", "/c.html", "/x.html"}));
   EXPECT_EQ(marksAtFetch, (std::vector<std::string>{url("/b.html") + " 11010", url("/a.html") + " 11110",
                                                      url("/x.html") + " 11110", url("/c.html") + " 11111"}));
   EXPECT_EQ(folder.read("geturl.txt"), "page c.html\r\n");
@@ -290,7 +296,7 @@ TEST_F(CrawlerTest, AnEmptiedAddressBoxWorksThePreviousPageAgainUntilStopped) {
   bool emptied = false;
   long emptiedAt = 0;
   platform.onEveryYield = [&] {
-    if (!emptied && view.address == u"http://" && !requests().empty()) {
+    if (!emptied && view.address == u"http://" && !crawlOrder().empty()) {
       view.address = u"";  // the user clears the box after the first page
       emptied = true;
       emptiedAt = platform.yields;
@@ -298,7 +304,7 @@ TEST_F(CrawlerTest, AnEmptiedAddressBoxWorksThePreviousPageAgainUntilStopped) {
     if (emptied && platform.yields == emptiedAt + 50) crawler->stopClicked();
   };
   run();
-  EXPECT_EQ(requests(), std::vector<std::string>{"/a.html"});
+  EXPECT_EQ(crawlOrder(), std::vector<std::string>{"/a.html"});  // b.html may have been fetched ahead, not crawled
   EXPECT_EQ(folder.read("geturl.txt"), "page a\r\n");
   EXPECT_EQ(marks(), "10");
   EXPECT_TRUE(view.closed);
@@ -315,7 +321,7 @@ TEST_F(CrawlerTest, AStopDuringAPageEndsTheRunAfterThatPage) {
   };
   run();
   EXPECT_FALSE(view.stopEnabled);
-  EXPECT_EQ(requests(), std::vector<std::string>{"/a.html"});
+  EXPECT_EQ(crawlOrder(), std::vector<std::string>{"/a.html"});
   EXPECT_EQ(folder.read("geturl.txt"), std::string(10000, 'a') + "\r\n");
   EXPECT_EQ(marks(), "10");
   EXPECT_TRUE(view.closed);
@@ -391,7 +397,7 @@ TEST_F(CrawlerTest, ClosingTheWindowMidPageEndsAtOnceAndTheNextStartResumes) {
   ScriptedCrawlerView view2;
   Crawler next(folder.path(), view2, again, http);
   next.run();
-  EXPECT_EQ(requests(), (std::vector<std::string>{"/a.html", "/b.html"}));
+  EXPECT_EQ(crawlOrder(view2), std::vector<std::string>{"/b.html"});  // resumed at the first queued record
   EXPECT_EQ(marks(), "11");
 }
 

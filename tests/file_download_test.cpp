@@ -101,7 +101,10 @@ TEST_F(FileDownloadTest, AMissingDownloadFolderSkipsTheDownloadsAndTheCrawlGoesO
   EXPECT_FALSE(std::filesystem::exists(downloadFolder()));
   EXPECT_EQ(crawler->state().keptCount, 0);
   EXPECT_TRUE(platform.messages.empty());
-  EXPECT_EQ(server.requests(), (std::vector<std::string>{"/media.html", "/a.jpg", "/next.html"}));
+  // The page ahead may be asked for before the download: only the order on the wire differs.
+  std::vector<std::string> requests = server.requests();
+  std::sort(requests.begin(), requests.end());
+  EXPECT_EQ(requests, (std::vector<std::string>{"/a.jpg", "/media.html", "/next.html"}));
 }
 
 // A download folder that is not named in full would put files wherever the crawler runs (the root

@@ -3,6 +3,8 @@
 // to 環境設定, and the handover of a grown store to seiri.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cp932.h"
 #include "program_runner.h"
 #include "settings_file.h"
@@ -35,8 +37,11 @@ TEST(HarvaloProgramTest, CrawlsTheQueueToTheEnd) {
   ProgramRun run = runProgram(program.path(), "Harvalo", 60);
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(server.requests(),
-            (std::vector<std::string>{"/_/status?code=200&body=reserved", "/one.html", "/two.html"}));
+  // Each address fetched once (the queued pages may be fetched ahead of the reserved one's end);
+  // the page file holds the last page of the crawl.
+  std::vector<std::string> requests = server.requests();
+  std::sort(requests.begin(), requests.end());
+  EXPECT_EQ(requests, (std::vector<std::string>{"/_/status?code=200&body=reserved", "/one.html", "/two.html"}));
   EXPECT_EQ(program.read("geturl.txt"), "second page\r\n");
   std::string store = program.read("keyurl.dat");
   ASSERT_EQ(store.size(), 384u);

@@ -19,6 +19,18 @@ TEST(HttpAddressTest, WireAddress) {
   for (const Case& c : cases) EXPECT_EQ(wireAddress(c.address), c.wire) << c.address;
 }
 
+TEST(HttpAddressTest, TheServerOfAnAddress) {
+  struct Case {
+    std::string address, server;
+  } cases[] = {
+      {"http://H.Example/a", "h.example:80"},      {"https://h.example/a", "h.example:443"},
+      {"http://h.example:8080", "h.example:8080"}, {"http://u:p@h.example:81/x", "h.example:81"},
+      {"http://[::1]:8080/", "[::1]:8080"},          {"http://[::1]/", "[::1]:80"},
+      {"http://127.0.0.1:5/a?b=c:d", "127.0.0.1:5"}, {"no address", ""}, {"http:///path", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(serverOf(c.address), c.server) << c.address;
+}
+
 TEST(HttpAddressTest, DotSegmentsAreResolvedInThePathOnly) {
   struct Case {
     std::string path, sent;

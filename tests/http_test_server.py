@@ -5,10 +5,15 @@ is killed. Every request line is appended to the log file (one path per line) wh
 With --tls it speaks HTTPS with the certificate chain and key given; a client that refuses the
 certificate never gets as far as a request, so nothing is logged for it.
 
-usage: http_test_server.py ROOT [LOGFILE] [--tls CERTFILE KEYFILE]
+With --random-delay-ms N every answer waits a random 0 to N milliseconds first (the same
+sequence for the same --seed), so that answers to transfers in flight together come back in a
+scrambled order.
+
+usage: http_test_server.py ROOT [LOGFILE] [--tls CERTFILE KEYFILE] [--random-delay-ms N [--seed S]]
 """
 import http.server
 import os
+import random
 import socket
 import socketserver
 import ssl
@@ -19,6 +24,16 @@ import time
 import urllib.parse
 
 args = sys.argv[1:]
+DELAY_MS = 0
+if "--random-delay-ms" in args:
+    at = args.index("--random-delay-ms")
+    DELAY_MS = int(args[at + 1])
+    del args[at:at + 2]
+SEED = 1
+if "--seed" in args:
+    at = args.index("--seed")
+    SEED = int(args[at + 1])
+    del args[at:at + 2]
 TLS = None
 if "--tls" in args:
     at = args.index("--tls")
@@ -27,6 +42,7 @@ if "--tls" in args:
 ROOT = os.path.abspath(args[0])
 LOG = args[1] if len(args) > 1 and args[1] else None
 log_lock = threading.Lock()
+delays = random.Random(SEED)
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -52,6 +68,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         self.record()
+        if DELAY_MS:
+            with log_lock:
+                delay = delays.uniform(0, DELAY_MS / 1000)
+            time.sleep(delay)
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
         arg = lambda name, default: query.get(name, [default])[0]

@@ -11,7 +11,7 @@
 
 #include "failure.h"
 #include "fetched.h"
-#include "message_log.h"
+#include "environment.h"
 
 namespace harvalo {
 namespace {

@@ -58,15 +58,22 @@ TEST(KillTest, TwentyKillsAndTheCrawlStillEndsWhole) {
   int kills = 0;
   int insertionsMended = 0;
   for (int round = 1; round <= 20; ++round) {
-    // The first address the next start will fetch: the first queued record (after the mend).
-    std::string expectedFirst;
+    // The record the next start takes first: the first queued one (after the mend).
+    int32_t expectedFirst = 0;
     if (round > 1) {
       UrlStore store;
       store.openStore(program.path());
-      int32_t cursor = store.findQueueCursor();
-      if (cursor != 0) expectedFirst = toUtf8(store.readRecord(cursor).trimmedUrl());
+      expectedFirst = store.findQueueCursor();
     }
-    const size_t logged = server.requests().size();
+    // What the last crawler sent has all reached the server's log (several transfers were in
+    // flight when it was killed).
+    size_t logged = server.requests().size();
+    for (int quiet = 0; quiet < 10;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      const size_t now = server.requests().size();
+      quiet = now == logged ? quiet + 1 : 0;
+      logged = now;
+    }
 
     // The kill falls after the crawler has been seen at work: once the server has logged a random
     // number of its requests, and a moment more, however slowly a busy machine runs it.
@@ -86,14 +93,19 @@ TEST(KillTest, TwentyKillsAndTheCrawlStillEndsWhole) {
     kill(pid, SIGKILL);
     waitForProgram(pid, 10);
     ++kills;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the server logs what reached it
 
-    std::vector<std::string> requests = server.requests();
-    if (round > 1 && !expectedFirst.empty()) {
-      EXPECT_EQ(server.url(requests[logged]), expectedFirst) << "round " << round;
-    }
     const std::string after = program.read("keyurl.dat");
     expectNothingLost(before, after, round);
+    // The start resumed at the first queued record: when it took any record, it took that one
+    // first (a record is marked visited as it is taken, before its page is fetched).
+    if (expectedFirst != 0) {
+      bool tookAny = false;
+      for (size_t at = 0; at + 192 <= before.size(); at += 192) tookAny = tookAny || (before[at] == '0' && after[at] == '1');
+      const size_t first = static_cast<size_t>(expectedFirst - 1) * 192;
+      if (tookAny) {
+        EXPECT_EQ(after[first], '1') << "round " << round << ": record " << expectedFirst << " was passed over";
+      }
+    }
 
   // Mended as the next start mends it, the store is a valid tree with no address twice.
     work.write("mended.dat", after);

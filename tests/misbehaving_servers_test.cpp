@@ -66,14 +66,20 @@ TEST(MisbehavingServersTest, TheCrawlGoesOnAndTheWindowKeepsAnswering) {
     longestGap = std::max(longestGap, std::chrono::duration<double>(now - last).count());
     last = now;
   };
-  f.run(CrawlLimits{size_t{8} << 20, int64_t{1} << 20});  // a page of 8 MiB, a download of 1 MiB
+  CrawlLimits limits;  // several transfers in flight, as the crawler runs
+  limits.maxPageBytes = size_t{8} << 20;  // a page of 8 MiB, a download of 1 MiB
+  limits.maxDownloadBytes = int64_t{1} << 20;
+  f.run(limits);
 
-  // Every address was fetched in record order, the plain pages after each fault included.
-  std::vector<std::string> requests = f.server.requests();
+  // Every address was crawled in record order, the plain pages after each fault included, and
+  // fetched (several transfers in flight, pages fetched ahead).
+  const std::vector<std::string> crawled = f.crawlOrder();
+  const std::vector<std::string> requests = f.server.requests();
   size_t at = 0;
   for (const auto& p : paths) {
-    while (at < requests.size() && requests[at] != p) ++at;
-    EXPECT_LT(at, requests.size()) << p << " was not fetched in order";
+    while (at < crawled.size() && crawled[at] != p) ++at;
+    EXPECT_LT(at, crawled.size()) << p << " was not crawled in order";
+    EXPECT_NE(std::find(requests.begin(), requests.end(), p), requests.end()) << p << " was not fetched";
   }
   EXPECT_LT(longestGap, 0.5) << "the window waited too long for its events";
   std::printf("longest wait of the window for its events: %.0f ms\n", longestGap * 1000);
@@ -164,26 +170,28 @@ TEST_P(TrickleTest, TheCrawlLeavesATricklingTransferWithinAMinuteAndGoesOn) {
     store.insertUrl(fromUtf8(server.url("/next.html")), u"0", nullptr, nullptr);
   }
 
+  // The run can end only once the trickling transfer is left (at a byte a second it would take
+  // hours); the page after it may be fetched before, while the transfer is still in flight.
   using Clock = std::chrono::steady_clock;
   const int pid = startProgramProcess(program.path(), "Harvalo");
-  Clock::time_point trickleStart{}, nextPage{};
-  for (Clock::time_point start = Clock::now(); Clock::now() - start < std::chrono::seconds(150);) {
+  Clock::time_point trickleStart{};
+  for (Clock::time_point start = Clock::now(); Clock::now() - start < std::chrono::seconds(30);) {
     std::vector<std::string> requests = server.requests();
-    if (trickleStart == Clock::time_point{} && std::find(requests.begin(), requests.end(), trickle) != requests.end()) {
+    if (std::find(requests.begin(), requests.end(), trickle) != requests.end()) {
       trickleStart = Clock::now();
-    }
-    if (std::find(requests.begin(), requests.end(), "/next.html") != requests.end()) {
-      nextPage = Clock::now();
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ProgramRun run = waitForProgram(pid, 60);
+  ProgramRun run = waitForProgram(pid, 150);
   ASSERT_NE(trickleStart, Clock::time_point{}) << t.name;
-  ASSERT_NE(nextPage, Clock::time_point{}) << t.name << ": the crawl never left the trickling transfer";
-  const double seconds = std::chrono::duration<double>(nextPage - trickleStart).count();
-  EXPECT_LE(seconds, 70.0) << t.name;
-  std::printf("%s: left after %.1f s\n", t.name, seconds);
+  ASSERT_TRUE(run.ended) << t.name << ": the crawl never left the trickling transfer";
+  const double seconds = std::chrono::duration<double>(Clock::now() - trickleStart).count();
+  // 60 seconds below the floor, then the rest of the crawl and the end shown for two seconds.
+  EXPECT_LE(seconds, 90.0) << t.name;
+  std::printf("%s: the run ended %.1f s after the trickle began\n", t.name, seconds);
+  std::vector<std::string> requests = server.requests();
+  EXPECT_NE(std::find(requests.begin(), requests.end(), "/next.html"), requests.end());
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(std::filesystem::is_empty(downloads.path()));  // an abandoned download leaves nothing

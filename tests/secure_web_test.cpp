@@ -122,11 +122,15 @@ TEST(SecureWebTest, TheRealCrawlerKeepsSecureMediaAndRefusesAnUntrustedServer) {
                                        {day + "-000005-120-after.jpg", "2700 x 'a'"}}));
   EXPECT_EQ(program.read("geturl.txt"), "the last page\r\n\r\n");
 
-  EXPECT_EQ(secure.requests(), (std::vector<std::string>{"/index.html", "/photo01.jpg", "/clip.mpg", "/small.png",
-                                                         "/page2.html", "/img/p2.jpg", "/jumped.html", "/moved.jpg",
-                                                         "/secure.png", "/after.html", "/after.jpg",
-                                                         "/unquoted.html"}));
-  EXPECT_EQ(plain.requests(), (std::vector<std::string>{"/plain.jpg", redirectToMoved, "/plain.html", redirectToAfter}));
+  // Every address once, whatever the order of the requests on the wire.
+  auto sorted = [](std::vector<std::string> list) {
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  EXPECT_EQ(sorted(secure.requests()), sorted({"/index.html", "/photo01.jpg", "/clip.mpg", "/small.png", "/page2.html",
+                                               "/img/p2.jpg", "/jumped.html", "/moved.jpg", "/secure.png", "/after.html",
+                                               "/after.jpg", "/unquoted.html"}));
+  EXPECT_EQ(sorted(plain.requests()), sorted({"/plain.jpg", redirectToMoved, "/plain.html", redirectToAfter}));
   EXPECT_EQ(untrusted.requests(), std::vector<std::string>{});  // no request got past the handshake
 }
 

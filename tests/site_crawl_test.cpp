@@ -5,6 +5,7 @@
 // what the crawl rules give; the expectations are worked out by hand in the comments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cp932.h"
@@ -70,14 +71,15 @@ TEST(SiteCrawlTest, TheStoreTheDownloadsAndTheCountAreWhatTheRulesGive) {
   EXPECT_EQ(f.view.address, u"調査完了です！！");
   EXPECT_TRUE(f.platform.messages.empty());
 
+  // The pages in the crawl's order; every request once, whatever their order on the wire.
+  EXPECT_EQ(f.crawlOrder(), (std::vector<std::string>{"/index.html", "/a.html", "/sub/b.htm", "/.html", "/PHOTO.JPG",
+                                                      "/sub/c.html", "/sub/d.html", "/sub/e.html", "/sub/.html"}));
   std::vector<std::string> requests = f.server.requests();
-  ASSERT_EQ(requests.size(), 16u);
-  EXPECT_EQ(requests[10].substr(0, 11), "/sub/%8E%CA");  // 写真.jpg, as cp932 bytes
-  requests.erase(requests.begin() + 10);
-  EXPECT_EQ(requests, (std::vector<std::string>{"/index.html", "/big.jpg", "/small.jpg", "/clip.mpg", "/a.html",
-                                                "/sub/b.htm", "/sub/img/d.png", "/.html", "/PHOTO.JPG", "/sub/c.html",
-                                                "/sub/d.html", "/sub/movie.avi", "/sub/e.html", "/sub/tiny.png",
-                                                "/sub/.html"}));
+  std::sort(requests.begin(), requests.end());
+  EXPECT_EQ(requests, (std::vector<std::string>{"/.html", "/PHOTO.JPG", "/a.html", "/big.jpg", "/clip.mpg", "/index.html",
+                                                "/small.jpg", "/sub/%8E%CA%90^.jpg", "/sub/.html", "/sub/b.htm",
+                                                "/sub/c.html", "/sub/d.html", "/sub/e.html", "/sub/img/d.png",
+                                                "/sub/movie.avi", "/sub/tiny.png"}));  // 写真.jpg as cp932 bytes
 }
 
 }  // namespace

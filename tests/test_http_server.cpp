@@ -29,6 +29,23 @@ TestCertificates::~TestCertificates() {
 
 TestHttpServer::TestHttpServer(const std::string& root, const std::string& logFile, const TlsIdentity& tls)
     : logFile_(logFile), secure_(!tls.certificateFile.empty()) {
+  std::vector<std::string> options;
+  if (secure_) options = {"--tls", tls.certificateFile, tls.keyFile};
+  start(root, options);
+}
+
+TestHttpServer::TestHttpServer(const std::string& root, const std::string& logFile, int randomDelayMs, int seed)
+    : logFile_(logFile) {
+  start(root, {"--random-delay-ms", std::to_string(randomDelayMs), "--seed", std::to_string(seed)});
+}
+
+void TestHttpServer::start(const std::string& root, const std::vector<std::string>& options) {
+  const std::string script = testSourceFolder() + "/http_test_server.py";
+  std::vector<std::string> arguments = {"python3", script, root, logFile_};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
@@ -37,13 +54,7 @@ TestHttpServer::TestHttpServer(const std::string& root, const std::string& logFi
     dup2(pipeFds[1], STDOUT_FILENO);
     close(pipeFds[0]);
     close(pipeFds[1]);
-    std::string script = testSourceFolder() + "/http_test_server.py";
-    if (tls.certificateFile.empty()) {
-      execlp("python3", "python3", script.c_str(), root.c_str(), logFile.c_str(), static_cast<char*>(nullptr));
-    } else {
-      execlp("python3", "python3", script.c_str(), root.c_str(), logFile.c_str(), "--tls", tls.certificateFile.c_str(),
-             tls.keyFile.c_str(), static_cast<char*>(nullptr));
-    }
+    execvp("python3", argv.data());
     _exit(127);
   }
   close(pipeFds[1]);

@@ -37,6 +37,8 @@ class TestHttpServer {
   // Serves the files of `root`; logs every request path to `logFile` when it is not empty. With
   // an identity it speaks HTTPS.
   explicit TestHttpServer(const std::string& root, const std::string& logFile = "", const TlsIdentity& tls = {});
+  // Every answer after a random wait of up to `randomDelayMs` (the same waits for the same seed).
+  TestHttpServer(const std::string& root, const std::string& logFile, int randomDelayMs, int seed);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -49,6 +51,7 @@ class TestHttpServer {
 
  private:
   pid_t pid_ = -1;
+  void start(const std::string& root, const std::vector<std::string>& options);
   int port_ = 0;
   std::string logFile_;
   bool secure_ = false;

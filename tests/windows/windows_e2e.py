@@ -7,7 +7,7 @@
 2. Two crawls: Harvalo.exe and the Linux Harvalo crawl the same site from the same reservation,
    one after the other, through one server (a generated site, and the demo's with its cp932 pages
    and quirky links): the store, the page file, the reservations, the kept files (names and bytes)
-   and the requests are the same.
+   and the requests (in any order: the transfers in flight interleave on the wire) are the same.
 3. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
 
 Run by scripts/test-windows.sh under a virtual X display, with WINEPREFIX set.
@@ -188,7 +188,7 @@ def crawl(args, work, name, generated):
             check(day == datetime.date.today(), "%s: the date did not change during the crawl" % kind)
             check(not os.path.exists(env["HARVALO_MESSAGE_LOG"]), "%s: no message box was shown" % kind)
             with open(server_log, encoding="utf-8", errors="surrogateescape") as f:
-                requests = f.read().splitlines()
+                requests = sorted(f.read().splitlines())
             results[kind] = {
                 "store": read(os.path.join(program, "keyurl.dat")),
                 "page file": read(os.path.join(program, "geturl.txt")),

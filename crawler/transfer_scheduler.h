@@ -1,0 +1,65 @@
+// The crawler's transfers: several in flight at once, within a limit in all and a limit per
+// server, the page in hand and its downloads before the pages fetched ahead. The transfers move
+// only inside `step`, which the crawl calls from its own loop between the window's events.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <map>
+#include <string>
+
+#include "http_client.h"
+
+namespace harvalo {
+
+class TransferScheduler {
+ public:
+  struct Limits {
+    int total = 8;      // transfers in flight in all
+    int perServer = 4;  // transfers in flight to one server (host name and port)
+  };
+  using Request = int;
+  using Done = std::function<void(const HttpResult&)>;
+
+  TransferScheduler(HttpClient& http, Limits limits) : http_(http), limits_(limits) {}
+
+  // Asks for `address`; it starts as soon as the limits allow: requests for the page in hand
+  // (`ahead` false) before pages fetched ahead, each kind in the order asked. A page fetched ahead
+  // never takes the last free place in all, so the page in hand always has one to start in (at a
+  // busy server it waits for the first transfer there to end, as every page fetched ahead there
+  // does). `receive` gets the body as in HttpClient; `done` runs from `step` when the transfer
+  // ends.
+  Request request(const std::string& address, bool ahead, HttpClient::Receiver receive, Done done);
+  // A request fetched ahead that the page in hand now waits for: it starts as soon as one asked for
+  // the page in hand would.
+  void promote(Request request);
+  // Ends a request: if waiting, it never starts; in flight, it ends at once. `done` does not run.
+  void cancel(Request request);
+  void cancelAll();
+  // Starts what the limits allow, then moves the transfers along, waiting at most `waitMs` for the
+  // network; runs `done` of those that ended.
+  void step(int waitMs);
+
+  bool idle() const { return waiting_.empty() && running_.empty(); }
+  const Limits& limits() const { return limits_; }
+
+ private:
+  struct Entry {
+    Request request = 0;
+    std::string address;
+    std::string server;
+    bool ahead = false;
+    HttpClient::Receiver receive;
+    Done done;
+  };
+  void startWhatFits();
+  int runningAt(const std::string& server) const;
+
+  HttpClient& http_;
+  Limits limits_;
+  std::list<Entry> waiting_;
+  std::map<HttpClient::Transfer, Entry> running_;
+  Request next_ = 1;
+};
+
+}  // namespace harvalo

@@ -1,0 +1,21 @@
+// One transfer to its end on any HTTP client (see http_client.h).
+#include "http_client.h"
+
+namespace harvalo {
+
+HttpResult HttpClient::fetch(const std::string& address, const Receiver& receive, const std::function<void()>& wait) {
+  const Transfer transfer = start(address, receive);
+  try {
+    for (;;) {
+      for (Ended& ended : step(10)) {
+        if (ended.transfer == transfer) return std::move(ended.result);
+      }
+      wait();
+    }
+  } catch (...) {
+    cancel(transfer);
+    throw;
+  }
+}
+
+}  // namespace harvalo

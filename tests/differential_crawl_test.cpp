@@ -1,0 +1,115 @@
+// The crawl with several transfers in flight against the crawl of one transfer at a time, on a real
+// server on 127.0.0.1: a generated site with extra pages (repeated media, files of one name in two
+// folders, media below the floor, a download that fails, a slow page), answered at once, and
+// answered after random waits so that transfers in flight end in a scrambled order. Every file the
+// crawls leave, and the kept counts they show, must be the same, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "crawler.h"
+#include "http_curl.h"
+#include "program_runner.h"
+#include "scripted_crawler_view.h"
+#include "scripted_platform.h"
+#include "settings_file.h"
+#include "temp_folder.h"
+#include "test_http_server.h"
+
+namespace harvalo {
+namespace {
+
+using namespace harvalo::testing;
+
+struct Outcome {
+  std::string store, pageFile, reservations;
+  std::vector<std::pair<std::string, std::string>> downloads;
+  std::vector<std::u16string> counts;
+  std::vector<std::string> requests;  // the addresses asked for, each once (libcurl asks again when a
+                                      // kept-alive connection was closed under it)
+  std::u16string lastWord;
+};
+
+Outcome crawl(const TestHttpServer& server, const std::string& requestLog, CrawlLimits limits) {
+  TempFolder program;
+  const std::string downloads = program.file("downloads");
+  std::filesystem::create_directory(downloads);
+  CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
+  settings.sizeFloorKb = std::u16string(1, u'8');  // 8 kB: some files of the site fall below
+  writeSettings(program.path(), settings);
+  program.write("yoyaku.txt", server.url("/extra.html") + "\r\n\r\n\r\n");
+  std::ofstream(requestLog, std::ios::trunc).close();  // the requests of this crawl only
+  CurlHttpClient http("Harvalo", HttpTimeouts{5000, 5000, 10, 1000, 60});
+  ScriptedPlatform platform;
+  ScriptedCrawlerView view;
+  Crawler crawler(program.path(), view, platform, http, limits);
+  EXPECT_EQ(crawler.run(), 0);
+  EXPECT_TRUE(platform.messages.empty());
+  Outcome o;
+  o.store = program.read("keyurl.dat");
+  o.pageFile = program.read("geturl.txt");
+  o.reservations = program.read("yoyaku.txt");
+  for (const auto& entry : std::filesystem::directory_iterator(downloads)) {
+    const std::string name = entry.path().filename().string();
+    o.downloads.emplace_back(name, program.read("downloads/" + name));
+  }
+  std::sort(o.downloads.begin(), o.downloads.end());
+  o.counts = view.counterHistory;
+  o.requests = server.requests();
+  std::sort(o.requests.begin(), o.requests.end());
+  o.requests.erase(std::unique(o.requests.begin(), o.requests.end()), o.requests.end());
+  o.lastWord = view.address;
+  return o;
+}
+
+class DifferentialCrawlTest : public ::testing::TestWithParam<int> {};  // the server's random wait
+
+TEST_P(DifferentialCrawlTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
+  TempFolder work;
+  const std::string site = work.file("site");
+  const std::string log = work.file("requests.log");
+  std::filesystem::create_directories(site);
+  TestHttpServer server(site, log, GetParam(), 5);
+  generateSite(site, server.port(), 120, 11);
+  // The extra page: media repeated (the recent-link windows), one name in two folders (the later
+  // file kept), media below the floor, a download that fails, a slow page, and the site's index.
+  for (const char* folder : {"x", "y"}) std::filesystem::create_directories(site + "/" + folder);
+  work.write("site/x/same.jpg", std::string(9000, 'x'));
+  work.write("site/y/same.jpg", std::string(9500, 'y'));
+  work.write("site/tiny.png", std::string(300, 't'));
+  std::string extra;
+  for (int i = 0; i < 3; ++i) extra += "<a href=\"x/same.jpg\"><a href=\"y/same.jpg\"><a href=\"tiny.png\">\r\n";
+  extra += "<a href=\"" + server.url("/_/reset?name=broken.jpg") + "\">\r\n";
+  extra += "<a href=\"" + server.url("/_/slow?pieces=5&pause=0.1&size=300&x=slow.html") + "\">\r\n";
+  extra += "<a href=\"index.html\">\r\n";
+  work.write("site/extra.html", extra);
+
+  const Outcome one = crawl(server, log, CrawlLimits::oneAtATime());
+  ASSERT_EQ(one.lastWord, u"調査完了です！！");
+  ASSERT_GT(one.store.size(), 120u * 192);
+  ASSERT_GT(one.downloads.size(), 20u);
+  const Outcome several = crawl(server, log, CrawlLimits{});
+  EXPECT_TRUE(several.store == one.store) << "the stores differ";
+  EXPECT_EQ(several.pageFile, one.pageFile);
+  EXPECT_EQ(several.reservations, one.reservations);
+  ASSERT_EQ(several.downloads.size(), one.downloads.size());
+  for (size_t i = 0; i < one.downloads.size(); ++i) {
+    EXPECT_EQ(several.downloads[i].first, one.downloads[i].first);
+    EXPECT_TRUE(several.downloads[i].second == one.downloads[i].second) << one.downloads[i].first;
+  }
+  EXPECT_EQ(several.counts, one.counts);
+  EXPECT_EQ(several.requests, one.requests);  // the same pages fetched and files downloaded
+  EXPECT_EQ(several.lastWord, one.lastWord);
+  std::printf("%zu records, %zu files kept, %zu requests\n", one.store.size() / 192, one.downloads.size(),
+              one.requests.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DifferentialCrawlTest, ::testing::Values(0, 30),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return param.param == 0 ? std::string("AtOnce") : std::string("AfterRandomWaits");
+                         });
+
+}  // namespace
+}  // namespace harvalo
