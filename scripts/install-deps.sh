@@ -15,6 +15,8 @@ packages=(
   g++-mingw-w64-x86-64               # the Windows build
   wine wine64 xvfb xauth x11-utils   # its tests under Wine, on a virtual display (xwininfo for pictures)
   clang libclang-rt-14-dev           # the core under the sanitizers, and its fuzz targets (libFuzzer)
+  xdotool                            # keys and clicks for a real program's window on the virtual display
+  locales                            # a decimal-comma locale (de_DE.UTF-8) for the tests of number reading
 )
 
 missing=()
@@ -22,11 +24,17 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The locale the tests read numbers under, where "." is not the decimal point.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Generating the locale de_DE.UTF-8"
+  $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
+fi

@@ -6,6 +6,7 @@
 
 #include "failure.h"
 #include "formats.h"
+#include "decimal_comma_locale.h"
 #include "temp_folder.h"
 #include "store_fixtures.h"
 
@@ -26,6 +27,20 @@ TEST(SettingsFileTest, DefaultsAreWrittenByteForByte) {
   EXPECT_EQ(mediaOptionOf(defaults.mediaLine), kKeepAll);
   EXPECT_EQ(sizeFloorBytes(defaults), 26000.0);
   EXPECT_EQ(readSettings(folder.path()), defaults);
+}
+
+// A German desktop's locale (decimal point ",") changes no number of the file: a floor of "10.5"
+// is 10500 bytes, so a file of 10200 bytes is below it; the date is written with its digits.
+TEST(SettingsFileTest, NumbersAreTheSameUnderADecimalCommaLocale) {
+  testing::DecimalCommaLocale locale;
+  ASSERT_TRUE(locale.active()) << "no decimal-comma locale here: scripts/install-deps.sh generates de_DE.UTF-8";
+  TempFolder folder;
+  folder.write("mirusu.ini", "/dl\r\n01-23-2004\r\n10.5\r\n4\r\n5\r\n6\r\n\r\nharvalomediaselection2\r\n");
+  CrawlerSettings s = readSettings(folder.path());
+  EXPECT_EQ(sizeFloorBytes(s), 10500.0);
+  EXPECT_EQ(mediaOptionOf(s.mediaLine), 2);
+  writeSettings(folder.path(), s);
+  EXPECT_EQ(folder.read("mirusu.ini").substr(0, 23), "/dl\r\n01-23-2004\r\n10.5\r\n");
 }
 
 TEST(SettingsFileTest, ReadKeepsLinesUntrimmedAndIgnoresExtraLines) {
