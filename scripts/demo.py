@@ -22,6 +22,43 @@ SITE = os.path.join(ROOT, "demo", "site")
 FLOOR_KB = 10
 requests = []
 
+# The pages of the demo site that are not there, asked for because of the crawler's link rules,
+# which the site shows on purpose: the page the link is on, the link as written there, and the rule.
+RULES_BEHIND_404 = {
+    "/ihongo.html": (
+        "index.html", "<a href=nihongo.html>",
+        "a link value without quotes loses its first character, so nihongo.html becomes ihongo.html "
+        "(the quoted link beside it reaches the real page)"),
+    "/gallery/gallery/movies.htm": (
+        "gallery/photos.html", 'href="/gallery/movies.htm"',
+        "a link that begins with \"/\" is appended to the folder of the page it is on (gallery/), "
+        "not to the site's root"),
+    "/gallery/index.html": (
+        "gallery/photos.html", 'href="index.html"',
+        "a relative link is joined to the folder of the page it is on (gallery/), and the demo site has "
+        "no gallery/index.html"),
+}
+
+
+def explain_404s(pages):
+    """A note on each page request that got 404, naming the link rule that made its address."""
+    missing = [path for path, code in pages if code == 404]
+    if not missing:
+        return
+    print("\nWhy %d of these pages answered 404 (not a fault: the crawler's link rules, shown by the "
+          "demo site):" % len(missing))
+    for path in missing:
+        note = RULES_BEHIND_404.get(path)
+        if note is not None:
+            page, link, rule = note
+            with open(os.path.join(SITE, page), "rb") as f:
+                if link.encode() not in f.read():
+                    note = None
+        if note is None:
+            print("  %s: no note (not one of the rules the demo shows)" % path)
+        else:
+            print("  %s: %s has %s; %s." % (path, page, link, rule))
+
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -75,9 +112,10 @@ def main():
 
     media = (".png", ".jpg", "jpeg", ".mpg", "mpeg", ".avi", ".mov", ".wmv", ".asf", ".rm")
     pages = [(p, c) for p, c in requests if not p.endswith(media)]
-    print("\nPages visited, in order (%d):" % len(pages))
+    print("\nPages visited, in the order asked for (%d):" % len(pages))
     for path, code in pages:
         print("  %3d  %s%s" % (code, base, path))
+    explain_404s(pages)
     fetched = [(p, c) for p, c in requests if p.endswith(media)]
     print("\nMedia files fetched (%d); kept in %s (size floor %d kB):" % (len(fetched), downloads, FLOOR_KB))
     kept = sorted(os.listdir(downloads))
