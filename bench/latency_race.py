@@ -21,10 +21,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, HERE)
-import harvalo_files  # noqa: E402
-
 import bench_site  # noqa: E402
 
 
@@ -53,15 +50,7 @@ def main():
     results = {}
     try:
         for name, extra in (("Harvalo", []), ("Harvalo one at a time", ["--one-at-a-time"])):
-            program = os.path.join(work, "program")
-            downloads = os.path.join(work, "downloads")
-            for d in (program, downloads):
-                shutil.rmtree(d, ignore_errors=True)
-                os.makedirs(d)
-            shutil.copy2(os.path.join(args.build, "program", "Harvalo"), program)
-            harvalo_files.write_settings(program, downloads, 10)
-            harvalo_files.write_store(program, [])
-            harvalo_files.write_reservations(program, [base + "/index.html", "", ""])
+            program = bench_site.fresh_crawler(work, args.build, base + "/index.html")
             results[name] = bench_site.measure([os.path.join(program, "Harvalo")] + extra, program, env, log)
         mirror = os.path.join(work, "wget")
         results["wget"] = bench_site.measure(["wget", "-q", "-r", "-l", "inf", "-P", mirror, base + "/index.html"], work, env, log)

@@ -16,10 +16,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, HERE)
-import harvalo_files  # noqa: E402
-
 import bench_site  # noqa: E402
 
 
@@ -43,16 +40,9 @@ def main():
     results = []
     try:
         for pair in range(1, args.pairs + 1):
-            program = os.path.join(work, "program")
-            downloads = os.path.join(work, "downloads")
+            program = bench_site.fresh_crawler(work, args.build, base + "/index.html")
             mirror = os.path.join(work, "wget")
-            for d in (program, downloads, mirror):
-                shutil.rmtree(d, ignore_errors=True)
-                os.makedirs(d)
-            shutil.copy2(os.path.join(args.build, "program", "Harvalo"), program)
-            harvalo_files.write_settings(program, downloads, 10)
-            harvalo_files.write_store(program, [])
-            harvalo_files.write_reservations(program, [base + "/index.html", "", ""])
+            shutil.rmtree(mirror, ignore_errors=True)
             h = bench_site.measure([os.path.join(program, "Harvalo")], program, client_env, log)
             w = bench_site.measure(["wget", "-q", "-r", "-l", "inf", "-P", mirror, base + "/index.html"], work, client_env, log)
             results.append((h, w))

@@ -197,8 +197,8 @@ void Crawler::crawlLoop() {
   }
 }
 
-void Crawler::beginPage(const std::u16string& address, bool typed) {
-  pages_.push_back({++plannerPage_, recentMedia_, address, typed});
+void Crawler::beginPage(const std::u16string& address) {
+  pages_.push_back({++plannerPage_, recentMedia_, address});
 }
 
 void Crawler::crawlPage(const Replan& resume) {
@@ -218,7 +218,7 @@ void Crawler::crawlPage(const Replan& resume) {
       }
       const std::u16string box = view_.addressText();
       if (box != kIdleAddress) {
-        beginPage(box, true);
+        beginPage(box);
         run_.currentUrl = box;
         Effect start(EffectKind::kStart, plannerPage_);
         start.text = box;
@@ -236,7 +236,7 @@ void Crawler::crawlPage(const Replan& resume) {
         record = plan_.cursor;
         std::u16string address;
         if (plannedAddress(record, address)) {
-          beginPage(address, false);
+          beginPage(address);
           run_.currentUrl = address;
           plan_.cursor = record + 1 > plan_.count ? 0 : record + 1;
           Effect start(EffectKind::kStart, plannerPage_);
@@ -249,7 +249,7 @@ void Crawler::crawlPage(const Replan& resume) {
           applyEffects(true);
           record = run_.queueCursor;
           if (record == 0) return;
-          beginPage(run_.currentUrl, false);
+          beginPage(run_.currentUrl);
           policy_.attempt([&] { run_.currentUrl = run_.store.takeNextUrl(run_.queueCursor); });
           lastStartedUrl_ = run_.currentUrl;
           pages_.back().address = run_.currentUrl;
@@ -262,14 +262,14 @@ void Crawler::crawlPage(const Replan& resume) {
     case Resume::kTakenPage:
       // The take reached the store otherwise than decided: the page is the one it gave.
       run_.currentUrl = lastStartedUrl_;
-      beginPage(run_.currentUrl, false);
+      beginPage(run_.currentUrl);
       record = resume.record;
       fetchPage(record);
       break;
     case Resume::kLinksFromFile:
       // The page file could not be written: the links come from what it holds.
       run_.currentUrl = resume.address;
-      beginPage(run_.currentUrl, false);
+      beginPage(run_.currentUrl);
       break;
   }
   workThroughPage();

@@ -105,7 +105,7 @@ class Crawler {
   // One page: its address from the box or the queue, its fetch, its links routed.
   void crawlPage(const Replan& resume);
   // Begins page sequence number ++plannerPage_, remembering what going back to it restores.
-  void beginPage(const std::u16string& address, bool typed);
+  void beginPage(const std::u16string& address);
   // The page of `currentUrl`, for the page file; `record` is the queue's record it came from (0
   // for a typed or reserved address), whose page may have been fetched ahead.
   void fetchPage(int32_t record);
@@ -149,7 +149,6 @@ class Crawler {
     int64_t page = 0;
     RecentMediaLinks recentMedia;
     std::u16string address;
-    bool typed = false;
   };
   // The store as it will be once every effect is applied: the queue cursor, the record count and
   // the records still to be appended (by number, their addresses as stored; and as compared).

@@ -1,6 +1,8 @@
 // One transfer to its end on any HTTP client (see http_client.h).
 #include "http_client.h"
 
+#include <algorithm>
+
 namespace harvalo {
 
 HttpResult HttpClient::fetch(const std::string& address, const Receiver& receive, const std::function<void()>& wait) {
@@ -16,6 +18,11 @@ HttpResult HttpClient::fetch(const std::string& address, const Receiver& receive
     cancel(transfer);
     throw;
   }
+}
+
+void HttpClient::forgetEnded(std::vector<Ended>& ended, Transfer transfer) {
+  ended.erase(std::remove_if(ended.begin(), ended.end(), [&](const Ended& e) { return e.transfer == transfer; }),
+              ended.end());
 }
 
 }  // namespace harvalo

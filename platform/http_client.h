@@ -59,6 +59,10 @@ class HttpClient {
   // One transfer to its end, `wait` running between steps while it waits for the network (so the
   // window keeps answering). For a caller that has no other transfer in flight.
   HttpResult fetch(const std::string& address, const Receiver& receive, const std::function<void()>& wait);
+
+ protected:
+  // For clients that report a transfer that could not start at the next step: a cancel forgets it.
+  static void forgetEnded(std::vector<Ended>& ended, Transfer transfer);
 };
 
 }  // namespace harvalo

@@ -183,6 +183,7 @@ HttpClient::Transfer CurlHttpClient::start(const std::string& address, Receiver 
 }
 
 void CurlHttpClient::cancel(Transfer transfer) {
+  forgetEnded(state_->endedEarly, transfer);  // one that could not start is not reported either
   auto found = state_->transfers.find(transfer);
   if (found == state_->transfers.end()) return;
   state_->retire(*found->second);

@@ -296,6 +296,7 @@ HttpClient::Transfer WinHttpClient::start(const std::string& address, Receiver r
 }
 
 void WinHttpClient::cancel(Transfer transfer) {
+  forgetEnded(state_->endedEarly, transfer);  // one that could not start is not reported either
   auto found = state_->transfers.find(transfer);
   if (found == state_->transfers.end()) return;
   state_->abandon(found->second);

@@ -75,6 +75,9 @@ TEST_F(HttpWinHttpTest, RedirectsAreFollowedOnlyToHttp) {
   f = fetch(http, "file:///C:/windows/win.ini");
   EXPECT_FALSE(f.result.complete);
   EXPECT_EQ(f.body, "");
+  // Such an address ends before it starts; cancelled at once, it is not reported either.
+  http.cancel(http.start("file:///C:/windows/win.ini", [](std::string_view) { return true; }));
+  EXPECT_TRUE(http.step(0).empty());
 }
 
 TEST_F(HttpWinHttpTest, MisbehavingServersEndInAFailure) {
