@@ -90,12 +90,14 @@ int twipsToPixels(const QWidget* widget, int twips) {
 
 QFont japaneseUiFont() {
   // MS UI Gothic, or a font made to its measure (the IPA Gothic fonts), so that the windows' texts
-  // fit the places laid out for them; else any Japanese font.
+  // fit the places laid out for them; else any Japanese font. Under a Japanese locale the font
+  // database names a font by its Japanese name ("IPA Pゴシック"), so both names are listed.
   static const QStringList preferred = {
-      QStringLiteral("MS UI Gothic"),     QStringLiteral("IPAPGothic"),       QStringLiteral("IPAGothic"),
-      QStringLiteral("IPAexGothic"),      QStringLiteral("TakaoPGothic"),     QStringLiteral("Noto Sans CJK JP"),
-      QStringLiteral("Noto Sans JP"),
-      QStringLiteral("VL Gothic"),        QStringLiteral("Meiryo"),           QStringLiteral("Yu Gothic UI"),
+      QStringLiteral("MS UI Gothic"),    QStringLiteral("IPAPGothic"),     QStringLiteral("IPA Pゴシック"),
+      QStringLiteral("IPAGothic"),       QStringLiteral("IPAゴシック"),    QStringLiteral("IPAexGothic"),
+      QStringLiteral("IPAexゴシック"),   QStringLiteral("TakaoPGothic"),   QStringLiteral("Takao Pゴシック"),
+      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),  QStringLiteral("VL Gothic"),
+      QStringLiteral("VL ゴシック"),     QStringLiteral("Meiryo"),         QStringLiteral("Yu Gothic UI"),
       QStringLiteral("Hiragino Sans"),
   };
   const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);

@@ -16,7 +16,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils   # its tests under Wine, on a virtual display (xwininfo for pictures)
   clang libclang-rt-14-dev           # the core under the sanitizers, and its fuzz targets (libFuzzer)
   xdotool                            # keys and clicks for a real program's window on the virtual display
-  locales                            # a decimal-comma locale (de_DE.UTF-8) for the tests of number reading
+  locales                            # de_DE.UTF-8 (a decimal comma) and ja_JP.UTF-8 for the tests
 )
 
 missing=()
@@ -33,8 +33,11 @@ if [[ ${#missing[@]} -gt 0 ]]; then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The locale the tests read numbers under, where "." is not the decimal point.
-if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
-  echo "Generating the locale de_DE.UTF-8"
-  $sudo localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
-fi
+# The locales the tests run under: a decimal comma (de_DE), and a Japanese desktop (ja_JP), whose
+# font names and texts the windows must take as they are.
+for name in de_DE ja_JP; do
+  if ! locale -a 2>/dev/null | grep -qix "$name\.utf-\?8"; then
+    echo "Generating the locale $name.UTF-8"
+    $sudo localedef -i "$name" -c -f UTF-8 "$name.UTF-8"
+  fi
+done

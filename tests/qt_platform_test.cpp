@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontDatabase>
 #include <QWidget>
 #include <chrono>
 #include <sys/stat.h>
@@ -77,6 +78,15 @@ TEST(QtPlatformTest, TwipsAndJapaneseFont) {
   QFont font = japaneseUiFont();
   EXPECT_EQ(font.pointSize(), 9);
   EXPECT_FALSE(font.family().isEmpty());
+  // Where IPA P Gothic is installed (and MS UI Gothic is not), the windows take it, under whatever
+  // name the locale gives it: under a Japanese locale it is "IPA Pゴシック" (a second run of this
+  // test, under ja_JP.UTF-8).
+  const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
+  const QStringList ipaNames = {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")};
+  const bool ipa = families.contains(ipaNames[0]) || families.contains(ipaNames[1]);
+  if (ipa && !families.contains(QStringLiteral("MS UI Gothic"))) {
+    EXPECT_TRUE(ipaNames.contains(font.family())) << font.family().toStdString();
+  }
 }
 
 }  // namespace
