@@ -38,7 +38,7 @@ int main() {
     auto start = std::chrono::steady_clock::now();
     extractLinks(page, u"http://www.example.jp/dir/index.html", links, events);
     size_t count = links.count;
-    routeLinks(links, 0, recent, routes, events);
+    routeLinks(links, MediaChoice{}, recent, routes, events);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     best = std::min(best, ms);
     total += ms;

@@ -46,6 +46,9 @@ inline constexpr int32_t kOrganizerThreshold = 85000;
 // Settings file: eight lines; reservation file: three lines.
 inline constexpr size_t kSettingsLineCount = 8;
 inline constexpr size_t kReservationLineCount = 3;
+// Line 7 of the settings: this text, trimmed, when the user chose today's kinds of video and
+// image; any other text (an empty line, as every older file has) means they were not chosen.
+inline constexpr const char16_t* kTodaysKindsLine = u"kinds=today";
 // Line 8 of the settings: a filler of this many characters, then the media option digit.
 inline constexpr size_t kMediaFillerLength = 21;
 

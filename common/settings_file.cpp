@@ -61,16 +61,19 @@ int mediaOptionOf(std::u16string_view text) {
   return static_cast<int>(LeadingNumber(text.substr(text.size() - 1)));
 }
 
+bool todaysKindsOf(std::u16string_view line7) { return trimmedView(line7) == kTodaysKindsLine; }
+
 double sizeFloorBytes(const CrawlerSettings& settings) { return LeadingNumber(settings.sizeFloorKb) * 1000.0; }
 
 CrawlerSettings settingsForSave(const CrawlerSettings& current, std::u16string_view pathBox,
-                                std::u16string_view sizeBox, std::optional<int> selectedOption) {
+                                std::u16string_view sizeBox, std::optional<int> selectedOption,
+                                bool todaysKinds) {
   std::vector<std::u16string> lines = current.lines();
   for (auto& line : lines) line = trimmed(line);
   CrawlerSettings s = CrawlerSettings::fromLines(lines);
   s.downloadFolder = trimmed(pathBox);
   s.sizeFloorKb = trimmed(sizeBox);
-  s.reserved.clear();
+  s.reserved = todaysKinds ? kTodaysKindsLine : u"";
   if (selectedOption) {
     s.mediaLine = s.mediaLine.substr(0, kMediaFillerLength) + static_cast<char16_t>(u'0' + *selectedOption);
   }

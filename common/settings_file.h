@@ -21,7 +21,7 @@ struct CrawlerSettings {
   std::u16string publisherPage;   // 4: informational
   std::u16string publisherPage2;  // 5: informational
   std::u16string contactMail;     // 6: informational
-  std::u16string reserved;        // 7: always written empty
+  std::u16string reserved;        // 7: kTodaysKindsLine when today's kinds are chosen, else empty
   std::u16string mediaLine;       // 8: 21-character filler, then the MediaOption digit
 
   std::vector<std::u16string> lines() const;
@@ -43,13 +43,18 @@ void writeSettings(const std::string& folder, const CrawlerSettings& settings);
 // The LeadingNumber of the text's last character as a whole number; 0 for an empty text.
 int mediaOptionOf(std::u16string_view text);
 
+// Whether line 7 chooses today's kinds of video and image: it is kTodaysKindsLine, trimmed.
+bool todaysKindsOf(std::u16string_view line7);
+
 // LeadingNumber of line 3 times 1000: the size floor in bytes.
 double sizeFloorBytes(const CrawlerSettings& settings);
 
 // The settings as the editor saves them: every line of `current` trimmed, line 1 the path box,
-// line 3 the (already corrected) size box, line 7 empty, line 8 cut to its first 21 characters
-// and followed by the digit of the selected option, or left alone when none is selected.
+// line 3 the (already corrected) size box, line 7 kTodaysKindsLine when today's kinds are chosen
+// and empty when not, line 8 cut to its first 21 characters and followed by the digit of the
+// selected option, or left alone when none is selected.
 CrawlerSettings settingsForSave(const CrawlerSettings& current, std::u16string_view pathBox,
-                                std::u16string_view sizeBox, std::optional<int> selectedOption);
+                                std::u16string_view sizeBox, std::optional<int> selectedOption,
+                                bool todaysKinds);
 
 }  // namespace harvalo

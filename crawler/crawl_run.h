@@ -14,6 +14,7 @@ struct CrawlRun {
   std::u16string downloadFolder;  // settings line 1 as read
   double sizeFloor = 0;           // bytes; a smaller download is deleted again
   int16_t mediaOption = 0;        // 0 keep all, 1 drop videos, 2 drop images, other: keep all
+  bool todaysKinds = false;       // settings line 7: today's kinds of video and image count too
   UrlStore store;                 // open for the whole crawl
   std::u16string currentUrl;      // the address of the current iteration, as chosen
   std::string pageText;           // the body of the page being fetched, as received

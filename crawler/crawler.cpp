@@ -134,6 +134,7 @@ void Crawler::startUp() {
     run_.downloadFolder = settings.downloadFolder;
     run_.sizeFloor = sizeFloorBytes(settings);
     run_.mediaOption = static_cast<int16_t>(mediaOptionOf(trimmed(settings.mediaLine)));
+    run_.todaysKinds = todaysKindsOf(settings.reserved);
   }
 
   // Files are saved only into a folder named in full: an empty or relative folder would put them
@@ -309,7 +310,7 @@ void Crawler::workThroughPage() {
   LinkRoutes routes;
   routes.download = [this](const std::u16string& link) { startDownload(link); };
   routes.storePage = [this](const std::u16string& link) { storePage(link); };
-  routeLinks(links_, run_.mediaOption, recentMedia_, routes, pump_);
+  routeLinks(links_, MediaChoice{run_.mediaOption, run_.todaysKinds}, recentMedia_, routes, pump_);
   fetchAhead();
   // One transfer at a time: the page is done when its downloads are, and the insertions that
   // waited for them. Several: the next page is decided while they finish.

@@ -2,6 +2,7 @@
 #include "download_name.h"
 
 #include "file.h"
+#include "media_kinds.h"
 #include "text.h"
 
 namespace harvalo {
@@ -61,6 +62,11 @@ std::optional<std::u16string> downloadName(std::u16string_view link, std::u16str
   std::u16string name = dayAndYear + u"-" + position + u"-" + hostLetters + u"-" + *tail;
   if (!isPlainFileName(name)) return std::nullopt;  // it could leave the folder, or is no file name here
   return name;
+}
+
+std::optional<std::u16string> mediaFileName(std::u16string_view link, bool todaysKinds, std::u16string_view today,
+                                             int32_t queueCursor) {
+  return downloadName(nameSourceOf(link, todaysKinds), today, queueCursor);
 }
 
 std::u16string keptCountText(long count) { return lastCharacters(u"    " + decimalText(count), 4); }

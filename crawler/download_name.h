@@ -32,6 +32,12 @@ std::optional<std::u16string> nameTail(std::u16string_view link);
 // also : * ? " < > | or a trailing dot or space).
 std::optional<std::u16string> downloadName(std::u16string_view link, std::u16string_view today, int32_t queueCursor);
 
+// The file name for a media link as routing chose it: with today's kinds chosen, a link that is
+// media only by its path is named from the path with its suffix in small letters, so the name ends
+// in that suffix ("…/clip.MP4?token=abc" is named as "…/clip.mp4"); every other link as above.
+std::optional<std::u16string> mediaFileName(std::u16string_view link, bool todaysKinds, std::u16string_view today,
+                                             int32_t queueCursor);
+
 // `count` right-aligned in four places: "   7"; a longer number shows its last four digits.
 std::u16string keptCountText(long count);
 

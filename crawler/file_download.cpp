@@ -49,7 +49,7 @@ void Crawler::startDownload(const std::u16string& link) {
   // A link without a host part, a path part or a name tail is abandoned like a failed transfer.
   // (The queue cursor in the name is that of the download's turn; it never decides whether there
   // is a name.)
-  if (!parts || !downloadName(link, today, plan_.cursor)) return;
+  if (!parts || !mediaFileName(link, run_.todaysKinds, today, plan_.cursor)) return;
 
   if (!downloadFolderReady_) {
     const char16_t separator = static_cast<char16_t>(pathSeparator());
@@ -132,7 +132,7 @@ void Crawler::finishDownload(Download& d) {
   // The steps of one download, in the order of a crawl of one transfer at a time; a failure of its
   // part file is raised here, at its turn. The name takes the queue cursor of the turn: where a
   // crawl of one transfer at a time stood when routing asked for the download.
-  std::optional<std::u16string> name = downloadName(d.link, d.today, run_.queueCursor);
+  std::optional<std::u16string> name = mediaFileName(d.link, run_.todaysKinds, d.today, run_.queueCursor);
   if (!name) {
     discardPartial(d);
     return;

@@ -10,9 +10,8 @@ namespace {
 constexpr std::array<std::u16string_view, 5> kDroppedSuffixes1 = {u".rar", u".txt", u".gif", u".pdf", u".zip"};
 constexpr std::array<std::u16string_view, 8> kDroppedSuffixes2 = {u".wma", u".mp3", u".wav", u".aif",
                                                                   u".cab", u".CAB", u".exe", u".EXE"};
-constexpr std::array<std::u16string_view, 7> kVideoSuffixes = {u".wmv", u".mpg", u"mpeg", u".asf",
-                                                               u".rm",  u".avi", u".mov"};
-constexpr std::array<std::u16string_view, 3> kImageSuffixes = {u".png", u".jpg", u"jpeg"};
+// With today's kinds chosen, a link whose path ends in ".gif" in any case is discarded too.
+constexpr std::u16string_view kGif = u".gif";
 
 bool endsWith(std::u16string_view text, std::u16string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -67,12 +66,11 @@ void pushRecent(std::array<std::u16string, 4>& window, const std::u16string& lin
 
 }  // namespace
 
-bool isVideoLink(std::u16string_view link) { return endsWithAny(link, kVideoSuffixes); }
-bool isImageLink(std::u16string_view link) { return endsWithAny(link, kImageSuffixes); }
-
-void routeLinks(PageLinks& links, int mediaOption, RecentMediaLinks& recent, const LinkRoutes& routes,
+void routeLinks(PageLinks& links, const MediaChoice& choice, RecentMediaLinks& recent, const LinkRoutes& routes,
                 EventPump& events) {
-  filterPass(links, events, [](std::u16string_view link) { return endsWithAny(link, kDroppedSuffixes1); });
+  filterPass(links, events, [&choice](std::u16string_view link) {
+    return endsWithAny(link, kDroppedSuffixes1) || (choice.todaysKinds && endsWithIgnoringCase(linkPath(link), kGif));
+  });
   filterPass(links, events, [](std::u16string_view link) { return endsWithAny(link, kDroppedSuffixes2); });
   static const auto passes = excludedTextPasses();
   for (const auto& texts : passes) {
@@ -88,16 +86,17 @@ void routeLinks(PageLinks& links, int mediaOption, RecentMediaLinks& recent, con
     std::u16string link;
     link.swap(links.entries[j]);
     if (link.empty()) continue;
-    bool video = isVideoLink(link);
+    const std::optional<MediaMatch> media = mediaKindOf(link, choice.todaysKinds);
+    const bool video = media && media->kind == MediaKind::kVideo;
     if (video && !isRecent(recent.videos, link)) {
-      if (mediaOption != kDropVideo) routes.download(link);
+      if (choice.mediaOption != kDropVideo) routes.download(link);
       pushRecent(recent.videos, link);
       events.yieldEvents();
     }
     events.yieldEvents();
-    bool image = isImageLink(link);
+    const bool image = media && media->kind == MediaKind::kImage;
     if (image && !isRecent(recent.images, link)) {
-      if (mediaOption != kDropImage) routes.download(link);
+      if (choice.mediaOption != kDropImage) routes.download(link);
       pushRecent(recent.images, link);
     }
     if (!video && !image) routes.storePage(link);

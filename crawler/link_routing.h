@@ -6,7 +6,9 @@
 //    is one of the four most recent of its kind is passed over, so a site that links the same file
 //    again and again gives one download.
 //  - Every other link goes to the URL store, which ignores an address it already holds.
-// Suffixes and texts compare exactly and case-sensitively: ".JPG" is a page link.
+// Suffixes and texts compare exactly and case-sensitively: ".JPG" is a page link. When the user
+// has chosen today's kinds, links are also media by their path's suffix in any case (".JPG",
+// "clip.mp4?token=1"; media_kinds.h), and a path ending in ".gif" in any case is discarded.
 #pragma once
 
 #include <array>
@@ -15,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "media_kinds.h"
 #include "page_links.h"
 
 namespace harvalo {
@@ -29,8 +32,12 @@ inline constexpr std::array<const char16_t*, 10> kExcludedSites = {
     u"outbrain.com",
 };
 
-bool isVideoLink(std::u16string_view link);
-bool isImageLink(std::u16string_view link);
+// What the settings choose: the media option (1 drops videos, 2 drops images, any other value
+// keeps both), and whether today's kinds of video and image count.
+struct MediaChoice {
+  int mediaOption = 0;
+  bool todaysKinds = false;
+};
 
 // The two windows of recently routed media links, newest first; they outlive a page.
 struct RecentMediaLinks {
@@ -43,9 +50,8 @@ struct LinkRoutes {
   std::function<void(const std::u16string& link)> storePage;  // a page address, queued
 };
 
-// Runs the filter passes and the routing pass over `links`, which ends all empty. `mediaOption`
-// 1 drops videos, 2 drops images, any other value keeps both.
-void routeLinks(PageLinks& links, int mediaOption, RecentMediaLinks& recent, const LinkRoutes& routes,
+// Runs the filter passes and the routing pass over `links`, which ends all empty.
+void routeLinks(PageLinks& links, const MediaChoice& choice, RecentMediaLinks& recent, const LinkRoutes& routes,
                 EventPump& events);
 
 }  // namespace harvalo

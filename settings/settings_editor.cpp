@@ -15,6 +15,8 @@ namespace harvalo {
 
 const char16_t* const kCautionText = u"( 注意 ) Harvaloは、終了して設定して下さい。起動した状態だと予期せぬエラーが発生します。　　　     設定を終了してからHarvaloを再起動して下さい！！！";
 
+const char16_t* const kTodaysKindsCaption = u"今の形式も集める（.mp4 .webm .webp など）";
+
 EditorLoad loadEditor(const std::string& folder, Platform& platform) {
   EditorLoad load;
   if (isMissingOrEmpty(joinPath(folder, kReservationFileName))) writeReservations(folder, ReservationList{});
@@ -38,6 +40,7 @@ EditorLoad loadEditor(const std::string& folder, Platform& platform) {
   load.data.sizeText = settings.sizeFloorKb;
   int option = mediaOptionOf(settings.mediaLine);
   if (option >= 0 && option <= 2) load.data.option = option;
+  load.data.todaysKinds = todaysKindsOf(settings.reserved);
   for (size_t i = 0; i < 3; ++i) load.data.reservations[i] = trimmed(reservations.lines[i]);
   return load;
 }
@@ -64,12 +67,13 @@ std::u16string correctedSizeText(const std::u16string& text) {
 }
 
 void saveEditor(const std::string& folder, std::u16string_view pathBox, std::u16string_view sizeBox,
-                std::optional<int> selectedOption, const std::array<std::u16string, 3>& reservationBoxes) {
+                std::optional<int> selectedOption, bool todaysKinds,
+                const std::array<std::u16string, 3>& reservationBoxes) {
   CrawlerSettings current = readSettings(folder);
   ReservationList reservations;
   for (size_t i = 0; i < 3; ++i) reservations.lines[i] = trimmed(reservationBoxes[i]);
   writeReservations(folder, reservations);
-  writeSettings(folder, settingsForSave(current, pathBox, sizeBox, selectedOption));
+  writeSettings(folder, settingsForSave(current, pathBox, sizeBox, selectedOption, todaysKinds));
 }
 
 }  // namespace harvalo

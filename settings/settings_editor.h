@@ -17,6 +17,7 @@ struct EditorData {
   std::u16string downloadFolder;  // settings line 1, as read
   std::u16string sizeText;        // settings line 3, as read
   std::optional<int> option;      // 0, 1 or 2 from line 8 as read (untrimmed); none for other values
+  bool todaysKinds = false;       // line 7 chooses today's kinds of video and image
   std::array<std::u16string, 3> reservations;  // trimmed
 };
 
@@ -48,9 +49,13 @@ std::optional<std::u16string> downloadFolderProblem(std::u16string_view pathBox)
 std::u16string correctedSizeText(const std::u16string& text);
 
 // A save: reads the settings (throws before anything is written when they cannot be read), writes
-// the reservation boxes trimmed, then the settings with the path box, the (corrected) size box and
-// the selected option.
+// the reservation boxes trimmed, then the settings with the path box, the (corrected) size box,
+// the selected option and the box of today's kinds.
 void saveEditor(const std::string& folder, std::u16string_view pathBox, std::u16string_view sizeBox,
-                std::optional<int> selectedOption, const std::array<std::u16string, 3>& reservationBoxes);
+                std::optional<int> selectedOption, bool todaysKinds,
+                const std::array<std::u16string, 3>& reservationBoxes);
+
+// The caption of the box that chooses today's kinds of video and image.
+extern const char16_t* const kTodaysKindsCaption;
 
 }  // namespace harvalo

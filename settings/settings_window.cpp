@@ -3,6 +3,7 @@
 #include "settings_window.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
@@ -53,7 +54,8 @@ SettingsWindow::SettingsWindow(std::string programFolder, Platform& platform)
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("Harvalo環境設定"));
   setFont(japaneseUiFont());
-  setFixedSize(twipsToPixels(this, 7845), twipsToPixels(this, 3630));
+  // The window of old was 3630 twips high; the row of today's kinds below it makes it 4035.
+  setFixedSize(twipsToPixels(this, 7845), twipsToPixels(this, 4035));
 
   label(this, "Label1", u"ダウンロードフォルダーの設定", 120, 120, 2535, 255);
   text1_ = textBox(this, "Text1", 120, 360, 4335, 270);
@@ -79,9 +81,10 @@ SettingsWindow::SettingsWindow(std::string programFolder, Platform& platform)
   options_[2] = control<QRadioButton>(this, "Option3", u"画像はすてる", 6360, 3120, 1455, 495);
   optionGroup_ = new QButtonGroup(this);
   for (int i = 0; i < 3; ++i) optionGroup_->addButton(options_[i], i);
+  check1_ = control<QCheckBox>(this, "Check1", kTodaysKindsCaption, 3480, 3660, 4335, 255);
 
   QWidget* order[] = {text1_, drive1_, dir1_, command1_, command2_, text2_, text3_, text4_, text5_,
-                      options_[0], options_[1], options_[2]};
+                      options_[0], options_[1], options_[2], check1_};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
   drive1_->onChange = [this] { dir1_->setPath(drive1_->rootPath()); };
@@ -127,6 +130,7 @@ bool SettingsWindow::load() {
   const bool present = !wanted.isEmpty() && !QDir::isRelativePath(wanted) && QDir(wanted).exists();
   text1_->setText(present ? dir1_->path() : line1);
   if (shown.option) options_[*shown.option]->setChecked(true);
+  check1_->setChecked(shown.todaysKinds);
   text1_->setFocus();
   return true;
 }
@@ -146,7 +150,7 @@ void SettingsWindow::saveAndClose() {
   }
   text2_->setText(toQString(correctedSizeText(boxText(text2_))));
   try {
-    saveEditor(folder_, boxText(text1_), boxText(text2_), selectedOption(),
+    saveEditor(folder_, boxText(text1_), boxText(text2_), selectedOption(), check1_->isChecked(),
                {boxText(text3_), boxText(text4_), boxText(text5_)});
   } catch (const Failure& failure) {
     platform_.messageBox(failureReport(failure), u"Harvalo環境設定");

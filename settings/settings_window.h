@@ -7,6 +7,7 @@
 #include <string>
 
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -56,6 +57,7 @@ class SettingsWindow : public QWidget {
   QPushButton* command2_;
   QRadioButton* options_[3];
   QButtonGroup* optionGroup_;
+  QCheckBox* check1_;
   bool failed_ = false;
 };
 

@@ -18,7 +18,7 @@ constexpr const wchar_t* kClassName = L"HarvaloForm3";
 constexpr const char16_t* kTitle = u"Harvalo環境設定";
 enum : int {
   kText1 = 101, kDrive1, kDir1, kText2, kText3, kText4, kText5, kCommand1, kCommand2, kOption1, kOption2, kOption3,
-  kLabel1, kLabel2, kLabel3, kLabel4, kLabel6,
+  kLabel1, kLabel2, kLabel3, kLabel4, kLabel6, kCheck1,
 };
 
 HWND control(HWND window, const wchar_t* kind, const std::u16string& text, DWORD style, int id, int left, int top,
@@ -69,7 +69,8 @@ SettingsWindowWin32::SettingsWindowWin32(std::string programFolder, Platform& pl
     : folder_(std::move(programFolder)), platform_(platform) {
   window_ = createProgramWindow(kClassName, kTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                 &SettingsWindowWin32::procedure, this);
-  sizeClientInTwips(window_, 7845, 3630);
+  // The window of old was 3630 twips high; the row of today's kinds below it makes it 4035.
+  sizeClientInTwips(window_, 7845, 4035);
 
   // Labels first; then the controls in the order of the Tab key, which is the order of creation.
   control(window_, L"STATIC", u"ダウンロードフォルダーの設定", SS_LEFT, kLabel1, 120, 120, 2535, 255);
@@ -92,6 +93,9 @@ SettingsWindowWin32::SettingsWindowWin32(std::string programFolder, Platform& pl
   options_[0] = control(window_, L"BUTTON", u"全ファイル", WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, kOption1, 3480, 3240, 1095, 255);
   options_[1] = control(window_, L"BUTTON", u"動画はすてる", BS_AUTORADIOBUTTON, kOption2, 4920, 3120, 1335, 495);
   options_[2] = control(window_, L"BUTTON", u"画像はすてる", BS_AUTORADIOBUTTON, kOption3, 6360, 3120, 1455, 495);
+  // A group of its own after the option buttons, so the Tab key reaches it from them.
+  check1_ = control(window_, L"BUTTON", kTodaysKindsCaption, WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, kCheck1, 3480,
+                    3660, 4335, 255);
   useFont(window_, japaneseUiFont(window_));
   fillDrives();
 }
@@ -243,6 +247,7 @@ bool SettingsWindowWin32::load() {
   const bool present = isAbsolutePath(utf8Path(wanted)) && isFolder(wanted);
   SetWindowTextW(text1_, present ? currentFolder_.c_str() : line1.c_str());
   if (shown.option) SendMessageW(options_[*shown.option], BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(check1_, BM_SETCHECK, shown.todaysKinds ? BST_CHECKED : BST_UNCHECKED, 0);
   SetFocus(text1_);
   return true;
 }
@@ -264,7 +269,7 @@ void SettingsWindowWin32::saveAndClose() {
   SetWindowTextW(text2_, wideText(correctedSizeText(windowText(text2_))).c_str());
   try {
     saveEditor(folder_, windowText(text1_), windowText(text2_), selectedOption(),
-               {windowText(text3_), windowText(text4_), windowText(text5_)});
+               SendMessageW(check1_, BM_GETCHECK, 0, 0) == BST_CHECKED, {windowText(text3_), windowText(text4_), windowText(text5_)});
   } catch (const Failure& failure) {
     platform_.messageBox(failureReport(failure), kTitle);
     failed_ = true;

@@ -45,6 +45,7 @@ class SettingsWindowWin32 {
   HWND window_ = nullptr;
   HWND text1_, drive1_, dir1_, text2_, text3_, text4_, text5_, command1_, command2_;
   HWND options_[3];
+  HWND check1_;
   std::wstring currentFolder_;
   std::vector<std::wstring> listedFolders_;  // the folder of each line of the folder list
   std::vector<std::wstring> drives_;         // the root of each line of the drive list

@@ -15,9 +15,10 @@ CrawlerFixture::CrawlerFixture() : server(site.path(), site.file("requests.log")
   std::filesystem::create_directory(downloadFolder());
 }
 
-void CrawlerFixture::writeSettings(const std::string& floorKb, int mediaOption) {
+void CrawlerFixture::writeSettings(const std::string& floorKb, int mediaOption, const std::u16string& line7) {
   CrawlerSettings settings = defaultSettings(downloadFolder(), u"01-23-2004");
   settings.sizeFloorKb = fromUtf8(floorKb);
+  settings.reserved = line7;
   if (mediaOption >= 0) settings.mediaLine += decimalText(mediaOption);
   harvalo::writeSettings(folder.path(), settings);
 }

@@ -20,8 +20,9 @@ class CrawlerFixture {
  public:
   CrawlerFixture();
 
-  // Settings with the download folder `downloads` in the program folder and the size floor.
-  void writeSettings(const std::string& floorKb, int mediaOption = -1);
+  // Settings with the download folder `downloads` in the program folder and the size floor; line 7
+  // as given (kinds=today chooses today's kinds of video and image).
+  void writeSettings(const std::string& floorKb, int mediaOption = -1, const std::u16string& line7 = u"");
   // The reservation file with `address` in line 1.
   void reserve(const std::string& address);
   // Runs a crawler to its end.

@@ -1,8 +1,9 @@
 // The crawl with several transfers in flight against the crawl of one transfer at a time, on a real
 // server on 127.0.0.1: a generated site with extra pages (repeated media, files of one name in two
 // folders, media below the floor, a download that fails, a slow page), answered at once, and
-// answered after random waits so that transfers in flight end in a scrambled order. Every file the
-// crawls leave, and the kept counts they show, must be the same, byte for byte.
+// answered after random waits so that transfers in flight end in a scrambled order; and a site with
+// today's kinds, crawled with them chosen. Every file the crawls leave, and the kept counts they
+// show, must be the same, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,12 +33,14 @@ struct Outcome {
   std::u16string lastWord;
 };
 
-Outcome crawl(const TestHttpServer& server, const std::string& requestLog, CrawlLimits limits) {
+Outcome crawl(const TestHttpServer& server, const std::string& requestLog, CrawlLimits limits,
+              const std::u16string& line7 = u"") {
   TempFolder program;
   const std::string downloads = program.file("downloads");
   std::filesystem::create_directory(downloads);
   CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
   settings.sizeFloorKb = std::u16string(1, u'8');  // 8 kB: some files of the site fall below
+  settings.reserved = line7;
   writeSettings(program.path(), settings);
   program.write("yoyaku.txt", server.url("/extra.html") + "\r\n\r\n\r\n");
   std::ofstream(requestLog, std::ios::trunc).close();  // the requests of this crawl only
@@ -104,6 +107,44 @@ TEST_P(DifferentialCrawlTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
   EXPECT_EQ(several.lastWord, one.lastWord);
   std::printf("%zu records, %zu files kept, %zu requests\n", one.store.size() / 192, one.downloads.size(),
               one.requests.size());
+}
+
+// The same with today's kinds chosen: media by their path's suffix in any case, one name from two
+// folders, one below the floor, a ".GIF" discarded, and a query after the suffix.
+TEST_P(DifferentialCrawlTest, WithTodaysKindsChosenSeveralTransfersLeaveWhatOneAtATimeLeaves) {
+  TempFolder work;
+  const std::string site = work.file("site");
+  const std::string log = work.file("requests.log");
+  std::filesystem::create_directories(site);
+  TestHttpServer server(site, log, GetParam(), 9);
+  generateSite(site, server.port(), 60, 13);
+  for (const char* folder : {"x", "y"}) std::filesystem::create_directories(site + "/" + folder);
+  work.write("site/x/clip.MP4", std::string(9000, 'x'));
+  work.write("site/y/clip.mp4", std::string(9500, 'y'));
+  work.write("site/photo.WEBP", std::string(8500, 'p'));
+  work.write("site/tiny.webp", std::string(300, 't'));
+  work.write("site/anim.GIF", std::string(9000, 'g'));
+  std::string extra;
+  for (int i = 0; i < 2; ++i) {
+    extra += "<a href=\"x/clip.MP4?x=1\"><a href=\"y/clip.mp4\"><a href=\"photo.WEBP#top\"><a href=\"tiny.webp\">\r\n";
+  }
+  extra += "<a href=\"anim.GIF\"><a href=\"" + server.url("/_/reset?name=broken.webm") + "\">\r\n";
+  extra += "<a href=\"index.html\">\r\n";
+  work.write("site/extra.html", extra);
+
+  const Outcome one = crawl(server, log, CrawlLimits::oneAtATime(), u"kinds=today");
+  ASSERT_EQ(one.lastWord, u"調査完了です！！");
+  ASSERT_GT(one.store.size(), 60u * 192);
+  ASSERT_TRUE(std::any_of(one.downloads.begin(), one.downloads.end(),
+                          [](const auto& file) { return file.first.size() > 9 && file.first.substr(file.first.size() - 9) == "-clip.mp4"; }));
+  const Outcome several = crawl(server, log, CrawlLimits{}, u"kinds=today");
+  EXPECT_TRUE(several.store == one.store) << "the stores differ";
+  EXPECT_EQ(several.pageFile, one.pageFile);
+  EXPECT_EQ(several.reservations, one.reservations);
+  EXPECT_EQ(several.downloads, one.downloads);
+  EXPECT_EQ(several.counts, one.counts);
+  EXPECT_EQ(several.requests, one.requests);
+  EXPECT_EQ(several.lastWord, one.lastWord);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DifferentialCrawlTest, ::testing::Values(0, 30),

@@ -1,5 +1,5 @@
 // Download names and link splitting: the worked example, the crawl position, the host letters,
-// the name tail, and names that could leave the download folder.
+// the name tail, names of today's kinds, and names that could leave the download folder.
 #include "download_name.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +44,41 @@ TEST(DownloadNameTest, Names) {
     auto name = downloadName(c.link, u"01-23-2004", c.cursor);
     EXPECT_EQ(name.value_or(u""), c.name) << std::string(c.link.begin(), c.link.end());
   }
+}
+
+// With today's kinds chosen, a file kept for its path's suffix is named from its path, and its name
+// ends in that suffix in small letters; a link that is media by the classic rule keeps its name.
+TEST(DownloadNameTest, NamesOfTodaysKinds) {
+  struct Case {
+    std::u16string link;
+    std::u16string name;  // empty: no name
+  } cases[] = {
+      {u"http://cdn.example.com/v/clip.mp4?token=abc", u"23-2004-000004-cde-clip.mp4"},
+      {u"http://cdn.example.com/v/clip.MP4?x=1", u"23-2004-000004-cde-clip.mp4"},
+      {u"http://cdn.example.com/v/Clip.WebM#t=10", u"23-2004-000004-cde-Clip.webm"},
+      {u"http://www.example.jp/p/IMG_0001.JPG", u"23-2004-000004-wwe-IMG_0001.jpg"},
+      {u"http://www.example.jp/p/a.b.WEBP?w=1", u"23-2004-000004-wwe-b.webp"},  // the tail rule, on the path
+      {u"http://www.example.jp/p/photo.jpg?w=800", u"23-2004-000004-wwe-photo.jpg"},
+      {u"http://www.example.jp/p/photo.JPEG", u"23-2004-000004-wwe-photo.jpeg"},
+      {u"https://commons.example.org/a/photo01.Jfif", u"23-2004-000004-coo-photo01.jfif"},
+      // Media by the classic rule: named from the whole link, as without the choice.
+      {u"http://www.example.jp/show?id=77.jpg", u"23-2004-000004-wwe-77.jpg"},
+      {u"http://www.example.jp/a.jpg?b.jpg", u"23-2004-000004-wwe-b.jpg"},
+      // The path is too short for a tail: no name, as for any link.
+      {u"http://h/v.mp4?token=abcdefgh", u""},
+  };
+  for (const auto& c : cases) {
+    auto name = mediaFileName(c.link, true, u"01-23-2004", 5);
+    EXPECT_EQ(name.value_or(u""), c.name) << toUtf8(c.link);
+  }
+  // Without the choice every link is named as downloadName names it.
+  for (const std::u16string link : {u"http://www.example.jp/p/IMG_0001.JPG", u"http://cdn.example.com/v/c.mp4?t=a1234"}) {
+    EXPECT_EQ(mediaFileName(link, false, u"01-23-2004", 5), downloadName(link, u"01-23-2004", 5)) << toUtf8(link);
+  }
+#ifdef _WIN32
+  // A path that holds a character Windows refuses gives no name, as for any link.
+  EXPECT_FALSE(mediaFileName(u"http://www.example.jp/p/a:b.mp4?x=1", true, u"01-23-2004", 5).has_value());
+#endif
 }
 
 TEST(DownloadNameTest, NamesNeverHoldASeparator) {

@@ -1,9 +1,10 @@
-// Link filters and routing: which links are discarded, downloaded or stored, the recent-link
-// windows, and the media option.
+// Link filters and routing: which links are discarded, downloaded or stored, with and without
+// today's kinds, the recent-link windows, and the media option.
 #include "link_routing.h"
 
 #include <gtest/gtest.h>
 
+#include "cp932.h"
 #include "scripted_platform.h"
 
 namespace harvalo {
@@ -14,7 +15,7 @@ struct Routed {
   std::vector<std::u16string> pages;
 };
 
-Routed route(const std::vector<std::u16string>& input, int mediaOption, RecentMediaLinks& recent,
+Routed route(const std::vector<std::u16string>& input, MediaChoice choice, RecentMediaLinks& recent,
              long* yields = nullptr) {
   PageLinks links;
   links.entries = input;
@@ -24,15 +25,20 @@ Routed route(const std::vector<std::u16string>& input, int mediaOption, RecentMe
   routes.download = [&](const std::u16string& link) { routed.downloads.push_back(link); };
   routes.storePage = [&](const std::u16string& link) { routed.pages.push_back(link); };
   ScriptedPlatform platform;
-  routeLinks(links, mediaOption, recent, routes, platform);
+  routeLinks(links, choice, recent, routes, platform);
   for (size_t j = 0; j < links.count; ++j) EXPECT_TRUE(links.entries[j].empty());
   if (yields) *yields = platform.yields;
   return routed;
 }
 
-Routed route(const std::vector<std::u16string>& input, int mediaOption = 0) {
+Routed route(const std::vector<std::u16string>& input, MediaChoice choice = {}) {
   RecentMediaLinks recent;
-  return route(input, mediaOption, recent);
+  return route(input, choice, recent);
+}
+
+char whereRouted(const std::u16string& link, MediaChoice choice) {
+  Routed routed = route({link}, choice);
+  return !routed.downloads.empty() ? 'd' : !routed.pages.empty() ? 'p' : 'x';
 }
 
 TEST(LinkRoutingTest, EachLinkGoesWhereItsSuffixAndTextSendIt) {
@@ -63,6 +69,61 @@ TEST(LinkRoutingTest, EachLinkGoesWhereItsSuffixAndTextSendIt) {
   }
 }
 
+// Today's kinds: off, exactly the table above; on, every suffix in any case on the link's path,
+// ".gif" in any case still discarded, and what the classic rule makes media stays media.
+TEST(LinkRoutingTest, TodaysKindsCountOnlyWhenChosen) {
+  struct Case {
+    std::u16string link;
+    char off, on;  // d download, p page store, x discarded
+  } cases[] = {
+      {u"http://h/a.mp4", 'p', 'd'},          {u"http://h/a.m4v", 'p', 'd'},          {u"http://h/a.webm", 'p', 'd'},
+      {u"http://h/a.mkv", 'p', 'd'},          {u"http://h/a.ogv", 'p', 'd'},          {u"http://h/a.webp", 'p', 'd'},
+      {u"http://h/a.avif", 'p', 'd'},         {u"http://h/a.bmp", 'p', 'd'},          {u"http://h/a.jfif", 'p', 'd'},
+      {u"http://h/a.MP4", 'p', 'd'},          {u"http://h/a.JPG", 'p', 'd'},          {u"http://h/a.MOV", 'p', 'd'},
+      {u"http://h/a.Jpeg", 'p', 'd'},         {u"http://h/a.RM", 'p', 'd'},           {u"http://h/A.WEBP", 'p', 'd'},
+      {u"http://h/clip.mp4?token=abc", 'p', 'd'}, {u"http://h/clip.MP4?x=1", 'p', 'd'},
+      {u"http://h/clip.webm#t=10", 'p', 'd'}, {u"http://h/p.jpg?w=800", 'p', 'd'},   {u"http://h/p.png#top", 'p', 'd'},
+      {u"http://h/a.mp4?b=c#d", 'p', 'd'},
+      // The classic kinds, exactly at the end of the link, whatever the path.
+      {u"http://h/a.jpg", 'd', 'd'},          {u"http://h/a.mpeg", 'd', 'd'},         {u"http://h/view?f=b.jpg", 'd', 'd'},
+      // Not media: the suffix must end the path.
+      {u"http://h/a.html?f=b.mp4", 'p', 'p'}, {u"http://h/a.mp4.html", 'p', 'p'},    {u"http://h/a.mp4/", 'p', 'p'},
+      {u"http://h/mp4", 'p', 'p'},            {u"http://h/a.html#b.webp", 'p', 'p'}, {u"http://h/?a.mp4", 'p', 'p'},
+      // ".gif" stays discarded, in any case once chosen; the other discarded suffixes stay exact.
+      {u"http://h/a.gif", 'x', 'x'},          {u"http://h/a.GIF", 'p', 'x'},          {u"http://h/a.gif?x=1", 'p', 'x'},
+      {u"http://h/a.Gif#top", 'p', 'x'},      {u"http://h/a.mp3", 'x', 'x'},          {u"http://h/a.MP3", 'p', 'p'},
+      // The excluded texts apply first, as before.
+      {u"http://h/gay.mp4", 'x', 'x'},        {u"http://h/a.php?f=b.mp4", 'x', 'x'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(whereRouted(c.link, {0, false}), c.off) << toUtf8(c.link);
+    EXPECT_EQ(whereRouted(c.link, {0, true}), c.on) << toUtf8(c.link);
+  }
+}
+
+TEST(LinkRoutingTest, TodaysKindsWithTheMediaOptionAndTheRecentLinks) {
+  const std::u16string mp4 = u"http://h/v.MP4?x=1", webm = u"http://h/v.webm", webp = u"http://h/i.webp",
+                       jpg = u"http://h/I.JPG", p = u"http://h/p.html";
+  struct Case {
+    int option;
+    std::vector<std::u16string> downloads;
+  } cases[] = {{0, {mp4, webm, webp, jpg}}, {1, {webp, jpg}}, {2, {mp4, webm}}, {5, {mp4, webm, webp, jpg}}};
+  for (const Case& c : cases) {
+    RecentMediaLinks recent;
+    Routed routed = route({mp4, webm, webp, jpg, p}, {c.option, true}, recent);
+    EXPECT_EQ(routed.downloads, c.downloads) << c.option;
+    EXPECT_EQ(routed.pages, std::vector<std::u16string>{p});  // dropped kinds do not go to the store
+    EXPECT_EQ(recent.videos[0], webm);
+    EXPECT_EQ(recent.videos[1], mp4);
+    EXPECT_EQ(recent.images[0], jpg);
+  }
+  // The recent-link windows compare whole links: the same link again is passed over, another
+  // query of the same file is another link.
+  RecentMediaLinks recent;
+  Routed routed = route({mp4, mp4, u"http://h/v.MP4?x=2", mp4}, {0, true}, recent);
+  EXPECT_EQ(routed.downloads, (std::vector<std::u16string>{mp4, u"http://h/v.MP4?x=2"}));
+}
+
 TEST(LinkRoutingTest, EveryExcludedSiteIsDiscarded) {
   for (const char16_t* site : kExcludedSites) {
     std::u16string domain = site;
@@ -86,8 +147,8 @@ TEST(LinkRoutingTest, RecentLinksArePassedOver) {
   // Videos have their own window, and the windows outlive a page.
   RecentMediaLinks recent;
   const std::u16string v = u"http://h/v.mpg";
-  EXPECT_EQ(route({v, a}, 0, recent).downloads.size(), 2u);
-  EXPECT_TRUE(route({v, a}, 0, recent).downloads.empty());
+  EXPECT_EQ(route({v, a}, {}, recent).downloads.size(), 2u);
+  EXPECT_TRUE(route({v, a}, {}, recent).downloads.empty());
   EXPECT_EQ(recent.videos[0], v);
   EXPECT_EQ(recent.images[0], a);
 }
@@ -100,7 +161,7 @@ TEST(LinkRoutingTest, MediaOptions) {
   } cases[] = {{0, {v, i}}, {1, {i}}, {2, {v}}, {3, {v, i}}, {9, {v, i}}};
   for (const Case& c : cases) {
     RecentMediaLinks recent;
-    Routed routed = route({v, i, p}, c.option, recent);
+    Routed routed = route({v, i, p}, {c.option, false}, recent);
     EXPECT_EQ(routed.downloads, c.downloads) << c.option;
     EXPECT_EQ(routed.pages, std::vector<std::u16string>{p});  // media links never go to the store
     EXPECT_EQ(recent.videos[0], v);  // dropped kinds still enter their window
@@ -117,7 +178,7 @@ TEST(LinkRoutingTest, EmptyEntriesLeadToNoCall) {
 TEST(LinkRoutingTest, YieldsAfterEveryEntryOfEveryPass) {
   long yields = 0;
   RecentMediaLinks recent;
-  route({u"http://h/a.html", u"http://h/v.mpg", u""}, 0, recent, &yields);
+  route({u"http://h/a.html", u"http://h/v.mpg", u""}, {}, recent, &yields);
   // 25 filter passes over 3 entries, one yield per non-empty link, one more after the video.
   EXPECT_EQ(yields, 25 * 3 + 2 + 1);
 }

@@ -1,14 +1,17 @@
 // The settings file: defaults byte for byte, the eight-line read with its failures, the media
-// option and size floor as each reader takes them, and the editor's save rules for line 8.
+// option and size floor as each reader takes them, the choice of today's kinds in line 7, and the
+// editor's save rules.
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
 
+#include "cp932.h"
 #include "failure.h"
 #include "formats.h"
 #include "decimal_comma_locale.h"
 #include "temp_folder.h"
 #include "store_fixtures.h"
+#include "text_file.h"
 
 namespace harvalo {
 namespace {
@@ -113,7 +116,7 @@ TEST(SettingsFileTest, SaveRules) {
   current.publisherPage = u"  page  ";
   current.reserved = u"something";
 
-  CrawlerSettings saved = settingsForSave(current, u"  /new/folder ", u" 30kb ", 1);
+  CrawlerSettings saved = settingsForSave(current, u"  /new/folder ", u" 30kb ", 1, false);
   EXPECT_EQ(saved.downloadFolder, u"/new/folder");
   EXPECT_EQ(saved.sizeFloorKb, u"30kb");
   EXPECT_EQ(saved.publisherPage, u"page");
@@ -121,15 +124,50 @@ TEST(SettingsFileTest, SaveRules) {
   EXPECT_EQ(saved.mediaLine, u"harvalomediaselection1");
 
   // The line keeps its first 21 characters: a longer line loses its old digit.
-  EXPECT_EQ(settingsForSave(saved, u"/", u"10", 2).mediaLine, u"harvalomediaselection2");
+  EXPECT_EQ(settingsForSave(saved, u"/", u"10", 2, false).mediaLine, u"harvalomediaselection2");
   // A shorter line grows by one character per save, up to 22.
   current.mediaLine = u"short";
-  CrawlerSettings grown = settingsForSave(current, u"/", u"10", 0);
+  CrawlerSettings grown = settingsForSave(current, u"/", u"10", 0, false);
   EXPECT_EQ(grown.mediaLine, u"short0");
-  EXPECT_EQ(settingsForSave(grown, u"/", u"10", 0).mediaLine, u"short00");
+  EXPECT_EQ(settingsForSave(grown, u"/", u"10", 0, false).mediaLine, u"short00");
   // No option selected: the line stays, trimmed.
   current.mediaLine = u"  harvalomediaselection7  ";
-  EXPECT_EQ(settingsForSave(current, u"/", u"10", std::nullopt).mediaLine, u"harvalomediaselection7");
+  EXPECT_EQ(settingsForSave(current, u"/", u"10", std::nullopt, false).mediaLine, u"harvalomediaselection7");
+}
+
+TEST(SettingsFileTest, Line7ChoosesTodaysKindsOnlyByItsOwnText) {
+  struct Case {
+    std::u16string line7;
+    bool chosen;
+  } cases[] = {
+      {u"kinds=today", true},   {u"  kinds=today  ", true}, {u"", false},          {u"something", false},
+      {u"kinds=today1", false}, {u"Kinds=Today", false},    {u"kinds = today", false}, {u"1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(todaysKindsOf(c.line7), c.chosen) << toUtf8(c.line7);
+
+  // A save writes the text when the box is ticked and an empty line when it is not, whatever the
+  // line held; the other lines are what they would be without the box.
+  TempFolder folder;
+  CrawlerSettings current = defaultSettings("/old", u"01-23-2004");
+  current.reserved = u"a user's note";
+  CrawlerSettings on = settingsForSave(current, u"/new", u"30", 1, true);
+  CrawlerSettings off = settingsForSave(current, u"/new", u"30", 1, false);
+  EXPECT_EQ(on.reserved, u"kinds=today");
+  EXPECT_EQ(off.reserved, u"");
+  off.reserved = on.reserved;
+  EXPECT_EQ(off, on);
+  // Round trip through the file: still eight lines, line 7 read back as chosen, and saved again
+  // unchanged by a save that keeps the box ticked.
+  writeSettings(folder.path(), on);
+  const std::string bytes = folder.read("mirusu.ini");
+  EXPECT_EQ(splitLines(bytes).size(), 8u);
+  EXPECT_EQ(splitLines(bytes)[6], "kinds=today");
+  CrawlerSettings read = readSettings(folder.path());
+  EXPECT_TRUE(todaysKindsOf(read.reserved));
+  writeSettings(folder.path(), settingsForSave(read, read.downloadFolder, read.sizeFloorKb, 1, true));
+  EXPECT_EQ(folder.read("mirusu.ini"), bytes);
+  // The defaults of a new file leave the kinds unchosen.
+  EXPECT_FALSE(todaysKindsOf(defaultSettings("/p", u"01-23-2004").reserved));
 }
 
 TEST(SettingsFileTest, UnencodableCharactersAreWrittenAsQuestionMarks) {

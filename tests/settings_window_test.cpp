@@ -1,8 +1,9 @@
 // The settings window with Qt Test under the offscreen platform, on a temporary program folder
 // with a stand-in sinki: the first run, a later run, the size box, line 8, reservations, folder
 // choice, closing without saving, read errors, a sinki that cannot start, a folder that is gone,
-// long text kept whole, download folders that cannot be saved, the layout.
+// long text kept whole, download folders that cannot be saved, the box of today's kinds, the layout.
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -27,9 +28,9 @@ using harvalo::testing::TempFolder;
 
 namespace {
 
-const std::string kDefaultsFor(const std::string& folder, const std::string& line8) {
+const std::string kDefaultsFor(const std::string& folder, const std::string& line8, const std::string& line7 = "") {
   return folder + "\r\n01-23-2004\r\n26\r\nhttp://harvalo.example.jp/\r\nhttp://harvalo.example.jp/support/\r\n"
-                  "support@harvalo.example.jp\r\n\r\n" + line8 + "\r\n";
+                  "support@harvalo.example.jp\r\n" + line7 + "\r\n" + line8 + "\r\n";
 }
 
 int64_t modifiedNanoseconds(const std::string& path) {
@@ -82,8 +83,8 @@ class SettingsWindowTest : public QObject {
     return open([](const TempFolder&) {});
   }
   static void writeFiles(const TempFolder& folder, const std::string& line8 = "harvalomediaselection",
-                         const std::string& line1 = "") {
-    folder.write("mirusu.ini", kDefaultsFor(line1.empty() ? folder.path() : line1, line8));
+                         const std::string& line1 = "", const std::string& line7 = "") {
+    folder.write("mirusu.ini", kDefaultsFor(line1.empty() ? folder.path() : line1, line8, line7));
     folder.write("yoyaku.txt", "\r\n\r\n\r\n");
   }
 
@@ -114,6 +115,8 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(o.text("Text4"), QString());
     QCOMPARE(o.text("Text5"), QString());
     QVERIFY(o.find<QRadioButton>("Option1")->isChecked());
+    QVERIFY(!o.find<QCheckBox>("Check1")->isChecked());
+    QCOMPARE(settings[6], std::string());
     QVERIFY(messages_.empty());
     QVERIFY(o.window->isVisible());
   }
@@ -195,6 +198,42 @@ class SettingsWindowTest : public QObject {
     if (choose >= 0) o.click(choose == 0 ? "Option1" : choose == 1 ? "Option2" : "Option3");
     o.click("Command2");
     QCOMPARE(QString::fromStdString(splitLines(o.read("mirusu.ini"))[7]), saved);
+  }
+
+  // The box of today's kinds: ticked only by its own text in line 7; a save writes that text or an
+  // empty line and touches no other line; a file whose line 7 holds anything else reads as off.
+  void todaysKindsBox_data() {
+    QTest::addColumn<QString>("line7");
+    QTest::addColumn<bool>("checkedAtLoad");
+    QTest::addColumn<bool>("click");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("older file, left") << "" << false << false << "";
+    QTest::newRow("older file, ticked") << "" << false << true << "kinds=today";
+    QTest::newRow("chosen, left") << "kinds=today" << true << false << "kinds=today";
+    QTest::newRow("chosen with blanks") << "  kinds=today " << true << false << "kinds=today";
+    QTest::newRow("chosen, cleared") << "kinds=today" << true << true << "";
+    QTest::newRow("a user's note") << "my note" << false << false << "";
+    QTest::newRow("other case") << "KINDS=TODAY" << false << true << "kinds=today";
+  }
+  void todaysKindsBox() {
+    QFETCH(QString, line7);
+    QFETCH(bool, checkedAtLoad);
+    QFETCH(bool, click);
+    QFETCH(QString, saved);
+    Opened o = open([&](const TempFolder& f) { writeFiles(f, "harvalomediaselection1", "", line7.toStdString()); });
+    auto* box = o.find<QCheckBox>("Check1");
+    QCOMPARE(box->isChecked(), checkedAtLoad);
+    std::vector<std::string> before = splitLines(o.read("mirusu.ini"));
+    if (click) o.click("Check1");
+    QCOMPARE(box->isChecked(), checkedAtLoad != click);
+    o.click("Command2");
+    QVERIFY(o.closed);
+    std::vector<std::string> after = splitLines(o.read("mirusu.ini"));
+    QCOMPARE(after.size(), size_t{8});
+    QCOMPARE(QString::fromStdString(after[6]), saved);
+    QCOMPARE(after[7], std::string("harvalomediaselection1"));  // the option buttons are a group of their own
+    after[6] = before[6] = "";
+    QCOMPARE(after, before);
   }
 
   void reservationsWithBlanks() {
@@ -363,7 +402,7 @@ class SettingsWindowTest : public QObject {
     SettingsWindow& w = *o.window;
     auto px = [&](int twips) { return twipsToPixels(&w, twips); };
     QCOMPARE(w.windowTitle(), QStringLiteral("Harvalo環境設定"));
-    QCOMPARE(w.size(), QSize(px(7845), px(3630)));
+    QCOMPARE(w.size(), QSize(px(7845), px(4035)));
     struct Place {
       const char* name;
       int left, top, width, height;
@@ -386,6 +425,7 @@ class SettingsWindowTest : public QObject {
         {"Option1", 3480, 3240, 1095, 255, "全ファイル"},
         {"Option2", 4920, 3120, 1335, 495, "動画はすてる"},
         {"Option3", 6360, 3120, 1455, 495, "画像はすてる"},
+        {"Check1", 3480, 3660, 4335, 255, "今の形式も集める（.mp4 .webm .webp など）"},
     };
     for (const Place& p : places) {
       QWidget* c = o.find<QWidget>(p.name);
@@ -405,7 +445,7 @@ class SettingsWindowTest : public QObject {
     QVERIFY(!o.find<QRadioButton>("Option2")->isChecked());
     // Focus order.
     const char* order[] = {"Text1", "Drive1", "Dir1", "Command1", "Command2", "Text2", "Text3", "Text4",
-                           "Text5", "Option1", "Option2", "Option3"};
+                           "Text5", "Option1", "Option2", "Option3", "Check1", "Text1"};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
       QWidget* next = o.find<QWidget>(order[i])->nextInFocusChain();
       while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();

@@ -1,6 +1,7 @@
 // The settings window on the Win32 API (under Wine here), on a temporary program folder: controls
 // at their places, the order of the Tab key, the folder list (a click shows the current folder, a
-// double click or Enter opens one, the drive list moves it), a refused download folder, a save.
+// double click or Enter opens one, the drive list moves it), a refused download folder, a save, the
+// box of today's kinds.
 #include "settings_window_win32.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace harvalo {
 namespace {
 
 enum : int { kText1 = 101, kDrive1, kDir1, kText2, kText3, kText4, kText5, kCommand1, kCommand2, kOption1, kOption2, kOption3 };
+constexpr int kCheck1 = 118;
 
 class SettingsWindowWin32Test : public ::testing::Test {
  protected:
@@ -53,7 +55,8 @@ TEST_F(SettingsWindowWin32Test, LayoutAndTheOrderOfTheTabKey) {
   struct Place {
     int id, left, top, width;
   } places[] = {{kText1, 120, 360, 4335}, {kDir1, 120, 1080, 3015}, {kText2, 4920, 360, 495}, {kText3, 3360, 1080, 4335},
-                {kCommand2, 3360, 2160, 2055}, {kCommand1, 5640, 2160, 2055}, {kOption1, 3480, 3240, 1095}};
+                {kCommand2, 3360, 2160, 2055}, {kCommand1, 5640, 2160, 2055}, {kOption1, 3480, 3240, 1095},
+                {kCheck1, 3480, 3660, 4335}};
   for (const Place& p : places) {
     RECT rect;
     GetWindowRect(item(p.id), &rect);
@@ -62,11 +65,17 @@ TEST_F(SettingsWindowWin32Test, LayoutAndTheOrderOfTheTabKey) {
     EXPECT_EQ(rect.top, px(p.top)) << p.id;
     EXPECT_EQ(rect.right - rect.left, px(p.width)) << p.id;
   }
-  const int order[] = {kText1, kDrive1, kDir1, kCommand1, kCommand2, kText2, kText3, kText4, kText5, kOption2};
+  RECT client;
+  GetClientRect(form, &client);
+  EXPECT_EQ(client.right, px(7845));
+  EXPECT_EQ(client.bottom, px(4035));
+  // The box of today's kinds comes after the option buttons, then the order starts again.
+  const int order[] = {kText1, kDrive1, kDir1, kCommand1, kCommand2, kText2, kText3, kText4, kText5, kOption2, kCheck1, kText1};
   for (size_t i = 0; i + 1 < std::size(order); ++i) {
     EXPECT_EQ(GetNextDlgTabItem(form, item(order[i]), FALSE), item(order[i + 1])) << order[i];
   }
   EXPECT_EQ(SendMessageW(item(kOption2), BM_GETCHECK, 0, 0), BST_CHECKED);  // line 8 ends in 1
+  EXPECT_EQ(text(kCheck1), L"今の形式も集める（.mp4 .webm .webp など）");
   EXPECT_EQ(text(kText3), L"http://a.example/");
   EXPECT_EQ(text(kText2), L"26");
 }
@@ -114,6 +123,32 @@ TEST_F(SettingsWindowWin32Test, ARelativeFolderIsRefusedAndAFolderInFullSaved) {
   EXPECT_EQ(lines[2], "150");
   EXPECT_EQ(lines[7], "harvalomediaselection2");
   EXPECT_FALSE(window->failed());
+}
+
+// Line 7 of the settings file: empty, as in every older file, the box is clear; ticked, a save
+// writes "kinds=today" there and nothing else changes; a window on that file shows it ticked, and
+// cleared, a save writes the line empty again.
+TEST_F(SettingsWindowWin32Test, TheBoxOfTodaysKinds) {
+  EXPECT_EQ(SendMessageW(item(kCheck1), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  std::vector<std::string> before = splitLines(folder.read("mirusu.ini"));
+  SendMessageW(item(kCheck1), BM_CLICK, 0, 0);
+  SendMessageW(form, WM_COMMAND, MAKEWPARAM(kCommand2, BN_CLICKED), 0);
+  EXPECT_FALSE(IsWindow(form));
+  std::vector<std::string> lines = splitLines(folder.read("mirusu.ini"));
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[6], "kinds=today");
+  EXPECT_EQ(lines[7], "harvalomediaselection1");
+  lines[6] = before[6] = "";
+  EXPECT_EQ(lines, before);
+
+  SettingsWindowWin32 again(folder.path(), platform);
+  ASSERT_TRUE(again.load());
+  HWND box = GetDlgItem(again.handle(), kCheck1);
+  EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+  SendMessageW(box, BM_CLICK, 0, 0);
+  SendMessageW(again.handle(), WM_COMMAND, MAKEWPARAM(kCommand2, BN_CLICKED), 0);
+  EXPECT_EQ(splitLines(folder.read("mirusu.ini"))[6], "");
+  EXPECT_TRUE(platform.messages.empty());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // them in cp932, quoted and unquoted links, a root-relative link appended to its folder, an
 // embedded jump address, images and videos above and below the size floor, repeated media links,
 // and links to discard. Afterwards the store, the download folder and the kept count are exactly
-// what the crawl rules give; the expectations are worked out by hand in the comments.
+// what the crawl rules give; the expectations are worked out by hand in the comments. A gallery of
+// today's kinds (.mp4, .webm, .webp, upper-case names, a query after the suffix) crawled with and
+// without the choice in line 7 of the settings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,6 +82,92 @@ TEST(SiteCrawlTest, TheStoreTheDownloadsAndTheCountAreWhatTheRulesGive) {
                                                 "/small.jpg", "/sub/%8E%CA%90^.jpg", "/sub/.html", "/sub/b.htm",
                                                 "/sub/c.html", "/sub/d.html", "/sub/e.html", "/sub/img/d.png",
                                                 "/sub/movie.avi", "/sub/tiny.png"}));  // 写真.jpg as cp932 bytes
+}
+
+// A gallery of today's web: its index links one page and media of today's kinds, upper-case
+// names and a query after the suffix among them; the page links one more video.
+struct Gallery {
+  testing::CrawlerFixture f;
+  std::string P = f.server.url("");
+  Gallery() {
+    std::filesystem::create_directories(f.site.file("v"));
+    std::filesystem::create_directories(f.site.file("i"));
+    f.site.write("index.html",
+                 "<a href=\"next.html\">\r\n"
+                 "<a href=\"v/movie1.mp4\"><a href=\"v/movie2.MP4?x=1\"><a href=\"v/clip.webm\">\r\n"
+                 "<a href=\"i/photo.webp\"><a href=\"i/IMG_0001.JPG\"><a href=\"i/classic.jpg\">\r\n"
+                 "<a href=\"i/anim.GIF\"><a href=\"i/small.webp\">\r\n");
+    f.site.write("next.html", "<a href=\"v/movie1.mp4\"><a href=\"v/other.m4v\">\r\n");
+    for (const char* name : {"v/movie1.mp4", "v/movie2.MP4", "v/clip.webm", "v/other.m4v", "i/photo.webp",
+                             "i/IMG_0001.JPG", "i/classic.jpg", "i/anim.GIF"}) {
+      f.site.write(name, std::string(3000, name[2]));
+    }
+    f.site.write("i/small.webp", std::string(500, 's'));
+    f.reserve(P + "/index.html");
+  }
+  // The records with the server's address left out of each.
+  Records sitePaths(Records records) const {
+    for (auto& record : records) record.second = record.second.substr(P.size());
+    return records;
+  }
+  std::vector<std::string> sortedRequests() const {
+    std::vector<std::string> requests = f.server.requests();
+    std::sort(requests.begin(), requests.end());
+    return requests;
+  }
+};
+
+TEST(SiteCrawlTest, TodaysKindsAreKeptOnlyWhenChosen) {
+  // Line 7 empty, as in every older file: today's kinds are page addresses, fetched as pages and
+  // filed in the store; the ".GIF" too. Only the classic image is kept.
+  Gallery off;
+  off.f.writeSettings("2");
+  off.f.run();
+  const std::string& P = off.P;
+  EXPECT_EQ(off.f.storeRecords(), (Records{{"1", P + "/next.html"},
+                                           {"1", P + "/v/movie1.mp4"},
+                                           {"1", P + "/v/movie2.MP4?x=1"},
+                                           {"1", P + "/v/clip.webm"},
+                                           {"1", P + "/i/photo.webp"},
+                                           {"1", P + "/i/IMG_0001.JPG"},
+                                           {"1", P + "/i/anim.GIF"},
+                                           {"1", P + "/i/small.webp"},
+                                           {"1", P + "/v/other.m4v"}}));
+  EXPECT_EQ(off.f.downloads(), (Files{{"23-2004-000000-120-classic.jpg", std::string(3000, 'c')}}));
+  EXPECT_EQ(off.f.view.counter, u"   1");
+  EXPECT_EQ(off.f.crawlOrder().size(), 10u);
+
+  // Any other text in line 7 is no choice: the same files (on a server of another port).
+  Gallery other;
+  other.f.writeSettings("2", -1, u"Kinds=Today");
+  other.f.run();
+  EXPECT_EQ(other.f.downloads(), off.f.downloads());
+  EXPECT_EQ(other.sitePaths(other.f.storeRecords()), off.sitePaths(off.f.storeRecords()));
+  EXPECT_EQ(other.f.folder.read("geturl.txt"), off.f.folder.read("geturl.txt"));
+  EXPECT_EQ(other.f.folder.read("yoyaku.txt"), off.f.folder.read("yoyaku.txt"));
+
+  // Chosen: every file of today's kinds is downloaded, named with its suffix in small letters and
+  // never fetched as a page nor filed in the store; the ".GIF" is discarded, the small ".webp" falls
+  // below the floor, the video linked again is one of the recent ones. The index is worked with
+  // the cursor at 1 (set by next.html), next.html with the queue exhausted (the cursor at 0).
+  Gallery on;
+  on.f.writeSettings("2", -1, u"kinds=today");
+  on.f.run();
+  EXPECT_EQ(on.f.storeRecords(), (Records{{"1", on.P + "/next.html"}}));
+  EXPECT_EQ(on.f.downloads(), (Files{{"23-2004-0000-1-120-other.m4v", std::string(3000, 'o')},
+                                     {"23-2004-000000-120-IMG_0001.jpg", std::string(3000, 'I')},
+                                     {"23-2004-000000-120-classic.jpg", std::string(3000, 'c')},
+                                     {"23-2004-000000-120-clip.webm", std::string(3000, 'c')},
+                                     {"23-2004-000000-120-movie1.mp4", std::string(3000, 'm')},
+                                     {"23-2004-000000-120-movie2.mp4", std::string(3000, 'm')},
+                                     {"23-2004-000000-120-photo.webp", std::string(3000, 'p')}}));
+  EXPECT_EQ(on.f.view.counter, u"   7");
+  EXPECT_EQ(on.f.view.address, u"調査完了です！！");
+  EXPECT_TRUE(on.f.platform.messages.empty());
+  EXPECT_EQ(on.f.crawlOrder(), (std::vector<std::string>{"/index.html", "/next.html"}));
+  EXPECT_EQ(on.sortedRequests(), (std::vector<std::string>{"/i/IMG_0001.JPG", "/i/classic.jpg", "/i/photo.webp",
+                                                           "/i/small.webp", "/index.html", "/next.html", "/v/clip.webm",
+                                                           "/v/movie1.mp4", "/v/movie2.MP4?x=1", "/v/other.m4v"}));
 }
 
 }  // namespace

@@ -10,9 +10,11 @@ def _line(text):
     return text.encode("cp932", errors="replace") + b"\r\n"
 
 
-def write_settings(folder, download_folder, floor_kb=26, media_option=None):
+def write_settings(folder, download_folder, floor_kb=26, media_option=None, todays_kinds=False):
+    """todays_kinds: line 7 chooses today's kinds of video and image (.mp4, .webp ...)."""
     lines = [download_folder, "01-23-2004", str(floor_kb), "http://harvalo.example.jp/",
-             "http://harvalo.example.jp/support/", "support@harvalo.example.jp", "",
+             "http://harvalo.example.jp/support/", "support@harvalo.example.jp",
+             "kinds=today" if todays_kinds else "",
              "harvalomediaselection" + ("" if media_option is None else str(media_option))]
     with open(os.path.join(folder, "mirusu.ini"), "wb") as f:
         f.write(b"".join(_line(l) for l in lines))

@@ -21,9 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sizeFloorBytes(settings);
     mediaOptionOf(trimmed(settings.mediaLine));
     downloadFolderProblem(settings.downloadFolder);
+    todaysKindsOf(settings.reserved);
+    const bool todaysKinds = size % 8 >= 4;
     CrawlerSettings saved = settingsForSave(settings, settings.downloadFolder, correctedSizeText(settings.sizeFloorKb),
-                                            size % 4 == 3 ? std::nullopt : std::optional<int>(static_cast<int>(size % 4)));
-    if (saved.reserved.size() != 0) __builtin_trap();
+                                            size % 4 == 3 ? std::nullopt : std::optional<int>(static_cast<int>(size % 4)),
+                                            todaysKinds);
+    if (todaysKindsOf(saved.reserved) != todaysKinds || (!todaysKinds && !saved.reserved.empty())) __builtin_trap();
   } catch (const Failure& failure) {
     if (failure.code() != kInputPastEnd && failure.code() != kFileNotFound) __builtin_trap();
   }

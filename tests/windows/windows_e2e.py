@@ -4,10 +4,12 @@
 1. The first-run journey: 環境設定.exe in an empty program folder writes the reservations and the
    default settings and starts sinki.exe, which writes the 52-site store: byte for byte the store
    and work list of the Linux sinki.
-2. Two crawls: Harvalo.exe and the Linux Harvalo crawl the same site from the same reservation,
-   one after the other, through one server (a generated site, and the demo's with its cp932 pages
-   and quirky links): the store, the page file, the reservations, the kept files (names and bytes)
-   and the requests (in any order: the transfers in flight interleave on the wire) are the same.
+2. Three crawls: Harvalo.exe and the Linux Harvalo crawl the same site from the same reservation,
+   one after the other, through one server (a generated site; the demo's with its cp932 pages and
+   quirky links; a gallery of today's kinds, .mp4, .webp, upper-case names and queries, with them
+   chosen in the settings): the store, the page file, the reservations, the kept files (names and
+   bytes) and the requests (in any order: the transfers in flight interleave on the wire) are the
+   same.
 3. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
 
 Run by scripts/test-windows.sh under a virtual X display, with WINEPREFIX set.
@@ -152,10 +154,30 @@ def journey(args, work):
     subprocess.run(["wineserver", "-k"], env=clean_environment(), capture_output=True)
 
 
-def crawl(args, work, name, generated):
-    """Both crawlers on one site: a generated one, or the demo's (cp932 pages, the quirky links)."""
+def write_gallery(site):
+    """A gallery of today's web: videos and images of today's kinds, upper-case names, a query after
+    the suffix, a ".GIF", one file below the floor of 1 kB, and a second page."""
+    os.makedirs(os.path.join(site, "v"))
+    os.makedirs(os.path.join(site, "i"))
+    links = ["next.html", "v/movie1.mp4", "v/movie2.MP4?x=1", "v/clip.webm", "i/photo.webp", "i/IMG_0001.JPG",
+             "i/classic.jpg", "i/anim.GIF", "i/small.webp", "i/pic.AVIF#top"]
+    with open(os.path.join(site, "index.html"), "w") as f:
+        f.write("".join('<a href="%s">\r\n' % link for link in links))
+    with open(os.path.join(site, "next.html"), "w") as f:
+        f.write('<a href="v/movie1.mp4"><a href="v/other.m4v"><a href="v/x.MKV">\r\n')
+    for n, name in enumerate(["v/movie1.mp4", "v/movie2.MP4", "v/clip.webm", "v/other.m4v", "v/x.MKV", "i/photo.webp",
+                              "i/IMG_0001.JPG", "i/classic.jpg", "i/anim.GIF", "i/pic.AVIF"]):
+        with open(os.path.join(site, name), "wb") as f:
+            f.write(bytes([65 + n]) * (3000 + 100 * n))
+    with open(os.path.join(site, "i", "small.webp"), "wb") as f:
+        f.write(b"s" * 500)
+
+
+def crawl(args, work, name, generated, todays_kinds=False):
+    """Both crawlers on one site: a generated one, the demo's (cp932 pages, the quirky links), or a
+    gallery of today's kinds crawled with them chosen."""
     print("== a crawl of the %s site by both programs" % name, flush=True)
-    site = os.path.join(work, name + "-site") if generated else os.path.join(ROOT, "demo", "site")
+    site = os.path.join(work, name + "-site") if generated or todays_kinds else os.path.join(ROOT, "demo", "site")
     server_log = os.path.join(work, name + "-requests.log")
     server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "http_test_server.py"), site, server_log],
                               stdout=subprocess.PIPE, env=clean_environment())
@@ -164,6 +186,8 @@ def crawl(args, work, name, generated):
         if generated:
             subprocess.run([sys.executable, os.path.join(ROOT, "bench", "site", "make_site.py"), "--out", site,
                             "--pages", "60", "--port", str(port), "--seed", "7"], check=True, capture_output=True)
+        if todays_kinds:
+            write_gallery(site)
         results = {}
         for kind in ("linux", "windows"):
             program = os.path.join(work, name + "-crawl-" + kind)
@@ -175,7 +199,7 @@ def crawl(args, work, name, generated):
             else:
                 install(args.windows, program, ["Harvalo.exe"])
                 folder, command, env = windows_path(downloads), ["wine", "Harvalo.exe"], {}
-            harvalo_files.write_settings(program, folder, 10 if generated else 1)
+            harvalo_files.write_settings(program, folder, 10 if generated else 1, todays_kinds=todays_kinds)
             harvalo_files.write_reservations(program, ["http://127.0.0.1:%d/index.html" % port, "", ""])
             env["HARVALO_MESSAGE_LOG"] = os.path.join(work, kind + "-messages.log")
             open(server_log, "w").close()
@@ -207,6 +231,12 @@ def crawl(args, work, name, generated):
         check(linux["downloads"] == windows["downloads"], "the kept files have the same bytes")
         check(len(linux["downloads"]) > 0 and len(linux["store"]) > (60 * 192 if generated else 0),
               "the crawl kept files and filed pages")
+        if todays_kinds:
+            tails = sorted(n[n.index("-120-") + 5:] for n in linux["downloads"])  # 127.0.0.1 gives "120"
+            check(tails == sorted(["movie1.mp4", "movie2.mp4", "clip.webm", "photo.webp", "IMG_0001.jpg", "classic.jpg",
+                                   "pic.avif", "other.m4v", "x.mkv"]) and len(linux["store"]) == 192,
+                  "today's kinds were kept, named with their suffix in small letters, and only the page was "
+                  "filed: %s" % tails)
     finally:
         server.kill()
         server.wait()
@@ -261,6 +291,7 @@ def main():
         journey(args, work)
         crawl(args, work, "generated", True)
         crawl(args, work, "demo", False)
+        crawl(args, work, "gallery", False, todays_kinds=True)
         if args.pictures:
             pictures(args, work)
     finally:
