@@ -24,6 +24,12 @@ enum FailureCode : int {
   kPathFileAccessError = 75,
   kPathNotFound = 76,
   kTransferFailure = 35750,  // a file download that did not complete (and codes above it)
+  // A transfer's failure is kTransferFailure plus the transfer library's error number; libcurl's
+  // numbers serve every client, so that one failure reads alike on every platform.
+  kTransferMalformedAddress = kTransferFailure + 3,  // not an http or https address with a host
+  kTransferUnreachable = kTransferFailure + 7,       // no connection to the server
+  kTransferTimedOut = kTransferFailure + 28,         // the stall limit or the floor on the speed
+  kTransferAborted = kTransferFailure + 42,          // the receiver of the body failed
 };
 
 class Failure : public std::runtime_error {

@@ -1,6 +1,7 @@
 // Addresses on the wire (see http_address.h).
 #include "http_address.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace harvalo {
@@ -20,6 +21,34 @@ std::string wireAddress(const std::string& address) {
     }
   }
   return wire;
+}
+
+namespace {
+std::string smallLetters(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+}  // namespace
+
+std::string redirectTarget(const std::string& from, const std::string& location) {
+  const size_t colon = location.find(':');
+  const size_t first = location.find_first_of("/?#");
+  if (colon != std::string::npos && (first == std::string::npos || colon < first)) {  // an absolute address
+    const std::string scheme = smallLetters(location.substr(0, colon));
+    return scheme == "http" || scheme == "https" ? location : std::string();
+  }
+  const size_t schemeEnd = from.find("://");
+  if (schemeEnd == std::string::npos) return {};
+  const std::string scheme = smallLetters(from.substr(0, schemeEnd));
+  if (location.rfind("//", 0) == 0) return scheme + ":" + location;
+  const size_t authorityEnd = std::min(from.find_first_of("/?#", schemeEnd + 3), from.size());
+  const std::string origin = scheme + from.substr(schemeEnd, authorityEnd - schemeEnd);
+  if (!location.empty() && location[0] == '/') return origin + location;
+  std::string path = from.substr(authorityEnd);
+  path = path.substr(0, path.find('#'));
+  if (path.empty() || path[0] != '/') path.insert(0, "/");
+  const std::string folder = path.substr(0, path.find_last_of('/', path.find('?')) + 1);
+  return origin + folder + location;
 }
 
 std::string serverOf(const std::string& address) {

@@ -1,9 +1,19 @@
 // HTTP for the crawler: bodies handed over in pieces as they arrive, several transfers in flight
 // at once, with the window's events processed while they wait. Only http and https are fetched,
 // also after a redirect; nothing is taken from a cache.
+//
+// The contract, the same for every client (libcurl, WinHTTP, the scripted double), is kept here
+// once: a client only moves bytes between its transfer library and a buffer per transfer
+// (`Library`); handing the pieces to the receivers, the stall limit and the floor on the speed,
+// the end of a transfer a receiver stopped, and the collecting of the transfers that ended are
+// this class's.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,29 +50,79 @@ class HttpClient {
     HttpResult result;
   };
 
-  virtual ~HttpClient() = default;
+  // What a transfer library does for a client (libcurl, WinHTTP, the script): it moves bytes
+  // between the network and a buffer per transfer, and nothing else; transfers are known by the
+  // client's numbers.
+  class Library {
+   public:
+    // What has come for a transfer since the last look.
+    struct News {
+      std::string bytes;               // body bytes, in order
+      int64_t lastByteMs = 0;          // when the last byte (of a header or the body) arrived
+      std::optional<HttpResult> end;   // the library has ended the transfer
+    };
+    virtual ~Library() = default;
+    // Begins a transfer; the result of one that cannot even begin.
+    virtual std::optional<HttpResult> open(Transfer transfer, const std::string& address) = 0;
+    // Lets a transfer go at once, whatever it is doing; nothing more of it is asked.
+    virtual void close(Transfer transfer) = 0;
+    // Moves the library along without waiting.
+    virtual void advance() = 0;
+    // Waits at most `waitMs` for news of any transfer; false when waiting can bring none.
+    virtual bool waitForNews(int waitMs) = 0;
+    virtual News news(Transfer transfer) = 0;
+    // The status of the last answer of a transfer in flight, 0 when none has come.
+    virtual long status(Transfer transfer) = 0;
+  };
+
+  virtual ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
 
   // Begins fetching `address` (as bytes: cp932 text as the crawler holds it). The body goes to
   // `receive` piece by piece, in order, from within `step`; it returns false to end the transfer
-  // there. The body is passed on as sent: no decoding of content encodings, whatever the status.
-  virtual Transfer start(const std::string& address, Receiver receive) = 0;
-  // Ends a transfer in flight at once; its receiver is not called again and it is not reported.
-  virtual void cancel(Transfer transfer) = 0;
+  // there (reported with `stopped` and the status of the answer). The body is passed on as sent:
+  // no decoding of content encodings, whatever the status. An address that cannot be fetched ends
+  // at the next step.
+  Transfer start(const std::string& address, Receiver receive);
+  // Ends a transfer at once; its receiver is not called again and it is not reported.
+  void cancel(Transfer transfer);
   // Moves every transfer in flight along, waiting at most `waitMs` for the network when nothing is
-  // ready, and returns those that ended during the call. An exception thrown by a receiver ends
-  // that transfer and comes out of `step`; a failure of the client itself (no memory for the
-  // arriving bytes) too. None crosses the transfer library.
-  virtual std::vector<Ended> step(int waitMs) = 0;
-  // The transfers in flight.
-  virtual size_t inFlight() const = 0;
+  // ready, and returns those that ended, each once. An exception thrown by a receiver comes out of
+  // `step`: that transfer is ended there (reported by the next step with kTransferAborted), and
+  // the transfers that ended earlier in the same step are kept and reported by the next step too;
+  // so no end is lost. A failure of the client itself (no memory for the arriving bytes) ends its
+  // transfer and comes out the same way. Nothing crosses the transfer library.
+  std::vector<Ended> step(int waitMs);
+  // The transfers in flight (started, not yet reported or cancelled).
+  size_t inFlight() const { return running_.size(); }
 
   // One transfer to its end, `wait` running between steps while it waits for the network (so the
   // window keeps answering). For a caller that has no other transfer in flight.
   HttpResult fetch(const std::string& address, const Receiver& receive, const std::function<void()>& wait);
 
  protected:
-  // For clients that report a transfer that could not start at the next step: a cancel forgets it.
-  static void forgetEnded(std::vector<Ended>& ended, Transfer transfer);
+  HttpClient(HttpTimeouts timeouts, std::unique_ptr<Library> library);
+  Library& library() { return *library_; }
+  const HttpTimeouts& timeouts() const { return timeouts_; }
+
+ private:
+  struct Running {
+    Receiver receive;
+    int64_t windowStartMs = 0;  // the window of the floor on the speed
+    size_t windowBytes = 0;
+  };
+  // Hands on what arrived and collects what ended into `ended`; true when anything moved.
+  bool deliver(std::vector<Ended>& ended);
+
+  HttpTimeouts timeouts_;
+  std::unique_ptr<Library> library_;
+  std::map<Transfer, Running> running_;
+  std::vector<Ended> endedEarly_;  // for the next step
+  Transfer next_ = 1;
 };
+
+// The clock the stall and speed limits count in.
+int64_t steadyMs();
 
 }  // namespace harvalo

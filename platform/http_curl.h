@@ -14,22 +14,10 @@ namespace harvalo {
 class CurlHttpClient : public HttpClient {
  public:
   explicit CurlHttpClient(const std::string& agent, HttpTimeouts timeouts = {}, std::string trustFile = "");
-  ~CurlHttpClient() override;
-  CurlHttpClient(const CurlHttpClient&) = delete;
-  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
-
-  Transfer start(const std::string& address, Receiver receive) override;
-  void cancel(Transfer transfer) override;
-  std::vector<Ended> step(int waitMs) override;
-  size_t inFlight() const override;
 
   // The trust file that the conventional variables name: CURL_CA_BUNDLE, else SSL_CERT_FILE;
   // empty (the system's store) when neither is set or both are empty.
   static std::string trustFileFromEnvironment();
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
 };
 
 }  // namespace harvalo

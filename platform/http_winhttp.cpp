@@ -1,10 +1,12 @@
 // HttpClient on WinHTTP (see http_winhttp.h). WinHTTP's calls block, so one transfer runs on a
 // worker thread that only moves arriving bytes into a buffer; everything else (handing the bytes
-// on, the window's events, the limits) runs on the caller's thread, as with libcurl. Nothing that
-// can throw runs on the worker. Redirects are followed here, not by WinHTTP, so that they lead
-// only to http and https addresses.
+// on, the window's events, the limits) runs on the caller's thread in the client's common step
+// (http_client.cpp), as with libcurl. Nothing that can throw runs on the worker. Redirects are
+// followed here, not by WinHTTP, through redirectTarget, so that they lead only to http and
+// https addresses.
 #include "http_winhttp.h"
 
+#include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -21,11 +23,6 @@
 
 namespace harvalo {
 namespace {
-
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
@@ -64,23 +61,6 @@ Address crack(const std::wstring& url) {
   return address;
 }
 
-// Where a redirect from `from` to `location` leads; empty when it leads to another scheme.
-std::wstring resolve(const Address& from, const std::wstring& location) {
-  const std::wstring origin = std::wstring(from.secure ? L"https://" : L"http://") + from.host + L":" +
-                              std::to_wstring(from.port);
-  const size_t colon = location.find(L':');
-  const size_t first = location.find_first_of(L"/?#");
-  if (colon != std::wstring::npos && (first == std::wstring::npos || colon < first)) {  // an absolute address
-    std::wstring scheme = location.substr(0, colon);
-    for (wchar_t& c : scheme) c = static_cast<wchar_t>(towlower(c));
-    return scheme == L"http" || scheme == L"https" ? location : std::wstring();
-  }
-  if (location.rfind(L"//", 0) == 0) return std::wstring(from.secure ? L"https:" : L"http:") + location;
-  if (!location.empty() && location[0] == L'/') return origin + location;
-  const std::wstring folder = from.path.substr(0, from.path.find_last_of(L'/', from.path.find(L'?')) + 1);
-  return origin + folder + location;
-}
-
 // Wakes the caller's step when a worker has news.
 struct Signal {
   std::mutex lock;
@@ -115,7 +95,7 @@ struct Exchange {
   }
   void touched() {
     std::lock_guard<std::mutex> guard(lock);
-    lastByteMs = nowMs();
+    lastByteMs = steadyMs();
   }
 };
 
@@ -167,7 +147,8 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ex
       if (size > 0 && WinHttpQueryHeaders(request, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, location.data(),
                                           &size, WINHTTP_NO_HEADER_INDEX)) {
         location.resize(size / sizeof(wchar_t));
-        next = resolve(address, location);
+        const std::string target = redirectTarget(std::string(url.begin(), url.end()), std::string(location.begin(), location.end()));
+        next = wide(target);
         if (next.empty()) error = ERROR_WINHTTP_UNRECOGNIZED_SCHEME;  // a redirect to file:, ftp: …
         else if (hop >= timeouts.maxRedirects) error = ERROR_WINHTTP_REDIRECT_FAILED;
       }
@@ -191,7 +172,7 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ex
         {
           std::lock_guard<std::mutex> guard(t.lock);
           t.pending.append(buffer, got);  // the caller empties it at each step
-          t.lastByteMs = nowMs();
+          t.lastByteMs = steadyMs();
         }
         t.signal->notify();
       }
@@ -203,194 +184,146 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ex
   }
 }
 
-// The caller's side of a transfer in flight.
+// The failure code of a WinHTTP error: a time-out and a refused connection as every client names
+// them, any other error as kTransferFailure plus WinHTTP's number.
+int failureCodeOf(DWORD error) {
+  switch (error) {
+    case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:
+      return kTransferTimedOut;
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return kTransferUnreachable;
+    default:
+      return kTransferFailure + static_cast<int>(error);
+  }
+}
+
+// The session, closed when the client and the last worker that uses it have let it go.
+using Session = std::shared_ptr<void>;
+
+// A transfer in flight: its exchange with the worker, which keeps the exchange and the session
+// alive itself for as long as it runs.
 struct Running {
   std::shared_ptr<Exchange> shared;
   std::thread worker;
-  HttpClient::Receiver receive;
-  int64_t windowStartMs = 0;
-  size_t windowBytes = 0;
 };
 
-}  // namespace
+// WinHTTP's calls block: each transfer runs on a worker thread of its own.
+class WinHttpLibrary : public HttpClient::Library {
+ public:
+  WinHttpLibrary(const std::string& agent, HttpTimeouts timeouts) : timeouts_(timeouts) {
+    // The system's proxy settings; where the automatic ones are not known, the configured ones.
+    HINTERNET session = WinHttpOpen(wide(agent).c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                    WINHTTP_NO_PROXY_BYPASS, 0);
+    if (session == nullptr) {
+      session = WinHttpOpen(wide(agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                            WINHTTP_NO_PROXY_BYPASS, 0);
+    }
+    if (session == nullptr) throw Failure(kInternalFailure, "start WinHTTP");
+    session_ = Session(session, [](void* handle) { WinHttpCloseHandle(handle); });
+  }
+  ~WinHttpLibrary() override {
+    for (auto& [id, r] : transfers_) letGo(r);
+  }
 
-struct WinHttpClient::State {
-  HINTERNET session = nullptr;
-  HttpTimeouts timeouts;
-  std::shared_ptr<Signal> signal = std::make_shared<Signal>();
-  std::map<HttpClient::Transfer, Running> transfers;
-  std::vector<HttpClient::Ended> endedEarly;
-  HttpClient::Transfer next = 1;
+  std::optional<HttpResult> open(HttpClient::Transfer transfer, const std::string& address) override {
+    const std::wstring wire = wide(wireAddress(address));
+    if (!crack(wire).valid) {
+      HttpResult result;
+      result.failureCode = kTransferMalformedAddress;
+      result.error = "not an http or https address";
+      return result;
+    }
+    auto shared = std::make_shared<Exchange>();
+    shared->signal = signal_;
+    shared->lastByteMs = steadyMs();
+    Running running;
+    running.shared = shared;
+    running.worker = std::thread([session = session_, wire, timeouts = timeouts_, shared] {
+      const DWORD error = runTransfer(static_cast<HINTERNET>(session.get()), wire, timeouts, *shared);
+      {
+        std::lock_guard<std::mutex> guard(shared->lock);
+        shared->error = error;
+        shared->finished = true;
+      }
+      shared->signal->notify();
+    });
+    transfers_.emplace(transfer, std::move(running));
+    return std::nullopt;
+  }
 
-  // Lets a transfer go: a worker that WinHTTP still holds ends on its own later.
-  void abandon(Running& r) {
+  void close(HttpClient::Transfer transfer) override {
+    auto found = transfers_.find(transfer);
+    if (found == transfers_.end()) return;
+    letGo(found->second);
+    transfers_.erase(found);
+  }
+
+  void advance() override {
+    std::lock_guard<std::mutex> guard(signal_->lock);
+    seen_ = signal_->count;
+  }
+
+  bool waitForNews(int waitMs) override {
+    std::unique_lock<std::mutex> guard(signal_->lock);
+    signal_->news.wait_for(guard, std::chrono::milliseconds(waitMs), [&] { return signal_->count != seen_; });
+    return true;
+  }
+
+  News news(HttpClient::Transfer transfer) override {
+    Exchange& t = *transfers_.at(transfer).shared;
+    std::lock_guard<std::mutex> guard(t.lock);
+    News news;
+    news.bytes.swap(t.pending);
+    news.lastByteMs = t.lastByteMs;
+    if (t.finished) {  // the last bytes came before it finished
+      HttpResult result;
+      result.status = t.status;
+      if (t.error == 0) {
+        result.complete = true;
+      } else {
+        result.failureCode = failureCodeOf(t.error);
+        result.error = "WinHTTP error " + std::to_string(t.error);
+      }
+      news.end = std::move(result);
+    }
+    return news;
+  }
+
+  long status(HttpClient::Transfer transfer) override {
+    Exchange& t = *transfers_.at(transfer).shared;
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.status;
+  }
+
+ private:
+  // Lets a transfer go at once: a worker still blocked in WinHTTP returns when its request is
+  // closed, or on its own later; it holds what it uses.
+  static void letGo(Running& r) {
     r.shared->abandoned = true;
     r.shared->closeRequest();
-    std::unique_lock<std::mutex> guard(signal->lock);
-    signal->news.wait_for(guard, std::chrono::milliseconds(200), [&] {
-      std::lock_guard<std::mutex> inner(r.shared->lock);
-      return r.shared->finished;
-    });
-    guard.unlock();
     bool finished;
     {
-      std::lock_guard<std::mutex> inner(r.shared->lock);
+      std::lock_guard<std::mutex> guard(r.shared->lock);
       finished = r.shared->finished;
     }
     if (finished) {
-      r.worker.join();
+      r.worker.join();  // it only returns now
     } else {
       r.worker.detach();
     }
   }
+
+  HttpTimeouts timeouts_;
+  Session session_;
+  std::shared_ptr<Signal> signal_ = std::make_shared<Signal>();
+  uint64_t seen_ = 0;  // the signal's count at the last advance
+  std::map<HttpClient::Transfer, Running> transfers_;
 };
 
-WinHttpClient::WinHttpClient(const std::string& agent, HttpTimeouts timeouts) : state_(std::make_unique<State>()) {
-  state_->timeouts = timeouts;
-  // The system's proxy settings; where the automatic ones are not known, the configured ones.
-  state_->session = WinHttpOpen(wide(agent).c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                                WINHTTP_NO_PROXY_BYPASS, 0);
-  if (state_->session == nullptr) {
-    state_->session = WinHttpOpen(wide(agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                  WINHTTP_NO_PROXY_BYPASS, 0);
-  }
-  if (state_->session == nullptr) throw Failure(kInternalFailure, "start WinHTTP");
-}
+}  // namespace
 
-WinHttpClient::~WinHttpClient() {
-  for (auto& [id, r] : state_->transfers) state_->abandon(r);
-  WinHttpCloseHandle(state_->session);
-}
-
-HttpClient::Transfer WinHttpClient::start(const std::string& address, Receiver receive) {
-  State& s = *state_;
-  const Transfer id = s.next++;
-  const std::wstring wire = wide(wireAddress(address));
-  if (!crack(wire).valid) {
-    HttpResult result;
-    result.failureCode = kTransferFailure + 3;  // as libcurl's "URL malformed"
-    result.error = "not an http or https address";
-    s.endedEarly.push_back({id, result});
-    return id;
-  }
-  auto shared = std::make_shared<Exchange>();
-  shared->signal = s.signal;
-  shared->lastByteMs = nowMs();
-  Running running;
-  running.shared = shared;
-  running.receive = std::move(receive);
-  running.windowStartMs = nowMs();
-  HINTERNET session = s.session;
-  const HttpTimeouts timeouts = s.timeouts;
-  running.worker = std::thread([session, wire, timeouts, shared] {
-    const DWORD error = runTransfer(session, wire, timeouts, *shared);
-    {
-      std::lock_guard<std::mutex> guard(shared->lock);
-      shared->error = error;
-      shared->finished = true;
-    }
-    shared->signal->notify();
-  });
-  s.transfers.emplace(id, std::move(running));
-  return id;
-}
-
-void WinHttpClient::cancel(Transfer transfer) {
-  forgetEnded(state_->endedEarly, transfer);  // one that could not start is not reported either
-  auto found = state_->transfers.find(transfer);
-  if (found == state_->transfers.end()) return;
-  state_->abandon(found->second);
-  state_->transfers.erase(found);
-}
-
-size_t WinHttpClient::inFlight() const { return state_->transfers.size(); }
-
-std::vector<HttpClient::Ended> WinHttpClient::step(int waitMs) {
-  State& s = *state_;
-  std::vector<Ended> ended;
-  ended.swap(s.endedEarly);
-  const uint64_t seen = [&] {
-    std::lock_guard<std::mutex> guard(s.signal->lock);
-    return s.signal->count;
-  }();
-  auto deliver = [&]() -> bool {
-    bool moved = false;
-    for (auto it = s.transfers.begin(); it != s.transfers.end();) {
-      Running& r = it->second;
-      std::string piece;
-      bool finished;
-      int64_t lastByte;
-      {
-        std::lock_guard<std::mutex> guard(r.shared->lock);
-        piece.swap(r.shared->pending);
-        finished = r.shared->finished;
-        lastByte = r.shared->lastByteMs;
-      }
-      HttpResult result;
-      bool over = false;
-      if (!piece.empty()) {
-        moved = true;
-        r.windowBytes += piece.size();
-        bool keep = true;
-        try {
-          keep = r.receive(piece);
-        } catch (...) {
-          s.abandon(r);
-          s.transfers.erase(it);
-          throw;
-        }
-        if (!keep) {
-          s.abandon(r);
-          result.stopped = true;
-          over = true;
-        }
-      }
-      const int64_t now = nowMs();
-      if (!over && finished) {
-        r.worker.join();
-        std::lock_guard<std::mutex> guard(r.shared->lock);
-        result.status = r.shared->status;
-        if (r.shared->error == 0) {
-          result.complete = true;
-        } else {
-          result.failureCode = kTransferFailure + static_cast<int>(r.shared->error);
-          result.error = "WinHTTP error " + std::to_string(r.shared->error);
-        }
-        over = true;
-      } else if (!over) {
-        // The floor on the speed: fewer than lowSpeedBytesPerSecond bytes a second over a whole
-        // window of lowSpeedSeconds ends the transfer; so does the stall limit.
-        bool tooSlow = false;
-        if (now - r.windowStartMs >= s.timeouts.lowSpeedSeconds * 1000) {
-          tooSlow = static_cast<double>(r.windowBytes) <
-                    static_cast<double>(s.timeouts.lowSpeedBytesPerSecond) * static_cast<double>(s.timeouts.lowSpeedSeconds);
-          r.windowStartMs = now;
-          r.windowBytes = 0;
-        }
-        if (now - lastByte > s.timeouts.stallMs || tooSlow) {
-          s.abandon(r);
-          result.failureCode = kTransferFailure + 28;  // as libcurl's time-out
-          result.error = tooSlow ? "the transfer was too slow" : "no byte arrived for too long";
-          over = true;
-        }
-      }
-      if (over) {
-        moved = true;
-        ended.push_back({it->first, result});
-        it = s.transfers.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    return moved;
-  };
-  if (!deliver() && ended.empty() && !s.transfers.empty() && waitMs > 0) {
-    std::unique_lock<std::mutex> guard(s.signal->lock);
-    s.signal->news.wait_for(guard, std::chrono::milliseconds(waitMs), [&] { return s.signal->count != seen; });
-    guard.unlock();
-    deliver();
-  }
-  return ended;
-}
+WinHttpClient::WinHttpClient(const std::string& agent, HttpTimeouts timeouts)
+    : HttpClient(timeouts, std::make_unique<WinHttpLibrary>(agent, timeouts)) {}
 
 }  // namespace harvalo

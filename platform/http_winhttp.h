@@ -13,18 +13,6 @@ namespace harvalo {
 class WinHttpClient : public HttpClient {
  public:
   explicit WinHttpClient(const std::string& agent, HttpTimeouts timeouts = {});
-  ~WinHttpClient() override;
-  WinHttpClient(const WinHttpClient&) = delete;
-  WinHttpClient& operator=(const WinHttpClient&) = delete;
-
-  Transfer start(const std::string& address, Receiver receive) override;
-  void cancel(Transfer transfer) override;
-  std::vector<Ended> step(int waitMs) override;
-  size_t inFlight() const override;
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
 };
 
 }  // namespace harvalo

@@ -6,64 +6,94 @@
 #include "failure.h"
 
 namespace harvalo {
+namespace {
 
-HttpClient::Transfer ScriptedHttpClient::start(const std::string& address, Receiver receive) {
-  requests.push_back(address);
-  inFlight_.push_back({next_, address, std::move(receive)});
-  mostInFlight = std::max(mostInFlight, inFlight_.size());
-  return next_++;
-}
+// The table as a transfer library: each step, a transfer waits one of its steps, or takes the next
+// piece of its body into its buffer.
+class ScriptedLibrary : public HttpClient::Library {
+ public:
+  explicit ScriptedLibrary(std::shared_ptr<ScriptedHttpClient::Script> script) : script_(std::move(script)) {}
 
-void ScriptedHttpClient::cancel(Transfer transfer) {
-  inFlight_.remove_if([&](const InFlight& t) { return t.transfer == transfer; });
-}
+  std::optional<HttpResult> open(HttpClient::Transfer transfer, const std::string& address) override {
+    script_->requests.push_back(address);
+    transfers_[transfer].address = address;
+    script_->mostInFlight = std::max(script_->mostInFlight, transfers_.size());
+    return std::nullopt;
+  }
+  void close(HttpClient::Transfer transfer) override { transfers_.erase(transfer); }
 
-std::vector<HttpClient::Ended> ScriptedHttpClient::step(int /*waitMs*/) {
-  std::vector<Ended> ended;
-  for (auto it = inFlight_.begin(); it != inFlight_.end();) {
-    InFlight& t = *it;
-    auto found = answers.find(t.address);
-    HttpResult result;
-    bool over = false;
-    if (found == answers.end()) {
-      result.failureCode = kTransferFailure + 7;  // as a host that cannot be reached
-      result.error = "no answer is scripted for " + t.address;
-      over = true;
-    } else if (t.waited < found->second.waitSteps) {
-      ++t.waited;
-    } else {
-      const Answer& answer = found->second;
-      if (t.delivered < answer.body.size()) {
-        const std::string_view piece = std::string_view(answer.body).substr(t.delivered, pieceSize);
-        t.delivered += piece.size();
-        bool keep = true;
-        try {
-          keep = t.receive(piece);
-        } catch (...) {
-          inFlight_.erase(it);
-          throw;
-        }
-        if (!keep) {
-          result.stopped = true;
-          over = true;
-        }
+  void advance() override {
+    for (auto& [id, t] : transfers_) {
+      if (t.end) continue;
+      auto found = script_->answers.find(t.address);
+      if (found == script_->answers.end()) {
+        HttpResult result;
+        result.failureCode = kTransferUnreachable;
+        result.error = "no answer is scripted for " + t.address;
+        t.end = result;
+        continue;
       }
-      if (!over && t.delivered >= answer.body.size()) {
-        over = true;
+      const ScriptedHttpClient::Answer& answer = found->second;
+      if (t.waited < answer.waitSteps) {
+        ++t.waited;
+        continue;
+      }
+      t.status = 200;
+      const std::string_view piece = std::string_view(answer.body).substr(t.delivered, script_->pieceSize);
+      t.pending.append(piece);
+      t.delivered += piece.size();
+      if (t.delivered >= answer.body.size()) {
+        HttpResult result;
         result.status = 200;
         result.complete = answer.failureCode == 0;
         result.failureCode = answer.failureCode;
         if (answer.failureCode != 0) result.error = "the scripted transfer failed";
+        t.end = result;
       }
     }
-    if (over) {
-      ended.push_back({t.transfer, result});
-      it = inFlight_.erase(it);
-    } else {
-      ++it;
-    }
   }
-  return ended;
+  bool waitForNews(int) override { return false; }  // waits are counted in steps
+
+  News news(HttpClient::Transfer transfer) override {
+    Running& t = transfers_.at(transfer);
+    News news;
+    news.bytes.swap(t.pending);
+    news.lastByteMs = steadyMs();  // a script never stalls
+    news.end = t.end;
+    return news;
+  }
+  long status(HttpClient::Transfer transfer) override { return transfers_.at(transfer).status; }
+
+ private:
+  struct Running {
+    std::string address;
+    std::string pending;
+    size_t delivered = 0;
+    int waited = 0;
+    long status = 0;
+    std::optional<HttpResult> end;
+  };
+  std::shared_ptr<ScriptedHttpClient::Script> script_;
+  std::map<HttpClient::Transfer, Running> transfers_;
+};
+
+// A script is never too slow.
+HttpTimeouts scriptedTimeouts() {
+  HttpTimeouts timeouts;
+  timeouts.lowSpeedBytesPerSecond = 0;
+  return timeouts;
 }
+
+}  // namespace
+
+ScriptedHttpClient::ScriptedHttpClient() : ScriptedHttpClient(std::make_shared<Script>()) {}
+
+ScriptedHttpClient::ScriptedHttpClient(std::shared_ptr<Script> script)
+    : HttpClient(scriptedTimeouts(), std::make_unique<ScriptedLibrary>(script)),
+      answers(script->answers),
+      pieceSize(script->pieceSize),
+      requests(script->requests),
+      mostInFlight(script->mostInFlight),
+      script_(std::move(script)) {}
 
 }  // namespace harvalo

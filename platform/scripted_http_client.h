@@ -1,11 +1,12 @@
 // The scripted test double of the HTTP client: addresses answered from a table, every request
 // recorded, bodies handed over a piece per step to every transfer in flight (after a scripted
 // number of steps of waiting), so that the crawler's engine is tested without a network, with
-// several transfers interleaved in an order the test chooses.
+// several transfers interleaved in an order the test chooses. It keeps the contract of every
+// client (http_client.h): only the bytes come from the table instead of a network.
 #pragma once
 
-#include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,30 +21,27 @@ class ScriptedHttpClient : public HttpClient {
     int failureCode = 0;  // 0: the whole body arrives; else the transfer fails after the body
     int waitSteps = 0;    // steps before the first byte
   };
+  // What the test scripts and what the code under test did.
+  struct Script {
+    std::map<std::string, Answer> answers;  // by address as fetched; others fail as unreachable
+    size_t pieceSize = 700;                 // bytes handed over at a time
+    std::vector<std::string> requests;      // addresses in the order started
+    size_t mostInFlight = 0;                // the most transfers that were in flight at once
+  };
+
+  ScriptedHttpClient();
+  // A client on a script that others may share (several clients of one test, one after another).
+  explicit ScriptedHttpClient(std::shared_ptr<Script> script);
 
   // --- the script ---
-  std::map<std::string, Answer> answers;  // by address as fetched; others fail as unreachable
-  size_t pieceSize = 700;                 // bytes handed over at a time
-
+  std::map<std::string, Answer>& answers;
+  size_t& pieceSize;
   // --- what the code under test did ---
-  std::vector<std::string> requests;  // addresses in the order started
-  size_t mostInFlight = 0;            // the most transfers that were in flight at once
-
-  Transfer start(const std::string& address, Receiver receive) override;
-  void cancel(Transfer transfer) override;
-  std::vector<Ended> step(int waitMs) override;
-  size_t inFlight() const override { return inFlight_.size(); }
+  std::vector<std::string>& requests;
+  size_t& mostInFlight;
 
  private:
-  struct InFlight {
-    Transfer transfer;
-    std::string address;
-    Receiver receive;
-    size_t delivered = 0;
-    int waited = 0;
-  };
-  std::list<InFlight> inFlight_;
-  Transfer next_ = 1;
+  std::shared_ptr<Script> script_;
 };
 
 }  // namespace harvalo

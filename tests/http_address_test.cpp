@@ -1,4 +1,5 @@
-// Addresses on the wire: what is encoded and what is left as the page wrote it.
+// Addresses on the wire: what is encoded and what is left as the page wrote it, the server an
+// address goes to, dot segments, and where a redirect leads.
 #include "http_address.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,33 @@ TEST(HttpAddressTest, DotSegmentsAreResolvedInThePathOnly) {
       {"/a//b/../c", "/a//c"},
   };
   for (const Case& c : cases) EXPECT_EQ(withoutDotSegments(c.path), c.sent) << c.path;
+}
+
+// Redirects followed by a client itself (WinHTTP's) lead only to http and https.
+TEST(HttpAddressTest, WhereARedirectLeads) {
+  struct Case {
+    std::string from, location, target;  // target empty: not followed
+  } cases[] = {
+      {"http://h.example:8080/a/b.html?x=1", "/c.html", "http://h.example:8080/c.html"},
+      {"http://h.example:8080/a/b.html?x=1", "c.html", "http://h.example:8080/a/c.html"},
+      {"http://h.example/a/b?u=/y/z", "c", "http://h.example/a/c"},           // the query's "/" is no folder
+      {"http://h.example/a/b#f/g", "c", "http://h.example/a/c"},              // nor the fragment's
+      {"http://h.example", "c", "http://h.example/c"},
+      {"http://h.example?q", "c", "http://h.example/c"},
+      {"https://s.example/a/", "//t.example/x", "https://t.example/x"},
+      {"HTTP://h.example/a", "//t.example/x", "http://t.example/x"},
+      {"http://h.example/a/", "https://s.example/y", "https://s.example/y"},
+      {"http://h.example/a/", "HTTP://S.example/y", "HTTP://S.example/y"},
+      {"http://h.example/a/b", "?p=2", "http://h.example/a/?p=2"},
+      {"http://h.example/a/b", "", "http://h.example/a/"},
+      {"http://h.example/a/b", "../c", "http://h.example/a/../c"},            // dots go when it is sent
+      {"http://h.example/a/", "file:///etc/passwd", ""},
+      {"http://h.example/a/", "ftp://h.example/x", ""},
+      {"http://h.example/a/", "javascript:alert(1)", ""},
+      {"http://h.example/a/", "c:/x", ""},
+      {"http://h.example/a/", "a/b:c", "http://h.example/a/a/b:c"},         // a ":" after a "/" is no scheme
+  };
+  for (const Case& c : cases) EXPECT_EQ(redirectTarget(c.from, c.location), c.target) << c.from << " + " << c.location;
 }
 
 }  // namespace

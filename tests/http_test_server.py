@@ -105,13 +105,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(float(arg("seconds", "600")))
         elif name == "slow":
-            # The body in pieces with pauses between them.
+            # The body in pieces with pauses between them, the first after `first` seconds.
             pieces = int(arg("pieces", "5"))
             pause = float(arg("pause", "0.2"))
             piece = b"s" * int(arg("size", "100"))
             self.send_response(200)
             self.send_header("Content-Length", str(len(piece) * pieces))
             self.end_headers()
+            self.wfile.flush()
+            time.sleep(float(arg("first", "0")))
             for _ in range(pieces):
                 self.wfile.write(piece)
                 self.wfile.flush()

@@ -1,0 +1,308 @@
+// The HTTP clients' contract (see http_contract.h).
+#include "http_contract.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "failure.h"
+#include "fetched.h"
+
+namespace harvalo::testing {
+namespace {
+
+constexpr HttpTimeouts kTimeouts{2000, 1500, 10, 1000, 60};
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Steps `http` until `done` holds, for at most `seconds`, giving every transfer that ended to
+// `ended`.
+void stepUntil(HttpClient& http, const std::function<void(HttpClient::Ended&)>& ended,
+               const std::function<bool()>& done, double seconds = 30) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!done() && secondsSince(start) < seconds) {
+    for (HttpClient::Ended& e : http.step(10)) ended(e);
+  }
+}
+
+}  // namespace
+
+// A test binary of a client without a network runs only the first suite (and one whose server is
+// not named, none: it says so in a test of its own).
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(HttpWireContractTest);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(HttpSteppingContractTest);
+
+// --- For every client ---
+
+TEST_P(HttpSteppingContractTest, BodiesArriveWholeAndInOrder) {
+  auto http = GetParam().make(kTimeouts);
+  std::string page;
+  for (int i = 0; i < 70000; ++i) page += static_cast<char>(i * 7 % 256);
+  const std::string address = GetParam().file("page.bin", page);
+  for (int round = 0; round < 3; ++round) {
+    Fetched f = fetch(*http, address);
+    EXPECT_TRUE(f.result.complete);
+    EXPECT_EQ(f.result.status, 200);
+    EXPECT_EQ(f.result.failureCode, 0);
+    EXPECT_TRUE(f.body == page) << "round " << round << ": " << f.body.size() << " bytes";
+  }
+  EXPECT_EQ(http->inFlight(), 0u);
+}
+
+TEST_P(HttpSteppingContractTest, TheReceiverEndsAnEndlessBody) {
+  // The transfer ends when the receiver says so: it is never called again, and the end says so
+  // with the answer's status. (How many bytes a library hands over at once is its own affair.)
+  auto http = GetParam().make(kTimeouts);
+  long callsAfterStop = 0;
+  bool stopped = false;
+  HttpResult result = http->fetch(
+      GetParam().special("/_/endless"),
+      [&](std::string_view piece) {
+        if (stopped) ++callsAfterStop;
+        stopped = stopped || !piece.empty();
+        return !stopped;
+      },
+      [] {});
+  EXPECT_TRUE(result.stopped);
+  EXPECT_FALSE(result.complete);
+  EXPECT_EQ(result.failureCode, 0);
+  EXPECT_EQ(result.status, 200);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(callsAfterStop, 0);
+  EXPECT_EQ(fetch(*http, GetParam().file("after.html", "after")).body, "after");  // the client goes on
+}
+
+// A receiver that throws ends its own transfer; the end of another transfer in the same step is
+// reported by the next step, not lost with the exception.
+TEST_P(HttpSteppingContractTest, AReceiverThatThrowsLosesNoOtherEnd) {
+  struct Thrown {};
+  auto http = GetParam().make(kTimeouts);
+  // Both bodies come a second after their headers: A whole, B's first piece (and then nothing for
+  // a while), so that one step meets them both, A first.
+  std::string a;
+  const HttpClient::Transfer first = http->start(GetParam().special("/_/slow?pieces=1&size=5&first=1"),
+                                                 [&](std::string_view piece) {
+                                                   a.append(piece);
+                                                   return true;
+                                                 });
+  const HttpClient::Transfer second = http->start(GetParam().special("/_/slow?pieces=2&size=5&first=1&pause=20"),
+                                                  [](std::string_view) -> bool { throw Thrown{}; });
+  std::map<HttpClient::Transfer, HttpResult> ended;
+  bool thrown = false;
+  auto stepOnce = [&](int waitMs) {
+    try {
+      for (HttpClient::Ended& e : http->step(waitMs)) ended[e.transfer] = e.result;
+    } catch (const Thrown&) {
+      thrown = true;
+    }
+  };
+  const auto start = std::chrono::steady_clock::now();
+  while (!thrown && secondsSince(start) < 0.2) stepOnce(0);  // the requests go out; no body is there yet
+  if (!thrown) std::this_thread::sleep_for(std::chrono::seconds(2));
+  while (!thrown && secondsSince(start) < 30) stepOnce(10);
+  ASSERT_TRUE(thrown);
+  const auto afterThrow = std::chrono::steady_clock::now();
+  while (ended.size() < 2 && secondsSince(afterThrow) < 30) {
+    for (HttpClient::Ended& e : http->step(10)) ended[e.transfer] = e.result;
+  }
+  ASSERT_EQ(ended.count(first), 1u) << "the end of the other transfer was lost";
+  EXPECT_TRUE(ended[first].complete);
+  EXPECT_EQ(a, "sssss");
+  ASSERT_EQ(ended.count(second), 1u);
+  EXPECT_EQ(ended[second].failureCode, kTransferAborted);
+  EXPECT_FALSE(ended[second].complete);
+  EXPECT_EQ(http->inFlight(), 0u);
+  EXPECT_TRUE(http->step(0).empty());  // each end once
+}
+
+TEST_P(HttpSteppingContractTest, SeveralTransfersAtOnce) {
+  auto http = GetParam().make(kTimeouts);
+  // Three bodies that come in four pieces each, a tenth of a second apart, and a plain file.
+  std::vector<std::string> addresses;
+  for (int i = 0; i < 3; ++i) {
+    addresses.push_back(GetParam().special("/_/slow?pieces=4&pause=0.1&size=" + std::to_string(100 + i)));
+  }
+  addresses.push_back(GetParam().file("plain.html", std::string(3000, 'p')));
+  std::map<HttpClient::Transfer, std::string> bodies;
+  std::map<HttpClient::Transfer, HttpResult> results;
+  std::vector<HttpClient::Transfer> pieces;  // whose piece came, in order
+  size_t mostInFlight = 0;
+  for (const std::string& address : addresses) {
+    auto number = std::make_shared<HttpClient::Transfer>(0);
+    *number = http->start(address, [&bodies, &pieces, number](std::string_view piece) {
+      bodies[*number].append(piece);
+      pieces.push_back(*number);
+      return true;
+    });
+  }
+  EXPECT_EQ(http->inFlight(), 4u);
+  stepUntil(
+      *http,
+      [&](HttpClient::Ended& e) {
+        EXPECT_EQ(results.count(e.transfer), 0u) << "reported twice";
+        results[e.transfer] = e.result;
+      },
+      [&] {
+        mostInFlight = std::max(mostInFlight, http->inFlight());
+        return results.size() == 4;
+      });
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(http->inFlight(), 0u);
+  EXPECT_EQ(mostInFlight, 4u);
+  int i = 0;
+  for (const auto& [transfer, result] : results) {
+    EXPECT_TRUE(result.complete) << transfer;
+    const std::string expected = i < 3 ? std::string(4 * static_cast<size_t>(100 + i), 's') : std::string(3000, 'p');
+    EXPECT_EQ(bodies[transfer], expected) << transfer;
+    ++i;
+  }
+  // The pieces of the slow bodies came interleaved, not one body after the other.
+  std::vector<HttpClient::Transfer> slow;
+  for (HttpClient::Transfer t : pieces) {
+    if (t != results.rbegin()->first) slow.push_back(t);
+  }
+  EXPECT_FALSE(std::is_sorted(slow.begin(), slow.end())) << "the bodies came one after the other";
+}
+
+TEST_P(HttpSteppingContractTest, OneCancelledInFlightEndsAloneAndIsNeverReported) {
+  auto http = GetParam().make(kTimeouts);
+  std::map<int, std::string> bodies;
+  std::vector<HttpClient::Transfer> transfers;
+  for (int i = 0; i < 3; ++i) {
+    transfers.push_back(http->start(GetParam().special("/_/slow?pieces=4&pause=0.1&size=50"), [&bodies, i](std::string_view piece) {
+      bodies[i].append(piece);
+      return true;
+    }));
+  }
+  std::map<HttpClient::Transfer, HttpResult> results;
+  auto collect = [&](HttpClient::Ended& e) { results[e.transfer] = e.result; };
+  stepUntil(*http, collect, [&] { return !bodies[1].empty(); });
+  ASSERT_FALSE(bodies[1].empty());
+  const size_t cut = bodies[1].size();
+  http->cancel(transfers[1]);
+  EXPECT_EQ(http->inFlight(), 2u - results.size());
+  stepUntil(*http, collect, [&] { return http->inFlight() == 0; });
+  for (int i = 0; i < 3; i += 2) {
+    ASSERT_EQ(results.count(transfers[static_cast<size_t>(i)]), 1u);
+    EXPECT_TRUE(results[transfers[static_cast<size_t>(i)]].complete);
+    EXPECT_EQ(bodies[i], std::string(200, 's'));
+  }
+  EXPECT_EQ(results.count(transfers[1]), 0u);
+  EXPECT_EQ(bodies[1].size(), cut);  // its receiver was not called again
+  // An address that cannot even begin ends at a step; cancelled before, it is not reported.
+  http->cancel(http->start("file:///etc/passwd", [](std::string_view) { return true; }));
+  http->cancel(http->start("", [](std::string_view) { return true; }));
+  EXPECT_TRUE(http->step(0).empty());
+  EXPECT_EQ(http->inFlight(), 0u);
+}
+
+TEST_P(HttpSteppingContractTest, ExceptionsFromTheReceiverOrTheWaitComeThrough) {
+  struct Thrown {};
+  auto http = GetParam().make(kTimeouts);
+  const std::string page = GetParam().file("page.html", std::string(50000, 'p'));
+  EXPECT_THROW(http->fetch(page, [](std::string_view) -> bool { throw Thrown{}; }, [] {}), Thrown);
+  EXPECT_THROW(http->fetch(GetParam().special("/_/slow?pieces=3&pause=0.3&size=10&first=0.3"),
+                           [](std::string_view) { return true; }, [] { throw Thrown{}; }),
+               Thrown);
+  EXPECT_EQ(http->inFlight(), 0u);
+  EXPECT_EQ(fetch(*http, page).body, std::string(50000, 'p'));
+  EXPECT_TRUE(http->step(0).empty());  // nothing of the failed ones is reported afterwards
+}
+
+// --- For the clients on a network ---
+
+TEST_P(HttpWireContractTest, RequestHeaders) {
+  auto http = GetParam().make(kTimeouts);
+  Fetched f = fetch(*http, GetParam().special("/_/headers"));
+  EXPECT_NE(f.body.find("User-Agent: Harvalo\n"), std::string::npos) << f.body;
+  EXPECT_NE(f.body.find("Cache-Control: no-cache\n"), std::string::npos) << f.body;
+  EXPECT_NE(f.body.find("Pragma: no-cache\n"), std::string::npos) << f.body;
+  EXPECT_EQ(f.body.find("Accept-Encoding"), std::string::npos) << f.body;
+}
+
+TEST_P(HttpWireContractTest, ErrorPagesAreBodiesToo) {
+  auto http = GetParam().make(kTimeouts);
+  Fetched f = fetch(*http, GetParam().special("/_/status?code=404&body=gone"));
+  EXPECT_TRUE(f.result.complete);
+  EXPECT_EQ(f.result.status, 404);
+  EXPECT_EQ(f.body, "gone");
+}
+
+TEST_P(HttpWireContractTest, RedirectsAreFollowedOnlyToHttp) {
+  auto http = GetParam().make(kTimeouts);
+  GetParam().file("target.html", "target");
+  Fetched f = fetch(*http, GetParam().special("/_/redirect?to=/target.html"));
+  EXPECT_TRUE(f.result.complete);
+  EXPECT_EQ(f.body, "target");
+  f = fetch(*http, GetParam().special("/_/redirect?to=../target.html"));
+  EXPECT_EQ(f.body, "target");
+
+  const std::string secret = GetParam().localFile("secret.txt", "local secret");
+  for (const std::string& to : {secret, std::string("ftp://127.0.0.1/x"), std::string("gopher://127.0.0.1/x")}) {
+    f = fetch(*http, GetParam().special("/_/redirect?to=" + to));
+    EXPECT_FALSE(f.result.complete) << to;
+    EXPECT_GE(f.result.failureCode, kTransferFailure) << to;
+    EXPECT_EQ(f.body.find("secret"), std::string::npos) << to;
+  }
+  f = fetch(*http, secret);
+  EXPECT_FALSE(f.result.complete);
+  EXPECT_GE(f.result.failureCode, kTransferFailure);
+  EXPECT_EQ(f.body, "");
+}
+
+TEST_P(HttpWireContractTest, MisbehavingServersEndInAFailure) {
+  auto http = GetParam().make(kTimeouts);
+  struct Case {
+    std::string address;
+    std::string name;
+  } cases[] = {
+      {GetParam().special("/_/loop"), "redirect loop"},
+      {GetParam().special("/_/reset"), "connection reset"},
+      {GetParam().special("/_/garbage"), "not HTTP"},
+      {GetParam().special("/_/never"), "never answers"},
+      {GetParam().special("/_/stall"), "stalls mid-body"},
+      {GetParam().nobodyListens(), "nothing listens"},
+      {"http://", "no host"},
+      {"", "empty"},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    Fetched f = fetch(*http, c.address);
+    EXPECT_FALSE(f.result.complete) << c.name;
+    EXPECT_GE(f.result.failureCode, kTransferFailure) << c.name;
+    EXPECT_FALSE(f.result.error.empty()) << c.name;  // the library's own words, for the report
+    EXPECT_LT(secondsSince(start), 30.0) << c.name;  // ended by the limits, not by the server (600 s)
+  }
+  // What arrived before a stall is handed on.
+  Fetched stalled = fetch(*http, GetParam().special("/_/stall"));
+  EXPECT_EQ(stalled.body.substr(0, 9), "<a href=\"");
+  EXPECT_EQ(stalled.result.failureCode, kTransferTimedOut);
+  // The client works on after all of them.
+  EXPECT_EQ(fetch(*http, GetParam().file("ok.html", "ok")).body, "ok");
+}
+
+TEST_P(HttpWireContractTest, ATransferTooSlowForTooLongIsEnded) {
+  // One byte every 0.2 s never stalls for the stall limit, but stays below 1000 bytes a second
+  // for the 2 seconds allowed here.
+  auto http = GetParam().make(HttpTimeouts{2000, 1500, 10, 1000, 2});
+  Fetched f = fetch(*http, GetParam().special("/_/trickle?n=100&every=0.2"));
+  EXPECT_FALSE(f.result.complete);
+  EXPECT_EQ(f.result.failureCode, kTransferTimedOut);
+  EXPECT_GT(f.body.size(), 0u);
+  EXPECT_LT(f.body.size(), 100u);  // ended before the whole body came
+  EXPECT_EQ(f.body, std::string(f.body.size(), 't'));  // what arrived is handed on
+}
+
+TEST_P(HttpWireContractTest, TheWindowAnswersWhileTheServerIsSlow) {
+  auto http = GetParam().make(kTimeouts);
+  Fetched f = fetch(*http, GetParam().special("/_/slow?pieces=4&pause=0.25&size=10"));
+  EXPECT_TRUE(f.result.complete);
+  EXPECT_EQ(f.body, std::string(40, 's'));
+  EXPECT_GE(f.waits, 20);  // about every 10 ms during a second of waiting
+}
+
+}  // namespace harvalo::testing
