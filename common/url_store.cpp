@@ -212,9 +212,15 @@ int32_t UrlStore::insert(std::u16string_view address, std::u16string_view mark,
   if (descent.found) return 0;
   int32_t n = count_ + 1;
   if (n > kMaxLinkValue) throw Failure(kOverflow, "record " + std::to_string(n) + " of " + path_);
-  // The new record first, then the link to it: a crash between the two leaves an unlinked last
-  // record, never a link to a record that is not there.
   writeRecord(n, UrlRecord::make(mark, 0, 0, url));
+  linkNewRecord(descent, n);
+  return n;
+}
+
+void UrlStore::linkNewRecord(Descent& descent, int32_t n) {
+  // The new record is written first, then the link to it: a crash between the two leaves an
+  // unlinked last record, never a link to a record that is not there. Every insertion and the
+  // mending of a cut one link through here.
   UrlRecord& parent = descent.parentRecord;
   if (descent.upperSide) {
     parent.setUpperLink(n);
@@ -222,7 +228,6 @@ int32_t UrlStore::insert(std::u16string_view address, std::u16string_view mark,
     parent.setLowerLink(n);
   }
   writeRecord(descent.parent, parent);
-  return n;
 }
 
 bool UrlStore::contains(std::u16string_view address) const {
@@ -255,13 +260,7 @@ bool UrlStore::repairLastInsertion() {
   SearchKey key(std::string(last.trimmedUrlBytes()));
   Descent descent = descend(key, nullptr, count_);
   if (descent.found) return false;  // linked, or its address is stored in an earlier record
-  UrlRecord& parent = descent.parentRecord;
-  if (descent.upperSide) {
-    parent.setUpperLink(count_);
-  } else {
-    parent.setLowerLink(count_);
-  }
-  writeRecord(descent.parent, parent);
+  linkNewRecord(descent, count_);
   return true;
 }
 

@@ -108,6 +108,8 @@ class UrlStore {
   // Inserts; returns the new record's number, or 0 when the address was already stored.
   int32_t insert(std::u16string_view address, std::u16string_view mark, const std::function<void()>& eachStep);
   int32_t validLink(int32_t link, int32_t from) const;
+  // Links record `n`, the last one, where `descent` ended: the second write of an insertion.
+  void linkNewRecord(Descent& descent, int32_t n);
 
   // Record `number`'s 192 bytes, valid until the next read or write.
   const char* recordBytes(int32_t number) const;

@@ -18,6 +18,7 @@ struct CrawlRun {
   UrlStore store;                 // open for the whole crawl
   std::u16string currentUrl;      // the address of the current iteration, as chosen
   std::string pageText;           // the body of the page being fetched, as received
+  bool pageFileHoldsPage = false; // the page file is pageText and CR LF (or will be, at the page's turn)
   long keptCount = 0;             // downloaded files kept in this run, shown in the window
 };
 

@@ -1,41 +1,33 @@
-// The crawler's start-up, crawl loop and ends of a run (see crawler.h).
+// The crawl loop and the ends of a run (see crawler.h). The loop decides one page after another;
+// the effects of its decisions reach the files where it says so: while it waits for room to decide
+// another page, after it has decided a page's take and its page file, while it waits for a page,
+// before it reads the page file back, after a page's links are routed, when the queue looks empty
+// and at the stop. With one transfer at a time every effect has reached the files before the next
+// step; with several, those that are ready (a download waits for its transfer's end).
 #include "crawler.h"
 
 #include "cp932.h"
+#include "crawler_texts.h"
 #include "crawler_view.h"
 #include "file.h"
-#include "failure.h"
 #include "formats.h"
 #include "link_extraction.h"
-#include "reservation_file.h"
-#include "services.h"
-#include "settings_file.h"
-#include "store_lock.h"
-#include "text.h"
-#include "text_file.h"
 
 namespace harvalo {
-
-namespace {
-constexpr const char16_t* kIdleAddress = u"http://";
-constexpr const char16_t* kQueueExhausted = u"調査完了です！！";
-constexpr const char16_t* kStopRequested = u"end";
-constexpr const char16_t* kCrawlerTitle = u"Harvalo";
-constexpr const char16_t* kAlreadyRunning =
-    u"Harvalo は既に動いています。\n同じフォルダーの Harvalo は一度に一つしか動かせません。";
-}  // namespace
 
 Crawler::Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http,
                  CrawlLimits limits)
     : folder_(std::move(programFolder)),
       view_(view),
       platform_(platform),
-      http_(http),
       limits_(limits),
       policy_(platform, [this] { closeAllFiles(); }),
-      pump_(*this),
-      transfers_(http, {limits.transfers, limits.transfersPerServer}) {}
-
+      transfers_(http, {limits.transfers, limits.transfersPerServer}),
+      events_(platform, transfers_),
+      downloads_(run_, limits.maxDownloadBytes, transfers_, events_, policy_, view, platform),
+      prefetch_(transfers_, {limits.pagesAhead, limits.aheadBytes, limits.maxPageBytes},
+                [this] { return effects_.bodiesHeld(); }),
+      effects_(folder_, run_, view, policy_, events_, downloads_, recentMedia_) {}
 
 Crawler::~Crawler() { transfers_.cancelAll(); }
 
@@ -56,14 +48,13 @@ void Crawler::stopClicked() {
 
 void Crawler::closeAllFiles() {
   run_.store.closeStore();
-  // Transfers in flight end (unless the process ends from inside their step: then it ends at once
-  // anyway), and the part files of unfinished downloads go.
-  if (!stepping_) transfers_.cancelAll();
-  for (const std::shared_ptr<Download>& d : openDownloads_) discardPartial(*d);
-  openDownloads_.clear();
+  // Transfers in flight end first (unless the process ends from inside their step: then it ends at
+  // once anyway, and their callbacks find nothing to write to), then the part files of unfinished
+  // downloads go.
+  if (!events_.stepping()) transfers_.cancelAll();
+  downloads_.abandonAll();
   effects_.clear();
-  ahead_.clear();
-  aheadHeld_ = 0;
+  prefetch_.clear();
 }
 
 void Crawler::exitSequence(bool showTheEnd) {
@@ -85,236 +76,157 @@ void Crawler::exitSequence(bool showTheEnd) {
   throw RunEnded{};
 }
 
-void Crawler::startUp() {
-  // The window is on screen already.
-  view_.setAddressText(kIdleAddress);
-  view_.setCounterText(u"0");
-
-  // From here on every failure goes through the failure policy.
-
-  // First run: no settings yet. The settings editor writes them (and starts the seeding program).
-  bool firstRun = false;
-  policy_.attempt([&] { firstRun = isMissingOrEmpty(joinPath(folder_, kSettingsFileName)); });
-  if (firstRun) {
-    policy_.attempt([&] { platform_.startProgram(folder_, kSettingsProgram); });
-    view_.closeWindow();
-    closeAllFiles();
-    throw RunEnded{};
-  }
-
-  // One crawler per store: a second one started beside a running one says so and ends, touching
-  // no file. (A lock file that cannot be opened is a failure like any other.)
-  bool locked = false;
-  if (policy_.attempt([&] { locked = tryLockStore(storeLock_, folder_); }) && !locked) {
-    platform_.messageBox(kAlreadyRunning, kCrawlerTitle);
-    throw RunEnded{true};  // the window goes with the process
-  }
-
-  // Store scan: mend an insertion that a crash cut in two, count, and find the queue cursor.
-  int32_t records = 0;
-  policy_.attempt([&] { run_.store.openStore(folder_); });
-  policy_.attempt([&] { run_.store.repairLastInsertion(); });
-  records = run_.store.recordCount();
-  run_.queueCursor = 0;
-  if (records != 0) policy_.attempt([&] { run_.queueCursor = run_.store.findQueueCursor(); });
-  run_.store.closeStore();
-
-  // A store grown past the threshold goes to the organizer first, which starts the crawler again.
-  if (records > kOrganizerThreshold) {
-    closeAllFiles();
-    storeLock_.unlock();  // the organizer takes it over
-    policy_.attempt([&] { platform_.startProgram(folder_, kOrganizerProgram); });
-    exitSequence();
-  }
-
-  run_.stopRequest.clear();
-
-  CrawlerSettings settings;
-  if (policy_.attempt([&] { settings = readSettings(folder_); })) {
-    run_.downloadFolder = settings.downloadFolder;
-    run_.sizeFloor = sizeFloorBytes(settings);
-    run_.mediaOption = static_cast<int16_t>(mediaOptionOf(trimmed(settings.mediaLine)));
-    run_.todaysKinds = todaysKindsOf(settings.reserved);
-  }
-
-  // Files are saved only into a folder named in full: an empty or relative folder would put them
-  // wherever the crawler happens to run (the root of the file system, say). The crawl goes on
-  // without downloads, and the user is told once.
-  downloadsAllowed_ = isAbsolutePath(toUtf8(run_.downloadFolder));
-  if (!downloadsAllowed_) {
-    platform_.messageBox(downloadFolderRefusal(run_.downloadFolder), kCrawlerTitle);
-  } else {
-    removeLeftOverParts();
-  }
-
-  policy_.attempt([&] { run_.store.openStore(folder_); });
-
-  // At most one reservation per start; a missing file counts as three empty lines.
-  ReservationList reservations;
-  policy_.attempt([&] { reservations = readReservations(folder_); });
-  ReservationTake take = takeReservation(reservations);
-  if (!take.taken.empty()) view_.setAddressText(take.taken);
-  policy_.attempt([&] { writeReservations(folder_, take.rest); });
-}
-
-std::u16string Crawler::downloadFolderRefusal(const std::u16string& folder) {
-  std::u16string text = trimmed(folder).empty()
-                            ? std::u16string(u"ダウンロードフォルダーが設定されていません。")
-                            : u"ダウンロードフォルダー「" + folder + u"」は、ドライブやルートから始まる完全なパスではありません。";
-  return text + u"\nファイルはダウンロードせずに、ページの調査だけを続けます。\n"
-                u"Harvalo を終了してから、環境設定でダウンロードフォルダーを選んでください。";
-}
-
-void Crawler::removeLeftOverParts() {
-  // A download that a killed run left unfinished is not a file the user keeps. Tidying up is no
-  // reason to end a run: a part that cannot be removed stays, and downloads take other names.
-  const std::string folder = toUtf8(run_.downloadFolder);
-  for (const std::string& name : folderEntries(folder)) {
-    if (!isPartialDownloadName(name)) continue;
-    try {
-      removeFile(joinPath(folder, name));
-    } catch (const Failure&) {
-    }
-  }
-}
-
 void Crawler::crawlLoop() {
-  resetPlan();
+  effects_.resetPlan();
   Replan resume;
   for (;;) {
-    try {
-      if (run_.stopRequest == kStopRequested) stopAfterPageInHand();
-      crawlPage(resume);
-      resume = Replan{};
-      view_.repaintAddress();
-      // The window answers between two pages even when a page gives nothing to do (an emptied
-      // address box fetches nothing and finds no links): without this the stop button and the
-      // close box could never be reached again.
-      yield();
-    } catch (Replan& replan) {
-      rollBack(replan);
-      resume = std::move(replan);
+    std::optional<Replan> replan =
+        run_.stopRequest == kStopRequested ? stopAfterPageInHand() : crawlPage(resume);
+    if (replan) {
+      // The files parted from what was decided ahead: back to that page.
+      effects_.rollBack(*replan);
+      cancelPageInHand();
+      resume = std::move(*replan);
+      continue;
     }
+    resume = Replan{};
+    view_.repaintAddress();
+    // The window answers between two pages even when a page gives nothing to do (an emptied
+    // address box fetches nothing and finds no links): without this the stop button and the
+    // close box could never be reached again.
+    events_.yieldEvents();
   }
 }
 
-void Crawler::beginPage(const std::u16string& address) {
-  pages_.push_back({++plannerPage_, recentMedia_, address});
-}
-
-void Crawler::crawlPage(const Replan& resume) {
+std::optional<Replan> Crawler::crawlPage(const Replan& resume) {
   int32_t record = 0;  // the queue's record this page comes from
   switch (resume.resume) {
-    case Resume::kNewPage: {
+    case Replan::Resume::kNewPage: {
       if (pipelined()) {
-        // Room to decide one more page: at most `pagesAhead` pages and `aheadBytes` of bodies wait
-        // for the files.
-        waitUntil([this] {
-          applyEffects(false);
+        // Room to decide one more page: at most `pagesAhead` pages and `aheadBytes` of bodies
+        // wait for the files.
+        std::optional<Replan> replan = waitApplying([this] {
           return run_.stopRequest == kStopRequested ||
-                 (pagesPending() < limits_.pagesAhead && bytesHeld() < limits_.aheadBytes);
+                 (effects_.pagesPending() < limits_.pagesAhead &&
+                  prefetch_.bytesHeld() + effects_.bodiesHeld() < limits_.aheadBytes);
         });
-        if (run_.stopRequest == kStopRequested) return;
+        if (replan || run_.stopRequest == kStopRequested) return replan;
         fetchAhead();
       }
-      const std::u16string box = view_.addressText();
-      if (box != kIdleAddress) {
-        beginPage(box);
-        run_.currentUrl = box;
-        Effect start(EffectKind::kStart, plannerPage_);
-        start.text = box;
-        decide(std::move(start));
-      } else if (plan_.cursor == 0) {
-        // The queue looks empty: it is when every decision has reached the files.
-        applyEffects(true);
-        resetPlan();
-        if (run_.queueCursor == 0 && view_.addressText() == kIdleAddress) {
-          view_.setAddressText(kQueueExhausted);
-          exitSequence(true);
-        }
-        return;
-      } else {
-        record = plan_.cursor;
-        std::u16string address;
-        if (plannedAddress(record, address)) {
-          beginPage(address);
-          run_.currentUrl = address;
-          plan_.cursor = record + 1 > plan_.count ? 0 : record + 1;
-          Effect start(EffectKind::kStart, plannerPage_);
-          start.record = record;
-          start.text = address;
-          decide(std::move(start));
-        } else {
-          // The record cannot be read now: it is taken when the files are up to date, and a
-          // failure is met where a crawl of one transfer at a time meets it.
-          applyEffects(true);
-          record = run_.queueCursor;
-          if (record == 0) return;
-          beginPage(run_.currentUrl);
-          policy_.attempt([&] { run_.currentUrl = run_.store.takeNextUrl(run_.queueCursor); });
-          lastStartedUrl_ = run_.currentUrl;
-          pages_.back().address = run_.currentUrl;
-          resetPlan();
-        }
-      }
-      fetchPage(record);
+      std::optional<Replan> replan = decideNewPage(record);
+      if (replan || record < 0) return replan;
+      // The take reaches the store before the page is fetched, unless effects of pages before it
+      // still wait for their downloads (several transfers).
+      if ((replan = pipelined() ? effects_.applyReady() : effects_.applyAll())) return replan;
+      if ((replan = fetchPage(record))) return replan;
       break;
     }
-    case Resume::kTakenPage:
+    case Replan::Resume::kTakenPage:
       // The take reached the store otherwise than decided: the page is the one it gave.
-      run_.currentUrl = lastStartedUrl_;
-      beginPage(run_.currentUrl);
       record = resume.record;
-      fetchPage(record);
+      startPage(record, effects_.lastStartedUrl(), true);
+      if (std::optional<Replan> replan = fetchPage(record)) return replan;
       break;
-    case Resume::kLinksFromFile:
+    case Replan::Resume::kLinksFromFile:
       // The page file could not be written: the links come from what it holds.
-      run_.currentUrl = resume.address;
-      beginPage(run_.currentUrl);
+      startPage(0, resume.address, true);
       break;
   }
-  workThroughPage();
+  return workThroughPage();
 }
 
-void Crawler::stopAfterPageInHand() {
-  // The page in hand is the first one whose turn has reached the files; pages decided after it
-  // are given up, and their records stay queued.
-  if (!effects_.empty()) {
-    const Effect& front = effects_.front();
-    discardFrom(front.kind == EffectKind::kStart ? front.page : front.page + 1);
-    resetPlan();
-    applyEffects(true);
+std::optional<Replan> Crawler::decideNewPage(int32_t& record) {
+  // `record` ends as the page's record (0: the box's address), or -1 when there is no page now.
+  record = -1;
+  const std::u16string box = view_.addressText();
+  if (box != kIdleAddress) {
+    record = 0;
+    startPage(0, box, false);
+    return std::nullopt;
   }
-  endAfterStop();
+  if (effects_.plan().cursor == 0) {
+    // The queue looks empty: it is when every decision has reached the files.
+    if (std::optional<Replan> replan = effects_.applyAll()) return replan;
+    effects_.resetPlan();
+    if (run_.queueCursor == 0 && view_.addressText() == kIdleAddress) {
+      view_.setAddressText(kQueueExhausted);
+      exitSequence(true);
+    }
+    return std::nullopt;
+  }
+  const int32_t next = effects_.plan().cursor;
+  std::u16string address;
+  if (effects_.plannedAddress(next, address)) {
+    record = next;
+    effects_.passRecord(record);
+    startPage(record, address, false);
+    return std::nullopt;
+  }
+  // The record cannot be read now: it is taken when the files are up to date, and a failure is
+  // met where a crawl of one transfer at a time meets it.
+  if (std::optional<Replan> replan = effects_.applyAll()) return replan;
+  if (run_.queueCursor == 0) return std::nullopt;
+  record = run_.queueCursor;
+  policy_.attempt([&] { run_.currentUrl = run_.store.takeNextUrl(run_.queueCursor); });
+  effects_.setLastStartedUrl(run_.currentUrl);
+  startPage(record, run_.currentUrl, true);
+  effects_.resetPlan();
+  return std::nullopt;
 }
 
-void Crawler::endAfterStop() {
-  view_.setAddressText(kStopRequested);
-  exitSequence(true);
+void Crawler::startPage(int32_t record, const std::u16string& address, bool taken) {
+  effects_.beginPage(address);
+  run_.currentUrl = address;
+  if (!taken) effects_.decide(CrawlEffects::TakeRecord{record, address});
 }
 
-void Crawler::workThroughPage() {
+std::optional<Replan> Crawler::workThroughPage() {
   // The links come from the page file: an iteration that fetched nothing works the previous page
   // again. When the file holds what this run wrote last (or will, once the page's turn comes), the
   // page in memory gives the same lines (the CR LF at the end only ends the last line) and the
   // file is not read back.
   std::string fileBytes;
   std::string_view page = run_.pageText;
-  if (!pageFileHoldsPage_) {
-    applyEffects(true);  // the file as the decisions before leave it
+  if (!run_.pageFileHoldsPage) {
+    if (std::optional<Replan> replan = effects_.applyAll()) return replan;  // the file as the decisions before leave it
     policy_.attempt([&] { fileBytes = readWholeFile(joinPath(folder_, kPageFileName)); });
     page = fileBytes;
   }
   fetchAhead();
-  extractLinks(page, run_.currentUrl, links_, pump_);
+  extractLinks(page, run_.currentUrl, links_, events_);
+  // Routing decides: a download starts and waits for its turn, a page link waits for its insertion.
   LinkRoutes routes;
-  routes.download = [this](const std::u16string& link) { startDownload(link); };
-  routes.storePage = [this](const std::u16string& link) { storePage(link); };
-  routeLinks(links_, MediaChoice{run_.mediaOption, run_.todaysKinds}, recentMedia_, routes, pump_);
+  routes.download = [this](const std::u16string& link) {
+    if (std::shared_ptr<Download> download = downloads_.start(link)) {
+      effects_.decide(CrawlEffects::FinishDownload{std::move(download)});
+    }
+  };
+  routes.storePage = [this](const std::u16string& link) { effects_.decide(CrawlEffects::InsertLink{link}); };
+  routeLinks(links_, MediaChoice{run_.mediaOption, run_.todaysKinds}, recentMedia_, routes, events_);
   fetchAhead();
   // One transfer at a time: the page is done when its downloads are, and the insertions that
   // waited for them. Several: the next page is decided while they finish.
-  applyEffects(!pipelined());
+  return pipelined() ? effects_.applyReady() : effects_.applyAll();
+}
+
+std::optional<Replan> Crawler::waitApplying(const std::function<bool()>& ready) {
+  for (;;) {
+    if (pipelined()) {
+      if (std::optional<Replan> replan = effects_.applyReady()) return replan;
+    }
+    if (ready()) return std::nullopt;
+    events_.step(10);
+    platform_.yieldEvents();
+  }
+}
+
+std::optional<Replan> Crawler::stopAfterPageInHand() {
+  // The page in hand is the first one whose turn has reached the files; pages decided after it are
+  // given up, and their records stay queued.
+  effects_.keepOnlyThePageInHand();
+  if (std::optional<Replan> replan = effects_.applyAll()) return replan;
+  view_.setAddressText(kStopRequested);
+  exitSequence(true);
 }
 
 }  // namespace harvalo

@@ -1,22 +1,14 @@
-// The file downloader: each video or image link saved into the download folder under its
-// generated name, deleted again below the size floor, and counted in the window. A download starts
-// as routing asks for it, several in flight at once; its body is written to a part file of its own
-// in the download folder as it arrives, and it takes its name only when the transfer is complete
-// and its turn has come, in routing order, so a failed transfer leaves nothing behind, a large
-// video never has to fit in memory, and every file is what a crawl of one transfer at a time
-// leaves.
-#include "crawler.h"
+// The file downloader (see file_download.h).
+#include "file_download.h"
 
-#include <exception>
 #include <optional>
 
 #include "cp932.h"
+#include "crawl_events.h"
 #include "crawler_view.h"
 #include "download_name.h"
 #include "failure.h"
-#include "file.h"
-#include "formats.h"
-#include "http_client.h"
+#include "failure_policy.h"
 #include "services.h"
 
 namespace harvalo {
@@ -27,11 +19,11 @@ constexpr const char* kPartialSuffix = ".part";
 constexpr int kPartialNames = 100;  // names tried before a download gives up
 }  // namespace
 
-std::string Crawler::partialDownloadName(int n) {
+std::string FileDownloads::partialDownloadName(int n) {
   return std::string(kPartialPrefix) + (n == 0 ? "" : "-" + std::to_string(n)) + kPartialSuffix;
 }
 
-bool Crawler::isPartialDownloadName(const std::string& name) {
+bool FileDownloads::isPartialDownloadName(const std::string& name) {
   const std::string prefix = kPartialPrefix, suffix = kPartialSuffix;
   if (name.size() < prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
       name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
@@ -42,66 +34,75 @@ bool Crawler::isPartialDownloadName(const std::string& name) {
   return middle.size() >= 2 && middle[0] == '-' && middle.find_first_not_of("0123456789", 1) == std::string::npos;
 }
 
-void Crawler::startDownload(const std::u16string& link) {
-  if (!downloadsAllowed_) return;
+void FileDownloads::removeLeftOverParts() {
+  // A download that a killed run left unfinished is not a file the user keeps. Tidying up is no
+  // reason to end a run: a part that cannot be removed stays, and downloads take other names.
+  const std::string folder = toUtf8(run_.downloadFolder);
+  for (const std::string& name : folderEntries(folder)) {
+    if (!isPartialDownloadName(name)) continue;
+    try {
+      removeFile(joinPath(folder, name));
+    } catch (const Failure&) {
+    }
+  }
+}
+
+std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
+  if (!allowed_) return nullptr;
   std::optional<LinkParts> parts = splitLink(link);
   const std::u16string today = platform_.todayText();
   // A link without a host part, a path part or a name tail is abandoned like a failed transfer.
   // (The queue cursor in the name is that of the download's turn; it never decides whether there
   // is a name.)
-  if (!parts || !mediaFileName(link, run_.todaysKinds, today, plan_.cursor)) return;
+  if (!parts || !mediaFileName(link, run_.todaysKinds, today, run_.queueCursor)) return nullptr;
 
-  if (!downloadFolderReady_) {
+  if (!folderReady_) {
     const char16_t separator = static_cast<char16_t>(pathSeparator());
     if (run_.downloadFolder.empty() || run_.downloadFolder.back() != separator) run_.downloadFolder += separator;
-    downloadFolderReady_ = true;
+    folderReady_ = true;
   }
   auto d = std::make_shared<Download>();
   d->link = link;
+  d->todaysKinds = run_.todaysKinds;
   d->today = today;
-  Download* raw = d.get();
-  auto receive = [this, raw](std::string_view piece) {
+  const std::weak_ptr<Download> held = d;
+  auto receive = [this, held](std::string_view piece) {
+    const std::shared_ptr<Download> download = held.lock();
+    if (!download) return false;  // given up
     try {
-      if (!raw->partial.isOpen()) openPartial(*raw);
-      if (raw->received + static_cast<int64_t>(piece.size()) > limits_.maxDownloadBytes) {
-        raw->tooLarge = true;
+      if (!download->partial.isOpen()) openPartial(*download);
+      if (download->received + static_cast<int64_t>(piece.size()) > maxBytes_) {
+        download->tooLarge = true;
         return false;
       }
-      raw->partial.append(piece);
-      raw->received += static_cast<int64_t>(piece.size());
+      download->partial.append(piece);
+      download->received += static_cast<int64_t>(piece.size());
     } catch (...) {
-      raw->failure = std::current_exception();  // the failure waits for the download's turn
+      download->failure = std::current_exception();  // the failure waits for the download's turn
       return false;
     }
-    yield();
+    events_.yieldEvents();
     return true;
   };
-  openDownloads_.insert(d);
-  d->request = transfers_.request(toCp932(parts->hostPart + u"/" + parts->pathPart), false, receive,
-                                  [raw](const HttpResult& r) {
-                                    raw->result = r;
-                                    raw->done = true;
-                                    // A finished download holds no file open while it waits for its
-                                    // turn (a page may decide dozens).
-                                    try {
-                                      raw->partial.close();
-                                    } catch (...) {
-                                      if (!raw->failure) raw->failure = std::current_exception();
-                                    }
-                                  });
-  Effect effect(EffectKind::kDownload, plannerPage_);
-  effect.download = std::move(d);
-  decide(std::move(effect));
+  auto done = [held](const HttpResult& r) {
+    const std::shared_ptr<Download> download = held.lock();
+    if (!download) return;
+    download->result = r;
+    download->state = TransferState::kEnded;
+    // A finished download holds no file open while it waits for its turn (a page may decide
+    // dozens).
+    try {
+      download->partial.close();
+    } catch (...) {
+      if (!download->failure) download->failure = std::current_exception();
+    }
+  };
+  inFlight_.insert(d);
+  d->request = transfers_.request(toCp932(parts->hostPart + u"/" + parts->pathPart), false, receive, done);
+  return d;
 }
 
-void Crawler::storePage(const std::u16string& link) {
-  Effect effect(EffectKind::kInsert, plannerPage_);
-  effect.text = link;
-  effect.plannedRecord = planInsert(link);
-  decide(std::move(effect));
-}
-
-void Crawler::openPartial(Download& d) {
+void FileDownloads::openPartial(Download& d) {
   // The part file is created new under a name that nothing has, and never through a link: what a
   // download writes can only land in a file of its own in the download folder.
   const std::string folder = toUtf8(run_.downloadFolder);
@@ -118,7 +119,7 @@ void Crawler::openPartial(Download& d) {
   }
 }
 
-void Crawler::discardPartial(Download& d) {
+void FileDownloads::discardPartial(Download& d) {
   d.partial.close();
   if (d.partialPath.empty()) return;
   try {
@@ -128,11 +129,29 @@ void Crawler::discardPartial(Download& d) {
   d.partialPath.clear();
 }
 
-void Crawler::finishDownload(Download& d) {
+void FileDownloads::abandon(const std::shared_ptr<Download>& d) {
+  transfers_.cancel(d->request);
+  discardPartial(*d);
+  inFlight_.erase(d);
+}
+
+void FileDownloads::abandonAll() {
+  for (const std::shared_ptr<Download>& d : inFlight_) discardPartial(*d);
+  inFlight_.clear();
+}
+
+void FileDownloads::finish(const std::shared_ptr<Download>& download) {
+  Download& d = *download;
+  events_.waitUntil([&d] { return d.state == TransferState::kEnded; });
+  struct Finished {
+    std::set<std::shared_ptr<Download>>& inFlight;
+    const std::shared_ptr<Download>& download;
+    ~Finished() { inFlight.erase(download); }
+  } finished{inFlight_, download};
   // The steps of one download, in the order of a crawl of one transfer at a time; a failure of its
   // part file is raised here, at its turn. The name takes the queue cursor of the turn: where a
   // crawl of one transfer at a time stood when routing asked for the download.
-  std::optional<std::u16string> name = mediaFileName(d.link, run_.todaysKinds, d.today, run_.queueCursor);
+  std::optional<std::u16string> name = mediaFileName(d.link, d.todaysKinds, d.today, run_.queueCursor);
   if (!name) {
     discardPartial(d);
     return;
@@ -146,13 +165,13 @@ void Crawler::finishDownload(Download& d) {
         throw Failure(d.result.failureCode != 0 ? d.result.failureCode : kTransferFailure,
                       "download " + toUtf8(d.link) + ": " + d.result.error);
       }
-      yield();
+      events_.yieldEvents();
       if (d.partialPath.empty()) openPartial(d);  // an empty body
-      yield();
+      events_.yieldEvents();
       d.partial.close();
       renameFile(d.partialPath, path);
       d.partialPath.clear();
-      yield();
+      events_.yieldEvents();
     });
   } catch (...) {
     discardPartial(d);
@@ -170,13 +189,13 @@ void Crawler::finishDownload(Download& d) {
     if (length >= 0 && static_cast<double>(length) < run_.sizeFloor) {
       removeFile(path);
       --run_.keptCount;
-      yield();
+      events_.yieldEvents();
     }
   });
 
   view_.setCounterText(keptCountText(run_.keptCount));
-  yield();
-  yield();
+  events_.yieldEvents();
+  events_.yieldEvents();
 }
 
 }  // namespace harvalo

@@ -21,6 +21,7 @@
 #include "scripted_crawler_view.h"
 #include "scripted_http_client.h"
 #include "scripted_platform.h"
+#include "crawl_files.h"
 #include "settings_file.h"
 #include "store_fixtures.h"
 #include "temp_folder.h"
@@ -33,10 +34,8 @@ using testing::TempFolder;
 using Answers = std::map<std::string, ScriptedHttpClient::Answer>;
 
 // Everything a crawl leaves behind and showed.
-struct Outcome {
+struct Outcome : testing::CrawlFiles {
   int status = 0;
-  std::string store, pageFile, reservations;
-  std::vector<std::pair<std::string, std::string>> downloads;  // name and bytes, by name
   std::vector<std::u16string> counts;                           // the kept counts shown, in order
   std::vector<std::u16string> messages;
   std::vector<std::string> requests;  // sorted: the order on the wire is free
@@ -70,16 +69,7 @@ Outcome crawl(Answers answers, const std::string& reserved, CrawlLimits limits, 
   if (scriptFor) scriptFor(folder.path())(crawler, http, platform, view);
   Outcome o;
   o.status = crawler.run();
-  o.store = folder.exists("keyurl.dat") ? folder.read("keyurl.dat") : "";
-  o.pageFile = !folder.exists("geturl.txt")                             ? ""
-               : std::filesystem::is_directory(folder.file("geturl.txt")) ? "(a folder)"
-                                                                          : folder.read("geturl.txt");
-  o.reservations = folder.read("yoyaku.txt");
-  for (const auto& entry : std::filesystem::directory_iterator(folder.file("downloads"))) {
-    const std::string name = entry.path().filename().string();
-    o.downloads.emplace_back(name, folder.read("downloads/" + name));
-  }
-  std::sort(o.downloads.begin(), o.downloads.end());
+  static_cast<testing::CrawlFiles&>(o) = testing::readCrawlFiles(folder);
   o.counts = view.counterHistory;
   for (const auto& m : platform.messages) o.messages.push_back(m.text);
   o.requests = http.requests;
@@ -87,17 +77,6 @@ Outcome crawl(Answers answers, const std::string& reserved, CrawlLimits limits, 
   o.lastWord = view.address;
   o.mostInFlight = http.mostInFlight;
   return o;
-}
-
-// The marks and addresses of a store's bytes.
-StoreEntries entriesOf(const std::string& store) {
-  StoreEntries entries;
-  for (size_t at = 0; at + 192 <= store.size(); at += 192) {
-    std::string url = store.substr(at + 13, 179);
-    url.erase(url.find_last_not_of(' ') + 1);
-    entries.emplace_back(store.substr(at, 1), url);
-  }
-  return entries;
 }
 
 // Every file and everything shown is the same. The requests are too, unless what the files say at
@@ -153,7 +132,7 @@ TEST_P(CrawlerScriptedTest, ACrawlThroughTheQueue) {
                                                   "http://s.example/index.html", "http://s.example/small.png",
                                                   "http://s.example/sub/c.htm", "http://s.example/sub/clip.avi",
                                                   "http://s.example/sub/d.html", "http://s.example/sub/late.png"}));
-  EXPECT_EQ(entriesOf(o.store), (StoreEntries{{"1", "http://s.example/a.html"},
+  EXPECT_EQ(testing::storeEntriesOf(o.store), (StoreEntries{{"1", "http://s.example/a.html"},
                                               {"1", "http://s.example/.html"},
                                               {"1", "http://s.example/sub/c.htm"},
                                               {"1", "http://s.example/sub/d.html"}}));
@@ -191,7 +170,7 @@ TEST_P(CrawlerScriptedTest, TheStopButtonEndsTheRunAfterThePageInHandAndItsDownl
   }
   EXPECT_EQ(o.requests.size() > 4, GetParam());
   EXPECT_EQ(o.downloads.size(), 1u);
-  EXPECT_EQ(entriesOf(o.store), (StoreEntries{{"0", "http://s.example/a.html"}, {"0", "http://s.example/.html"}}));
+  EXPECT_EQ(testing::storeEntriesOf(o.store), (StoreEntries{{"0", "http://s.example/a.html"}, {"0", "http://s.example/.html"}}));
   EXPECT_EQ(o.pageFile.substr(0, 16), "<a href=\"a.html\"");
 }
 
@@ -351,10 +330,8 @@ class StoreWritesBlocked {
   int blocked_ = -1;
 };
 
-TEST(CrawlerDifferentialTest, InsertionsAndATakeThatFailAreDecidedAgainFromTheStore) {
-  // index.html (reserved): p1 and p2 fail to be stored (between the first and second count), so
-  // p3 is record 1, not 3 as decided ahead. p3.html: after its fifth image the take of p4 fails (between the
-  // eighth and ninth count), so p3 is crawled again, and its five images again.
+// index.html (reserved) links images and pages; p3.html five images and p4.html.
+Answers blockedStoreSite() {
   Answers site;
   const std::string s = "http://s.example/";
   site[s + "index.html"] = {"<a href=\"m1.jpg\"><a href=\"p1.html\"><a href=\"p2.html\"><a href=\"m2.jpg\">\r\n"
@@ -367,27 +344,59 @@ TEST(CrawlerDifferentialTest, InsertionsAndATakeThatFailAreDecidedAgainFromTheSt
   for (const char* name : {"m1", "m2", "m3", "q1", "q2", "x1", "x2", "x3", "x4", "x5", "z"}) {
     site[s + name + ".jpg"] = {std::string(static_cast<size_t>(2000 + name[1]), name[0])};
   }
-  auto script = [](const std::string& program) -> Script {
-    return [program](Crawler&, ScriptedHttpClient&, ScriptedPlatform& platform, testing::ScriptedCrawlerView& view) {
+  return site;
+}
+
+// The store's writes fail between the first and second count and between the eighth and ninth;
+// with `stopAt`, the stop button is clicked when that count is shown.
+std::function<Script(const std::string&)> storeBlockedAtCounts(size_t stopAt = 0) {
+  return [stopAt](const std::string& program) -> Script {
+    return [program, stopAt](Crawler& crawler, ScriptedHttpClient&, ScriptedPlatform& platform,
+                             testing::ScriptedCrawlerView& view) {
       auto store = std::make_shared<StoreWritesBlocked>(program);
       auto seen = std::make_shared<size_t>(0);
-      platform.onEveryYield = [&view, store, seen] {
+      platform.onEveryYield = [&crawler, &view, store, seen, stopAt] {
         const size_t counts = view.counterHistory.size() - 1;  // after the "0" of start-up
         if (counts == *seen) return;
         *seen = counts;
         if (counts == 1 || counts == 8) store->block();
         if (counts == 2 || counts == 9) store->restore();
+        if (counts == stopAt && view.stopEnabled) crawler.stopClicked();
       };
     };
   };
-  const Outcome one = crawl(site, s + "index.html", CrawlLimits::oneAtATime(), 0, {}, script);
+}
+
+TEST(CrawlerDifferentialTest, InsertionsAndATakeThatFailAreDecidedAgainFromTheStore) {
+  // index.html (reserved): p1 and p2 fail to be stored (between the first and second count), so
+  // p3 is record 1, not 3 as decided ahead. p3.html: after its fifth image the take of p4 fails (between the
+  // eighth and ninth count), so p3 is crawled again, and its five images again.
+  const Answers site = blockedStoreSite();
+  const std::string s = "http://s.example/";
+  const Outcome one = crawl(site, s + "index.html", CrawlLimits::oneAtATime(), 0, {}, storeBlockedAtCounts());
   ASSERT_EQ(one.status, 0);
-  EXPECT_EQ(entriesOf(one.store), (StoreEntries{{"1", s + "p3.html"}, {"1", s + "p4.html"}}));
+  EXPECT_EQ(testing::storeEntriesOf(one.store), (StoreEntries{{"1", s + "p3.html"}, {"1", s + "p4.html"}}));
   EXPECT_EQ(one.counts.size(), 1u + 3 + 5 + 5 + 1);
   EXPECT_EQ(std::count(one.requests.begin(), one.requests.end(), s + "p3.html"), 2);
   for (unsigned seed : {0u, 1u, 2u, 3u, 4u, 5u}) {
-    const Outcome several = crawl(site, s + "index.html", CrawlLimits{}, seed, {}, script);
+    const Outcome several = crawl(site, s + "index.html", CrawlLimits{}, seed, {}, storeBlockedAtCounts());
     expectSame(one, several, "seed " + std::to_string(seed), true);
+  }
+}
+
+// The stop button clicked as the files part from what was decided ahead: the crawl goes back, and
+// then ends after the page in hand, where a crawl of one transfer at a time ends.
+TEST(CrawlerDifferentialTest, AStopDuringARollBackEndsWhereOneAtATimeEnds) {
+  const Answers site = blockedStoreSite();
+  const std::string s = "http://s.example/";
+  for (size_t stopAt : {1u, 8u}) {
+    const Outcome one = crawl(site, s + "index.html", CrawlLimits::oneAtATime(), 0, {}, storeBlockedAtCounts(stopAt));
+    ASSERT_EQ(one.status, 0);
+    ASSERT_EQ(one.lastWord, u"end");
+    for (unsigned seed : {0u, 1u, 2u, 3u}) {
+      const Outcome several = crawl(site, s + "index.html", CrawlLimits{}, seed, {}, storeBlockedAtCounts(stopAt));
+      expectSame(one, several, "stop at " + std::to_string(stopAt) + ", seed " + std::to_string(seed), true);
+    }
   }
 }
 #endif

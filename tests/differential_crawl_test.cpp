@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "crawl_files.h"
 #include "crawler.h"
 #include "http_curl.h"
 #include "program_runner.h"
@@ -24,9 +25,7 @@ namespace {
 
 using namespace harvalo::testing;
 
-struct Outcome {
-  std::string store, pageFile, reservations;
-  std::vector<std::pair<std::string, std::string>> downloads;
+struct Outcome : CrawlFiles {
   std::vector<std::u16string> counts;
   std::vector<std::string> requests;  // the addresses asked for, each once (libcurl asks again when a
                                       // kept-alive connection was closed under it)
@@ -51,14 +50,7 @@ Outcome crawl(const TestHttpServer& server, const std::string& requestLog, Crawl
   EXPECT_EQ(crawler.run(), 0);
   EXPECT_TRUE(platform.messages.empty());
   Outcome o;
-  o.store = program.read("keyurl.dat");
-  o.pageFile = program.read("geturl.txt");
-  o.reservations = program.read("yoyaku.txt");
-  for (const auto& entry : std::filesystem::directory_iterator(downloads)) {
-    const std::string name = entry.path().filename().string();
-    o.downloads.emplace_back(name, program.read("downloads/" + name));
-  }
-  std::sort(o.downloads.begin(), o.downloads.end());
+  static_cast<CrawlFiles&>(o) = readCrawlFiles(program);
   o.counts = view.counterHistory;
   o.requests = server.requests();
   std::sort(o.requests.begin(), o.requests.end());

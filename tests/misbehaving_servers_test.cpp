@@ -109,7 +109,7 @@ TEST(MisbehavingServersTest, TheCrawlGoesOnAndTheWindowKeepsAnswering) {
   // The endless video was abandoned with nothing left behind; the plain photos were kept.
   bool streamKept = false;
   for (const auto& [name, bytes] : f.downloads()) {
-    EXPECT_FALSE(Crawler::isPartialDownloadName(name)) << name;
+    EXPECT_FALSE(FileDownloads::isPartialDownloadName(name)) << name;
     if (name.find("stream.mpg") != std::string::npos) streamKept = true;
   }
   EXPECT_FALSE(streamKept);

@@ -1,6 +1,8 @@
 // Store files for tests (see store_fixtures.h).
 #include "store_fixtures.h"
 
+#include <algorithm>
+
 #include "cp932.h"
 #include "formats.h"
 #include "url_store.h"
@@ -20,6 +22,16 @@ std::string rawStore(const StoreEntries& entries) {
   std::string bytes;
   for (const auto& [mark, url] : entries) bytes += rawRecord(mark, "0", "0", url);
   return bytes;
+}
+
+StoreEntries storeEntriesOf(const std::string& bytes) {
+  StoreEntries entries;
+  for (size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
+    UrlRecord record;
+    std::copy_n(bytes.data() + at, kRecordSize, record.bytes.data());
+    entries.emplace_back(toUtf8(record.mark()), toUtf8(record.trimmedUrl()));
+  }
+  return entries;
 }
 
 StoreEntries storeEntries(const std::string& path) {

@@ -24,6 +24,8 @@ std::string rawStore(const StoreEntries& entries);
 
 // The records of the store file at `path`: mark and trimmed address.
 StoreEntries storeEntries(const std::string& path);
+// The same of a store's bytes, read in steps of 192 (a fragment at the end left out).
+StoreEntries storeEntriesOf(const std::string& bytes);
 
 // The code of the Failure that `operation` throws; 0 when it throws none.
 template <typename Operation>

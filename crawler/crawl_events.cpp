@@ -1,0 +1,37 @@
+// The crawl's events and transfers (see crawl_events.h).
+#include "crawl_events.h"
+
+#include <chrono>
+
+namespace harvalo {
+namespace {
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void CrawlEvents::yieldEvents() {
+  platform_.yieldEvents();
+  // The transfers in flight move on while the crawl works through a page.
+  if (!stepping_ && !transfers_.idle() && steadyNs() - lastStepNs_ >= 2'000'000) step(0);
+}
+
+void CrawlEvents::step(int waitMs) {
+  struct Stepping {
+    bool& flag;
+    explicit Stepping(bool& f) : flag(f) { flag = true; }
+    ~Stepping() { flag = false; }
+  } stepping(stepping_);
+  transfers_.step(waitMs);
+  lastStepNs_ = steadyNs();
+}
+
+void CrawlEvents::waitUntil(const std::function<bool()>& ready) {
+  while (!ready()) {
+    step(10);
+    platform_.yieldEvents();
+  }
+}
+
+}  // namespace harvalo

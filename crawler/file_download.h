@@ -1,0 +1,90 @@
+// The file downloader: each video or image link saved into the download folder under its
+// generated name, deleted again below the size floor, and counted in the window. A download starts
+// as routing asks for it, several in flight at once; its body is written to a part file of its own
+// in the download folder as it arrives, and it takes its name only when the transfer is complete
+// and its turn has come, in routing order (crawl_effects.h), so a failed transfer leaves nothing
+// behind, a large video never has to fit in memory, and every file is what a crawl of one transfer
+// at a time leaves.
+//
+// Each download is owned by the downloads in flight and by its turn among the effects; the
+// transfer's callbacks hold it only weakly, so a callback that comes after it was given up finds
+// nothing. Closing the files cancels the transfers first.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "crawl_run.h"
+#include "file.h"
+#include "http_client.h"
+#include "transfer_scheduler.h"
+
+namespace harvalo {
+
+class CrawlEvents;
+class CrawlerView;
+class FailurePolicy;
+class Platform;
+
+struct Download {
+  std::u16string link;
+  bool todaysKinds = false;  // named as today's kinds are
+  std::u16string today;      // the date as routing asked for it, for the name
+  std::string partialPath;   // empty until the first bytes arrive
+  File partial;
+  int64_t received = 0;
+  bool tooLarge = false;
+  std::exception_ptr failure;  // of the part file, thrown at the download's turn
+  TransferScheduler::Request request = 0;
+  TransferState state = TransferState::kOnItsWay;
+  HttpResult result;
+};
+
+class FileDownloads {
+ public:
+  FileDownloads(CrawlRun& run, int64_t maxBytes, TransferScheduler& transfers, CrawlEvents& events,
+                FailurePolicy& policy, CrawlerView& view, Platform& platform)
+      : run_(run), maxBytes_(maxBytes), transfers_(transfers), events_(events), policy_(policy), view_(view),
+        platform_(platform) {}
+
+  // The file a download is written to as it arrives, in the download folder, until it is complete:
+  // ".harvalo-download.part", or ".harvalo-download-N.part" when that name is taken.
+  static std::string partialDownloadName(int n);
+  static bool isPartialDownloadName(const std::string& name);
+
+  // Files are saved only into a folder named in full; until allowed, no download starts.
+  void allow() { allowed_ = true; }
+  // Removes the part files a killed run left in the download folder.
+  void removeLeftOverParts();
+
+  // Starts the download of `link`; nothing when it is not downloaded (downloads not allowed, or a
+  // link without a host part, a path part or a name: abandoned like a failed transfer).
+  std::shared_ptr<Download> start(const std::u16string& link);
+  // At the download's turn: waits for its transfer to end, then names it, measures it against the
+  // size floor, counts and shows it. A failure of its part file or its transfer is met here.
+  void finish(const std::shared_ptr<Download>& download);
+  // Gives a download up: its transfer ends, its part file goes.
+  void abandon(const std::shared_ptr<Download>& download);
+  // Every download given up (the transfers have been cancelled, or the process ends).
+  void abandonAll();
+
+ private:
+  void openPartial(Download& download);
+  void discardPartial(Download& download);
+
+  CrawlRun& run_;
+  int64_t maxBytes_;
+  TransferScheduler& transfers_;
+  CrawlEvents& events_;
+  FailurePolicy& policy_;
+  CrawlerView& view_;
+  Platform& platform_;
+  bool allowed_ = false;
+  bool folderReady_ = false;  // the download folder ends in a separator
+  std::set<std::shared_ptr<Download>> inFlight_;  // with a part file, removed when files close
+};
+
+}  // namespace harvalo

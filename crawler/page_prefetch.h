@@ -1,0 +1,69 @@
+// Pages fetched ahead: while the crawl works through the page in hand, the pages of the next
+// queued records are fetched, in queue order, and their bodies held in memory until their turn.
+//  - At most `pagesAhead` records from the plan's cursor are asked for.
+//  - The bodies held, with the bodies decided and waiting for the page file, stay below
+//    `aheadBytes`: no page is asked for at or above it, and a page whose next piece would pass it
+//    is dropped and fetched when its turn comes.
+//  - A page is kept for its record and the address it was asked for: a record whose address has
+//    changed since (the crawl decided again) is fetched anew. The record is marked visited only at
+//    its turn; what was fetched for records the crawl has passed goes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "transfer_scheduler.h"
+
+namespace harvalo {
+
+class PagePrefetch {
+ public:
+  struct Limits {
+    int pagesAhead = 8;
+    size_t aheadBytes = size_t{64} << 20;
+    size_t maxPageBytes = size_t{32} << 20;  // a longer body is cut here, as the page in hand's is
+  };
+  PagePrefetch(TransferScheduler& transfers, Limits limits, std::function<size_t()> otherBytesHeld)
+      : transfers_(transfers), limits_(limits), otherBytesHeld_(std::move(otherBytesHeld)) {}
+
+  // Asks for the pages of records `first` (0: none) to `lastRecord`, at most `pagesAhead` of them,
+  // while the bytes held allow. `addressOf` gives a record's address as it will be, or false when
+  // it cannot be read now: that record and those after it are fetched, or fail, at their turn.
+  void fill(int32_t first, int32_t lastRecord, const std::function<bool(int32_t, std::u16string&)>& addressOf);
+  // A page for `record` at `address` is on its way or has arrived (not dropped).
+  bool holds(int32_t record, const std::string& address) const;
+  // The page for `record` is still on its way.
+  bool onItsWay(int32_t record) const;
+  // The page in hand now waits for it: it starts as soon as one asked for the page in hand would.
+  void promote(int32_t record);
+  // The body of the page for `record` at `address`, when it has arrived; it is then no more held.
+  std::optional<std::string> take(int32_t record, const std::string& address);
+  // Gives up the pages of records up to `record`.
+  void dropUpTo(int32_t record);
+  void clear();
+
+  // The bytes of the bodies held.
+  size_t bytesHeld() const { return held_; }
+  size_t pagesHeld() const { return pages_.size(); }
+
+ private:
+  enum class State { kOnItsWay, kArrived, kDropped };
+  struct Page {
+    std::string address;
+    std::string body;
+    TransferScheduler::Request request = 0;
+    State state = State::kOnItsWay;
+  };
+  size_t allHeld() const { return held_ + otherBytesHeld_(); }
+
+  TransferScheduler& transfers_;
+  Limits limits_;
+  std::function<size_t()> otherBytesHeld_;
+  std::map<int32_t, Page> pages_;  // by record number
+  size_t held_ = 0;                // the sum of the bodies' sizes
+};
+
+}  // namespace harvalo

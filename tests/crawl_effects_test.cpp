@@ -1,0 +1,145 @@
+// The effects of the crawl's decisions, on a real store in a temporary folder with the scripted
+// window, platform and HTTP: the plan (the store as it will be), a record that cannot be read from
+// it, deciding that only queues, applying in order, and the Replans with their rollback.
+#include "crawl_effects.h"
+
+#include <gtest/gtest.h>
+
+#include "crawl_events.h"
+#include "failure_policy.h"
+#include "scripted_crawler_view.h"
+#include "scripted_http_client.h"
+#include "scripted_platform.h"
+#include "services.h"
+#include "store_fixtures.h"
+#include "temp_folder.h"
+#include "url_store.h"
+
+namespace harvalo {
+namespace {
+
+using testing::StoreEntries;
+
+class CrawlEffectsTest : public ::testing::Test {
+ protected:
+  CrawlEffectsTest() {
+    EventPump& quiet = platform;
+    for (const char* address : {"http://s.example/1.html", "http://s.example/2.html"}) {
+      run.store.openStore(folder.path());
+      int32_t cursor = 0;
+      run.store.insertUrl(fromAscii(address), cursor, quiet);
+    }
+    run.queueCursor = 1;
+    view.address = u"http://";
+    effects.resetPlan();
+  }
+  static std::u16string fromAscii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+  std::u16string planned(int32_t record) const {
+    std::u16string address;
+    return effects.plannedAddress(record, address) ? address : u"(none)";
+  }
+
+  testing::TempFolder folder;
+  CrawlRun run;
+  testing::ScriptedCrawlerView view;
+  ScriptedPlatform platform;
+  FailurePolicy policy{platform, [] {}};
+  ScriptedHttpClient http;
+  TransferScheduler transfers{http, {1, 1}};
+  CrawlEvents events{platform, transfers};
+  FileDownloads downloads{run, 1 << 20, transfers, events, policy, view, platform};
+  RecentMediaLinks recent;
+  CrawlEffects effects{folder.path(), run, view, policy, events, downloads, recent};
+};
+
+TEST_F(CrawlEffectsTest, ThePlanIsTheStoreAsItWillBe) {
+  EXPECT_EQ(effects.plan().cursor, 1);
+  EXPECT_EQ(effects.plan().count, 2);
+  effects.beginPage(u"http://s.example/1.html");
+  effects.decide(CrawlEffects::InsertLink{u"  http://s.example/3.html "});
+  effects.decide(CrawlEffects::InsertLink{u"http://s.example/3.html"});  // the same, once
+  effects.decide(CrawlEffects::InsertLink{u"http://s.example/1.html"});  // stored already
+  EXPECT_EQ(effects.plan().count, 3);
+  EXPECT_EQ(planned(2), u"http://s.example/2.html");
+  EXPECT_EQ(planned(3), u"http://s.example/3.html");  // trimmed, as its take will give it
+  EXPECT_EQ(planned(4), u"(none)");
+  EXPECT_EQ(planned(0), u"(none)");
+  // Deciding only queues: the store is as it was until the effects are applied.
+  EXPECT_EQ(run.store.recordCount(), 2);
+  EXPECT_FALSE(effects.applyAll());
+  EXPECT_EQ(run.store.recordCount(), 3);
+  EXPECT_EQ(planned(3), u"http://s.example/3.html");  // now read from the store
+  EXPECT_EQ(effects.pagesPending(), 0);
+}
+
+TEST_F(CrawlEffectsTest, ARecordThatCannotBeReadIsNotInThePlan) {
+  effects.beginPage(u"http://s.example/1.html");
+  effects.decide(CrawlEffects::InsertLink{u"http://s.example/3.html"});
+  run.store.closeStore();  // every read of the store fails now
+  EXPECT_EQ(planned(1), u"(none)");
+  EXPECT_EQ(planned(3), u"http://s.example/3.html");  // not yet in the store: from the plan
+}
+
+TEST_F(CrawlEffectsTest, TakesAndInsertionsThatPartFromTheDecisionsAskForAReplan) {
+  // Page 1 takes record 1 as decided; page 2 decides record 2 but the store's turn is record 1
+  // again (a take skipped by a failure would leave it so): page 2 is decided anew.
+  effects.beginPage(u"http://s.example/1.html");
+  effects.decide(CrawlEffects::TakeRecord{1, u"http://s.example/1.html"});
+  effects.passRecord(1);
+  EXPECT_FALSE(effects.applyAll());
+  EXPECT_EQ(run.queueCursor, 2);
+  EXPECT_EQ(testing::storeEntries(folder.file("keyurl.dat"))[0].first, "1");
+
+  effects.beginPage(u"http://s.example/2.html");
+  effects.decide(CrawlEffects::TakeRecord{2, u"http://s.example/2.html"});
+  run.queueCursor = 1;
+  std::optional<Replan> replan = effects.applyAll();
+  ASSERT_TRUE(replan);
+  EXPECT_EQ(replan->resume, Replan::Resume::kNewPage);
+  EXPECT_EQ(replan->page, 2);
+  // A take that gives another address than decided: the page is the one it gave.
+  run.queueCursor = 2;
+  effects.rollBack(*replan);
+  EXPECT_EQ(effects.plan().cursor, 2);
+  effects.beginPage(u"http://s.example/x.html");
+  effects.decide(CrawlEffects::TakeRecord{2, u"http://s.example/x.html"});
+  replan = effects.applyAll();
+  ASSERT_TRUE(replan);
+  EXPECT_EQ(replan->resume, Replan::Resume::kTakenPage);
+  EXPECT_EQ(replan->record, 2);
+  EXPECT_EQ(effects.lastStartedUrl(), u"http://s.example/2.html");
+}
+
+TEST_F(CrawlEffectsTest, ARollBackRestoresWhatThePageBeganWith) {
+  recent.images[0] = u"http://s.example/before.jpg";
+  effects.beginPage(u"http://s.example/1.html");
+  effects.decide(CrawlEffects::WritePage{std::make_shared<const std::string>("page one")});
+  recent.images[0] = u"http://s.example/routed.jpg";  // page 1's routing
+  effects.beginPage(u"http://s.example/2.html");
+  recent.images[0] = u"http://s.example/later.jpg";  // page 2's
+  view.address = u"http://s.example/typed.html";
+  effects.decide(CrawlEffects::TakeRecord{0, u"http://s.example/typed.html"});
+  effects.decide(CrawlEffects::WritePage{std::make_shared<const std::string>("page two!")});
+  EXPECT_EQ(effects.bodiesHeld(), 17u);
+  EXPECT_EQ(effects.pagesPending(), 2);
+  Replan replan(Replan::Resume::kLinksFromFile, 2);
+  run.currentUrl = u"http://s.example/typed.html";
+  effects.rollBack(replan);
+  EXPECT_EQ(replan.address, u"http://s.example/2.html");
+  EXPECT_EQ(recent.images[0], u"http://s.example/routed.jpg");  // as page 2 began
+  EXPECT_EQ(effects.bodiesHeld(), 8u);
+  EXPECT_EQ(run.pageText, "page one");  // the last page still to be written
+  EXPECT_TRUE(run.pageFileHoldsPage);
+  EXPECT_EQ(view.address, u"http://s.example/typed.html");  // the address typed goes back into the box
+  // The stop keeps the page in hand only.
+  effects.beginPage(u"http://s.example/3.html");
+  effects.decide(CrawlEffects::WritePage{std::make_shared<const std::string>("three")});
+  effects.keepOnlyThePageInHand();
+  EXPECT_EQ(effects.bodiesHeld(), 8u);
+  EXPECT_FALSE(effects.applyAll());
+  EXPECT_EQ(folder.read("geturl.txt"), "page one\r\n");
+  EXPECT_EQ(effects.bodiesHeld(), 0u);
+}
+
+}  // namespace
+}  // namespace harvalo

@@ -1,0 +1,116 @@
+// Pages fetched ahead on the scripted HTTP client: at most `pagesAhead` records from the cursor, no
+// page asked for once the bytes held (with the bodies decided elsewhere) reach the bound, a page
+// dropped when its next piece would pass it, a page kept for its address only, and what is given
+// up for the records the crawl has passed.
+#include "page_prefetch.h"
+
+#include <gtest/gtest.h>
+
+#include "scripted_http_client.h"
+
+namespace harvalo {
+namespace {
+
+class PagePrefetchTest : public ::testing::Test {
+ protected:
+  static std::string wire(int32_t record) { return "http://s.example/p" + std::to_string(record) + ".html"; }
+  static std::u16string address(int32_t record) {
+    const std::string text = wire(record);
+    return std::u16string(text.begin(), text.end());
+  }
+
+  void serve(int32_t record, size_t bytes) { http.answers[wire(record)] = {std::string(bytes, 'x')}; }
+  void fill(PagePrefetch& prefetch, int32_t first, int32_t last) {
+    prefetch.fill(first, last, [](int32_t record, std::u16string& a) {
+      a = address(record);
+      return true;
+    });
+  }
+  void stepAll() {
+    for (int i = 0; i < 1000 && !transfers.idle(); ++i) transfers.step(0);
+  }
+
+  ScriptedHttpClient http;
+  TransferScheduler transfers{http, {100, 100}};
+  size_t otherBytes = 0;
+};
+
+TEST_F(PagePrefetchTest, AtMostPagesAheadRecordsFromTheCursor) {
+  PagePrefetch prefetch(transfers, {3, 1 << 20, 1 << 20}, [this] { return otherBytes; });
+  for (int32_t r = 1; r <= 9; ++r) serve(r, 100);
+  fill(prefetch, 2, 9);
+  EXPECT_EQ(http.requests, (std::vector<std::string>{wire(2), wire(3), wire(4)}));
+  fill(prefetch, 2, 9);  // asked for once
+  EXPECT_EQ(http.requests.size(), 3u);
+  fill(prefetch, 4, 5);  // not past the last record
+  EXPECT_EQ(http.requests.back(), wire(5));
+  stepAll();
+  EXPECT_EQ(prefetch.bytesHeld(), 400u);
+  EXPECT_FALSE(prefetch.take(3, "http://other.example/"));  // another address: not this page
+  std::optional<std::string> body = prefetch.take(3, wire(3));
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->size(), 100u);
+  EXPECT_EQ(prefetch.bytesHeld(), 300u);
+  prefetch.dropUpTo(3);
+  EXPECT_EQ(prefetch.pagesHeld(), 2u);
+  EXPECT_EQ(prefetch.bytesHeld(), 200u);
+  // No record from the cursor: nothing asked for. A record that cannot be read stops the filling.
+  fill(prefetch, 0, 9);
+  prefetch.fill(6, 9, [](int32_t record, std::u16string& a) {
+    a = address(record);
+    return record < 7;
+  });
+  EXPECT_EQ(http.requests.back(), wire(6));
+}
+
+TEST_F(PagePrefetchTest, TheBytesHeldStayBelowTheBound) {
+  // 1000 bytes held at most, 300 of them decided elsewhere: pages of 400 bytes, in pieces of 100.
+  http.pieceSize = 100;
+  otherBytes = 300;
+  PagePrefetch prefetch(transfers, {8, 1000, 1 << 20}, [this] { return otherBytes; });
+  for (int32_t r = 1; r <= 8; ++r) serve(r, 400);
+  fill(prefetch, 1, 8);
+  EXPECT_EQ(http.requests.size(), 8u);  // nothing held yet
+  stepAll();
+  // Every piece that would pass the bound dropped its page: 300 + 400 + (at most 300 of a second
+  // page that was then dropped) stays within 1000.
+  EXPECT_LE(prefetch.bytesHeld() + otherBytes, 1000u);
+  EXPECT_EQ(prefetch.bytesHeld() % 400, 0u);  // a dropped page holds nothing
+  int whole = 0;
+  for (int32_t r = 1; r <= 8; ++r) {
+    if (prefetch.holds(r, wire(r))) ++whole;
+  }
+  EXPECT_EQ(static_cast<size_t>(whole) * 400, prefetch.bytesHeld());
+  EXPECT_GE(whole, 1);
+  // At the bound nothing more is asked for; below it again, the next record is.
+  otherBytes = 600;
+  for (int32_t r = 9; r <= 12; ++r) serve(r, 10);
+  const size_t asked = http.requests.size();
+  fill(prefetch, 9, 12);
+  EXPECT_EQ(http.requests.size(), asked);
+  otherBytes = 0;
+  fill(prefetch, 9, 12);
+  EXPECT_GT(http.requests.size(), asked);
+}
+
+TEST_F(PagePrefetchTest, APageIsCutAtThePageLimitAndGivenUpWhenPassed) {
+  PagePrefetch prefetch(transfers, {8, 1 << 20, 250}, [this] { return otherBytes; });
+  serve(1, 1000);
+  serve(2, 1000);
+  fill(prefetch, 1, 2);
+  stepAll();
+  std::optional<std::string> body = prefetch.take(1, wire(1));
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->size(), 250u);
+  // Passed while on its way: cancelled, and nothing of it is held.
+  http.answers[wire(3)] = {"late", 0, 50};
+  fill(prefetch, 3, 3);
+  EXPECT_TRUE(prefetch.onItsWay(3));
+  prefetch.dropUpTo(3);
+  EXPECT_EQ(prefetch.pagesHeld(), 0u);
+  EXPECT_EQ(prefetch.bytesHeld(), 0u);
+  EXPECT_EQ(http.inFlight(), 0u);
+}
+
+}  // namespace
+}  // namespace harvalo

@@ -1,0 +1,109 @@
+// The crawler's transfers on the scripted HTTP client: the limit in all and per server, the order
+// of requests (the page in hand and its downloads before pages fetched ahead), the last free place
+// kept for the page in hand, promote, cancel, and `done` run once per transfer that ends.
+#include "transfer_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "scripted_http_client.h"
+
+namespace harvalo {
+namespace {
+
+class TransferSchedulerTest : public ::testing::Test {
+ protected:
+  // Every address answers after `waitSteps` steps with a short body.
+  void answer(const std::string& address, int waitSteps = 100) { http.answers[address] = {"body", 0, waitSteps}; }
+  TransferScheduler::Request ask(const std::string& address, bool ahead) {
+    answer(address);
+    return transfers.request(address, ahead, [](std::string_view) { return true; },
+                             [this, address](const HttpResult& r) {
+                               ended.push_back(address);
+                               EXPECT_TRUE(r.complete) << address;
+                             });
+  }
+  const std::vector<std::string>& started() const { return http.requests; }
+
+  ScriptedHttpClient http;
+  TransferScheduler transfers{http, {4, 2}};
+  std::vector<std::string> ended;
+};
+
+TEST_F(TransferSchedulerTest, LimitsInAllAndPerServer) {
+  for (int i = 0; i < 3; ++i) ask("http://a.example/" + std::to_string(i), false);
+  for (int i = 0; i < 3; ++i) ask("http://b.example:81/" + std::to_string(i), false);
+  ask("http://c.example/0", false);
+  // Two to a server: a.example's third waits, and so does b.example's; c.example's starts.
+  EXPECT_EQ(started(), (std::vector<std::string>{"http://a.example/0", "http://a.example/1", "http://b.example:81/0",
+                                                 "http://b.example:81/1"}));
+  EXPECT_EQ(http.inFlight(), 4u);  // four in all: c.example waits too
+  EXPECT_FALSE(transfers.idle());
+  // The first to end makes room for the next in the order asked that fits.
+  http.answers["http://a.example/0"].waitSteps = 0;
+  transfers.step(0);
+  EXPECT_EQ(ended, std::vector<std::string>{"http://a.example/0"});
+  EXPECT_EQ(started().back(), "http://a.example/2");
+  EXPECT_EQ(http.inFlight(), 4u);
+  EXPECT_LE(http.mostInFlight, 4u);
+}
+
+TEST_F(TransferSchedulerTest, PagesFetchedAheadLeaveTheLastPlaceToThePageInHand) {
+  for (int i = 0; i < 5; ++i) ask("http://s" + std::to_string(i) + ".example/ahead", true);
+  // Three of four places: the last stays free.
+  EXPECT_EQ(http.inFlight(), 3u);
+  ask("http://hand.example/page", false);
+  EXPECT_EQ(started().back(), "http://hand.example/page");
+  EXPECT_EQ(http.inFlight(), 4u);
+  // A download of the page in hand waits for a place; when one is free, it goes before the
+  // pages fetched ahead that were asked for earlier.
+  ask("http://hand.example/image.jpg", false);
+  EXPECT_EQ(http.inFlight(), 4u);
+  http.answers["http://s0.example/ahead"].waitSteps = 0;
+  transfers.step(0);
+  EXPECT_EQ(started().back(), "http://hand.example/image.jpg");
+  EXPECT_EQ(std::count(started().begin(), started().end(), "http://s3.example/ahead"), 0);
+}
+
+TEST_F(TransferSchedulerTest, APromotedPageStartsAsThePageInHandWould) {
+  for (int i = 0; i < 3; ++i) ask("http://s" + std::to_string(i) + ".example/ahead", true);
+  const TransferScheduler::Request waiting = ask("http://s3.example/ahead", true);
+  EXPECT_EQ(http.inFlight(), 3u);  // s3 waits: the last place is the page in hand's
+  transfers.promote(waiting);
+  EXPECT_EQ(started().back(), "http://s3.example/ahead");
+  EXPECT_EQ(http.inFlight(), 4u);
+  // Promoted while waiting behind a busy server, it goes first when that server has room.
+  TransferScheduler perServer(http, {8, 1});
+  answer("http://busy.example/0");
+  perServer.request("http://busy.example/0", false, [](std::string_view) { return true; }, nullptr);
+  answer("http://busy.example/page");
+  answer("http://busy.example/ahead");
+  perServer.request("http://busy.example/page", false, [](std::string_view) { return true; }, nullptr);
+  const auto ahead = perServer.request("http://busy.example/ahead", true, [](std::string_view) { return true; }, nullptr);
+  perServer.promote(ahead);
+  http.answers["http://busy.example/0"].waitSteps = 0;
+  perServer.step(0);
+  EXPECT_EQ(started().back(), "http://busy.example/ahead");
+}
+
+TEST_F(TransferSchedulerTest, CancelledRequestsNeverStartNorEnd) {
+  const TransferScheduler::Request running = ask("http://a.example/0", false);
+  ask("http://a.example/1", false);
+  const TransferScheduler::Request waiting = ask("http://a.example/2", false);
+  transfers.cancel(waiting);
+  transfers.cancel(running);
+  EXPECT_EQ(http.inFlight(), 1u);
+  for (auto& [address, answer] : http.answers) answer.waitSteps = 0;
+  transfers.step(0);
+  EXPECT_EQ(ended, std::vector<std::string>{"http://a.example/1"});
+  EXPECT_EQ(std::count(started().begin(), started().end(), "http://a.example/2"), 0);
+  EXPECT_TRUE(transfers.idle());
+  ask("http://a.example/3", false);
+  transfers.cancelAll();
+  EXPECT_TRUE(transfers.idle());
+  EXPECT_EQ(http.inFlight(), 0u);
+}
+
+}  // namespace
+}  // namespace harvalo
