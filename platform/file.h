@@ -94,6 +94,14 @@ int64_t fileLength(const std::string& path);
 // Removes a file; a missing file is no failure.
 void removeFile(const std::string& path);
 
+// Whether `path` names a folder that exists.
+bool folderExists(const std::string& path);
+// The folder that holds `path` ("/a" for "/a/b"; "C:\a" for "C:\a\b"); a root holds itself.
+std::string parentFolder(const std::string& path);
+// `path` with the platform's separators ("/" written as "\" on Windows) and without separators at
+// its end but at a root.
+std::string nativeFolderPath(std::string path);
+
 // The program folder joined with a file name, with the platform's separator between them.
 std::string joinPath(const std::string& folder, const std::string& name);
 // The platform's path separator ('/' here).

@@ -200,6 +200,26 @@ bool isAbsolutePath(const std::string& path) {
 
 char pathSeparator() { return '\\'; }
 
+bool folderExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string parentFolder(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return path;
+  if (slash <= 2) return path.substr(0, 3);  // "C:\"
+  return path.substr(0, slash);
+}
+
+std::string nativeFolderPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  return path;
+}
+
 std::string joinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   char last = folder.back();

@@ -8,6 +8,8 @@
 #include <QStorageInfo>
 #include <QStyle>
 
+#include "settings_form.h"
+
 namespace harvalo {
 namespace {
 
@@ -20,19 +22,14 @@ bool isSystemFileSystem(const QByteArray& type) {
   return system.contains(type);
 }
 
-}  // namespace
-
-QString nearestExistingFolder(const QString& path, const QString& fallback) {
-  QString candidate = QDir::fromNativeSeparators(path.trimmed());
-  if (candidate.isEmpty() || QDir::isRelativePath(candidate)) return fallback;
-  candidate = QDir::cleanPath(candidate);
-  while (!QFileInfo(candidate).isDir()) {
-    QString parent = QFileInfo(candidate).path();
-    if (parent == candidate) return fallback;
-    candidate = parent;
-  }
-  return candidate;
+// The nearest existing folder to `path` (settings_form.h), cleaned for the lists: no "." or ".."
+// segments, "/" as the separator.
+QString nearestFolder(const QString& path) {
+  return QDir::cleanPath(
+      QDir::fromNativeSeparators(QString::fromStdString(nearestExistingFolder(path.toStdU16String(), QDir::rootPath().toStdString()))));
 }
+
+}  // namespace
 
 FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
   connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
@@ -44,7 +41,7 @@ FolderList::FolderList(QWidget* parent) : QListWidget(parent) {
 }
 
 void FolderList::setPath(const QString& path) {
-  QString folder = nearestExistingFolder(path, QDir::rootPath());
+  QString folder = nearestFolder(path);
   if (folder == path_) return;
   path_ = folder;
   fill();
@@ -95,7 +92,7 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
 }
 
 void DriveList::selectFor(const QString& path) {
-  QString root = QStorageInfo(nearestExistingFolder(path, QDir::rootPath())).rootPath();
+  QString root = QStorageInfo(nearestFolder(path)).rootPath();
   if (root.isEmpty()) root = QDir::rootPath();
   int index = findData(root);
   if (index < 0) {

@@ -41,8 +41,4 @@ class DriveList : public QComboBox {
   std::function<void()> onChange;
 };
 
-// The nearest folder that exists: `path` itself, or the closest of its parents; for an empty or
-// relative path, `fallback`.
-QString nearestExistingFolder(const QString& path, const QString& fallback);
-
 }  // namespace harvalo

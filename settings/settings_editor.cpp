@@ -13,10 +13,6 @@
 
 namespace harvalo {
 
-const char16_t* const kCautionText = u"( 注意 ) Harvaloは、終了して設定して下さい。起動した状態だと予期せぬエラーが発生します。　　　     設定を終了してからHarvaloを再起動して下さい！！！";
-
-const char16_t* const kTodaysKindsCaption = u"今の形式も集める（.mp4 .webm .webp など）";
-
 EditorLoad loadEditor(const std::string& folder, Platform& platform) {
   EditorLoad load;
   if (isMissingOrEmpty(joinPath(folder, kReservationFileName))) writeReservations(folder, ReservationList{});

@@ -21,8 +21,6 @@ struct EditorData {
   std::array<std::u16string, 3> reservations;  // trimmed
 };
 
-// The caution text under the buttons: the crawler is to be ended while the settings change.
-extern const char16_t* const kCautionText;
 
 struct EditorLoad {
   EditorData data;
@@ -55,7 +53,5 @@ void saveEditor(const std::string& folder, std::u16string_view pathBox, std::u16
                 std::optional<int> selectedOption, bool todaysKinds,
                 const std::array<std::u16string, 3>& reservationBoxes);
 
-// The caption of the box that chooses today's kinds of video and image.
-extern const char16_t* const kTodaysKindsCaption;
 
 }  // namespace harvalo

@@ -1,6 +1,7 @@
 // The settings window Form3 "Harvalo環境設定" on the Win32 API: the download folder (with the drive
 // list and the folder list), the size floor, which kinds of files the crawler keeps, and three
-// addresses reserved for its next starts. The same engine as on every platform does the work.
+// addresses reserved for its next starts. Its controls come from the one layout
+// (settings_layout.h) and its flow from the engine (settings_form.h), as on every platform.
 #pragma once
 
 #include <windows.h>
@@ -9,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "settings_form.h"
+#include "settings_layout.h"
+#include "settings_view.h"
+
 namespace harvalo {
 
 class Platform;
 
-class SettingsWindowWin32 {
+class SettingsWindowWin32 : public SettingsView {
  public:
   SettingsWindowWin32(std::string programFolder, Platform& platform);
   HWND handle() const { return window_; }
@@ -23,15 +28,32 @@ class SettingsWindowWin32 {
   // window closed.
   bool load();
   // A failure was reported to the user (the program ends with a non-zero status).
-  bool failed() const { return failed_; }
+  bool failed() const { return form_.failed(); }
+
+  // The control of a window name in the layout ("Text1", "Check1").
+  static int controlId(const char* name);
+
+  // SettingsView.
+  std::u16string pathBox() const override;
+  void setPathBox(const std::u16string& text) override;
+  void focusPathBox() override;
+  std::u16string sizeBox() const override;
+  void setSizeBox(const std::u16string& text) override;
+  std::array<std::u16string, 3> reservationBoxes() const override;
+  void setReservationBoxes(const std::array<std::u16string, 3>& texts) override;
+  std::optional<int> selectedOption() const override;
+  void selectOption(std::optional<int> option) override;
+  bool todaysKindsTicked() const override;
+  void tickTodaysKinds(bool ticked) override;
+  void showFolder(const std::string& folder) override;
+  std::u16string folderListPath() const override;
+  void closeWindow() override;
 
  private:
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l);
   void command(int id, int code);
-  void saveAndClose();
-  void close();
   void showFolderPath();
-  std::optional<int> selectedOption() const;
+  HWND item(SettingsControl control) const;
 
   // The folder list: the folders from the drive's root down to the current one, then those in it.
   void setFolder(const std::wstring& path);
@@ -41,19 +63,11 @@ class SettingsWindowWin32 {
   void selectDriveFor(const std::wstring& path);
 
   std::string folder_;
-  Platform& platform_;
+  SettingsForm form_;
   HWND window_ = nullptr;
-  HWND text1_, drive1_, dir1_, text2_, text3_, text4_, text5_, command1_, command2_;
-  HWND options_[3];
-  HWND check1_;
   std::wstring currentFolder_;
   std::vector<std::wstring> listedFolders_;  // the folder of each line of the folder list
   std::vector<std::wstring> drives_;         // the root of each line of the drive list
-  bool failed_ = false;
 };
-
-// The nearest folder that exists: `path` itself, or the closest of its parents; for an empty or
-// relative path, `fallback`.
-std::wstring nearestExistingFolder(const std::wstring& path, const std::wstring& fallback);
 
 }  // namespace harvalo

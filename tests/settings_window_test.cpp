@@ -20,6 +20,7 @@
 #include "program_runner.h"
 #include "qt_platform.h"
 #include "settings_file.h"
+#include "settings_layout_check.h"
 #include "settings_window.h"
 #include "temp_folder.h"
 
@@ -400,57 +401,39 @@ class SettingsWindowTest : public QObject {
   void layout() {
     Opened o = open([](const TempFolder& f) { writeFiles(f); });
     SettingsWindow& w = *o.window;
-    auto px = [&](int twips) { return twipsToPixels(&w, twips); };
     QCOMPARE(w.windowTitle(), QStringLiteral("Harvalo環境設定"));
-    QCOMPARE(w.size(), QSize(px(7845), px(4035)));
-    struct Place {
-      const char* name;
-      int left, top, width, height;
-      const char* text;
-    } places[] = {
-        {"Label1", 120, 120, 2535, 255, "ダウンロードフォルダーの設定"},
-        {"Text1", 120, 360, 4335, 270, nullptr},
-        {"Drive1", 120, 720, 3015, 300, nullptr},
-        {"Dir1", 120, 1080, 3015, 1560, nullptr},
-        {"Label6", 4920, 120, 1095, 255, "10 ～ 150"},
-        {"Text2", 4920, 360, 495, 270, nullptr},
-        {"Label2", 5520, 405, 2175, 255, "Kb 以下のファイルはすてる"},
-        {"Label3", 3360, 840, 3015, 255, "次回起動時調査予約 URL (http://～)"},
-        {"Text3", 3360, 1080, 4335, 270, nullptr},
-        {"Text4", 3360, 1440, 4335, 270, nullptr},
-        {"Text5", 3360, 1800, 4335, 270, nullptr},
-        {"Command2", 3360, 2160, 2055, 495, "設定保存して閉じる"},
-        {"Command1", 5640, 2160, 2055, 495, "保存しないで閉じる"},
-        {"Label4", 120, 2760, 7335, 375, nullptr},
-        {"Option1", 3480, 3240, 1095, 255, "全ファイル"},
-        {"Option2", 4920, 3120, 1335, 495, "動画はすてる"},
-        {"Option3", 6360, 3120, 1455, 495, "画像はすてる"},
-        {"Check1", 3480, 3660, 4335, 255, "今の形式も集める（.mp4 .webm .webp など）"},
+    testing::SettingsWindowProbe probe;
+    probe.pixels = [&](int twips) { return twipsToPixels(&w, twips); };
+    probe.clientArea = [&] { return testing::PixelRect{0, 0, w.width(), w.height()}; };
+    probe.place = [&](const std::string& name) -> std::optional<testing::PixelRect> {
+      QWidget* c = o.find<QWidget>(name.c_str());
+      if (c == nullptr) return std::nullopt;
+      return testing::PixelRect{c->x(), c->y(), c->width(), c->height()};
     };
-    for (const Place& p : places) {
-      QWidget* c = o.find<QWidget>(p.name);
-      QVERIFY2(c, p.name);
-      QCOMPARE(c->geometry(), QRect(px(p.left), px(p.top), px(p.width), px(p.height)));
-      QCOMPARE(c->font().pointSize(), 9);
-      if (p.text == nullptr) continue;
-      QString text = qobject_cast<QLabel*>(c) ? qobject_cast<QLabel*>(c)->text() : qobject_cast<QAbstractButton*>(c)->text();
-      QCOMPARE(text, QString::fromUtf8(p.text));
-    }
-    QCOMPARE(o.find<QLabel>("Label4")->text(),
-             QStringLiteral("( 注意 ) Harvaloは、終了して設定して下さい。起動した状態だと予期せぬエラーが発生します。"
-                            "\u3000\u3000\u3000     設定を終了してからHarvaloを再起動して下さい！！！"));
+    probe.caption = [&](const std::string& name) {
+      QWidget* c = o.find<QWidget>(name.c_str());
+      if (auto* l = qobject_cast<QLabel*>(c)) return l->text().toStdU16String();
+      if (auto* b = qobject_cast<QAbstractButton*>(c)) return b->text().toStdU16String();
+      return std::u16string();
+    };
+    probe.tabOrder = [&] {
+      std::vector<std::string> order;
+      QWidget* at = o.find<QWidget>("Text1");
+      for (int i = 0; i < 40 && (order.empty() || order.back() != "Text1"); ++i) {
+        at = at->nextInFocusChain();
+        while (!(at->focusPolicy() & Qt::TabFocus)) at = at->nextInFocusChain();
+        order.push_back(at->objectName().toStdString());
+      }
+      return order;
+    };
+    const std::vector<std::string> problems = testing::settingsLayoutProblems(probe);
+    for (const std::string& problem : problems) qWarning("%s", problem.c_str());
+    QVERIFY(problems.empty());
+    for (QWidget* c : w.findChildren<QWidget*>()) QCOMPARE(c->font().pointSize(), 9);
     // One group: selecting one option clears the other.
     o.click("Option2");
     o.click("Option3");
     QVERIFY(!o.find<QRadioButton>("Option2")->isChecked());
-    // Focus order.
-    const char* order[] = {"Text1", "Drive1", "Dir1", "Command1", "Command2", "Text2", "Text3", "Text4",
-                           "Text5", "Option1", "Option2", "Option3", "Check1", "Text1"};
-    for (size_t i = 0; i + 1 < std::size(order); ++i) {
-      QWidget* next = o.find<QWidget>(order[i])->nextInFocusChain();
-      while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
-      QCOMPARE(next->objectName(), QString::fromLatin1(order[i + 1]));
-    }
   }
 };
 

@@ -11,6 +11,8 @@
 #include "cp932.h"
 #include "scripted_platform.h"
 #include "settings_editor.h"
+#include "settings_layout.h"
+#include "settings_layout_check.h"
 #include "temp_folder.h"
 #include "text_file.h"
 #include "win32_platform.h"
@@ -19,8 +21,15 @@
 namespace harvalo {
 namespace {
 
-enum : int { kText1 = 101, kDrive1, kDir1, kText2, kText3, kText4, kText5, kCommand1, kCommand2, kOption1, kOption2, kOption3 };
-constexpr int kCheck1 = 118;
+const int kText1 = SettingsWindowWin32::controlId("Text1");
+const int kDrive1 = SettingsWindowWin32::controlId("Drive1");
+const int kDir1 = SettingsWindowWin32::controlId("Dir1");
+const int kText2 = SettingsWindowWin32::controlId("Text2");
+const int kText3 = SettingsWindowWin32::controlId("Text3");
+const int kCommand2 = SettingsWindowWin32::controlId("Command2");
+const int kOption2 = SettingsWindowWin32::controlId("Option2");
+const int kOption3 = SettingsWindowWin32::controlId("Option3");
+const int kCheck1 = SettingsWindowWin32::controlId("Check1");
 
 class SettingsWindowWin32Test : public ::testing::Test {
  protected:
@@ -51,31 +60,37 @@ class SettingsWindowWin32Test : public ::testing::Test {
 };
 
 TEST_F(SettingsWindowWin32Test, LayoutAndTheOrderOfTheTabKey) {
-  auto px = [&](int twips) { return twipsToPixels(form, twips); };
-  struct Place {
-    int id, left, top, width;
-  } places[] = {{kText1, 120, 360, 4335}, {kDir1, 120, 1080, 3015}, {kText2, 4920, 360, 495}, {kText3, 3360, 1080, 4335},
-                {kCommand2, 3360, 2160, 2055}, {kCommand1, 5640, 2160, 2055}, {kOption1, 3480, 3240, 1095},
-                {kCheck1, 3480, 3660, 4335}};
-  for (const Place& p : places) {
+  testing::SettingsWindowProbe probe;
+  probe.pixels = [&](int twips) { return twipsToPixels(form, twips); };
+  probe.clientArea = [&] {
+    RECT client;
+    GetClientRect(form, &client);
+    return testing::PixelRect{0, 0, client.right, client.bottom};
+  };
+  probe.place = [&](const std::string& name) -> std::optional<testing::PixelRect> {
+    HWND control = item(SettingsWindowWin32::controlId(name.c_str()));
+    if (control == nullptr) return std::nullopt;
     RECT rect;
-    GetWindowRect(item(p.id), &rect);
+    GetWindowRect(control, &rect);
     MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
-    EXPECT_EQ(rect.left, px(p.left)) << p.id;
-    EXPECT_EQ(rect.top, px(p.top)) << p.id;
-    EXPECT_EQ(rect.right - rect.left, px(p.width)) << p.id;
-  }
-  RECT client;
-  GetClientRect(form, &client);
-  EXPECT_EQ(client.right, px(7845));
-  EXPECT_EQ(client.bottom, px(4035));
-  // The box of today's kinds comes after the option buttons, then the order starts again.
-  const int order[] = {kText1, kDrive1, kDir1, kCommand1, kCommand2, kText2, kText3, kText4, kText5, kOption2, kCheck1, kText1};
-  for (size_t i = 0; i + 1 < std::size(order); ++i) {
-    EXPECT_EQ(GetNextDlgTabItem(form, item(order[i]), FALSE), item(order[i + 1])) << order[i];
-  }
+    return testing::PixelRect{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+  };
+  probe.caption = [&](const std::string& name) { return windowText(item(SettingsWindowWin32::controlId(name.c_str()))); };
+  probe.tabOrder = [&] {
+    std::vector<std::string> order;
+    HWND at = item(kText1);
+    for (int i = 0; i < 40 && (order.empty() || order.back() != "Text1"); ++i) {
+      at = GetNextDlgTabItem(form, at, FALSE);
+      std::string name = "?";
+      for (const ControlPlace& place : kSettingsLayout) {
+        if (GetDlgItem(form, SettingsWindowWin32::controlId(place.name)) == at) name = place.name;
+      }
+      order.push_back(name);
+    }
+    return order;
+  };
+  for (const std::string& problem : testing::settingsLayoutProblems(probe)) ADD_FAILURE() << problem;
   EXPECT_EQ(SendMessageW(item(kOption2), BM_GETCHECK, 0, 0), BST_CHECKED);  // line 8 ends in 1
-  EXPECT_EQ(text(kCheck1), L"今の形式も集める（.mp4 .webm .webp など）");
   EXPECT_EQ(text(kText3), L"http://a.example/");
   EXPECT_EQ(text(kText2), L"26");
 }
