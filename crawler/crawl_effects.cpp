@@ -102,6 +102,11 @@ CrawlEffects::Effect CrawlEffects::popFront() {
   return front;
 }
 
+void CrawlEffects::popBack() {
+  if (auto* write = std::get_if<WritePage>(&effects_.back().what)) bodiesHeld_ -= write->body->size();
+  effects_.pop_back();
+}
+
 // --- Applying ---
 
 std::optional<Replan> CrawlEffects::apply(bool all) {
@@ -204,12 +209,10 @@ void CrawlEffects::discardFrom(int64_t page) {
     Effect& e = effects_.back();
     if (auto* finish = std::get_if<FinishDownload>(&e.what)) {
       downloads_.abandon(finish->download);
-    } else if (auto* write = std::get_if<WritePage>(&e.what)) {
-      bodiesHeld_ -= write->body->size();
     } else if (auto* take = std::get_if<TakeRecord>(&e.what); take != nullptr && take->record == 0) {
       typedAgain = take->address;
     }
-    effects_.pop_back();
+    popBack();
   }
   auto turn = pages_.begin();
   while (turn != pages_.end() && turn->page < page) ++turn;

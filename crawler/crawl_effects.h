@@ -141,8 +141,10 @@ class CrawlEffects {
   std::optional<Replan> applyTake(int64_t page, const TakeRecord& take);
   std::optional<Replan> applyWrite(int64_t page, const WritePage& write);
   std::optional<Replan> applyInsert(int64_t page, const InsertLink& insert);
+  // The only changes of effects_, and so of bodiesHeld_, but clear().
   void pushBack(Effect effect);
   Effect popFront();
+  void popBack();
   void discardFrom(int64_t page);
   // The record an insertion of `link` appends when the effects before it are applied, or 0.
   int32_t planInsert(const std::u16string& link);
@@ -155,8 +157,8 @@ class CrawlEffects {
   FileDownloads& downloads_;
   RecentMediaLinks& recentMedia_;
 
-  std::deque<Effect> effects_;  // only pushBack and popFront/pop_back through discardFrom change it
-  size_t bodiesHeld_ = 0;       // the sum of the WritePage bodies in effects_
+  std::deque<Effect> effects_;
+  size_t bodiesHeld_ = 0;  // the sum of the WritePage bodies in effects_
   std::deque<PageTurn> pages_;  // from the page of the first effect waiting to the page in hand
   int64_t plannerPage_ = 0;     // the page last begun
   Plan plan_;

@@ -54,6 +54,13 @@ struct CrawlLimits {
   }
 };
 
+// The page whose body the crawl fetches now (not ahead), while it comes.
+struct PageInHand {
+  TransferScheduler::Request request = 0;
+  std::string body;
+  TransferState state = TransferState::kOnItsWay;
+};
+
 class Crawler {
  public:
   // What the user is told at start-up when the download folder is not named in full.
@@ -84,13 +91,6 @@ class Crawler {
   const CrawlRun& state() const { return run_; }
 
  private:
-  // The page whose body is being fetched now (not ahead), while it comes.
-  struct PageInHand {
-    TransferScheduler::Request request = 0;
-    std::string body;
-    TransferState state = TransferState::kOnItsWay;
-  };
-
   void startUp();
   void crawlLoop();
   // One page: its address (from the box, the plan, or the store), its fetch, its links routed; or

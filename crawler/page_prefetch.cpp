@@ -26,13 +26,11 @@ void PagePrefetch::fill(int32_t first, int32_t lastRecord,
       const size_t take = std::min(piece.size(), limits_.maxPageBytes - body.size());
       if (allHeld() + take > limits_.aheadBytes) {
         // Too much held: the page is dropped and fetched when its turn comes.
-        held_ -= body.size();
         body = std::string();
         found->second.state = State::kDropped;
         return false;
       }
       body.append(piece.data(), take);
-      held_ += take;
       return body.size() < limits_.maxPageBytes;
     };
     page.request = transfers_.request(page.address, true, receive, [this, record](const HttpResult&) {
@@ -62,7 +60,6 @@ std::optional<std::string> PagePrefetch::take(int32_t record, const std::string&
   if (found == pages_.end() || found->second.state != State::kArrived || found->second.address != address) {
     return std::nullopt;
   }
-  held_ -= found->second.body.size();
   std::string body = std::move(found->second.body);
   found->second.body = std::string();
   return body;
@@ -73,14 +70,16 @@ void PagePrefetch::dropUpTo(int32_t record) {
   while (!pages_.empty() && pages_.begin()->first <= record) {
     Page& page = pages_.begin()->second;
     if (page.state == State::kOnItsWay) transfers_.cancel(page.request);
-    held_ -= page.body.size();
     pages_.erase(pages_.begin());
   }
 }
 
-void PagePrefetch::clear() {
-  pages_.clear();
-  held_ = 0;
+void PagePrefetch::clear() { pages_.clear(); }
+
+size_t PagePrefetch::bytesHeld() const {
+  size_t held = 0;
+  for (const auto& [record, page] : pages_) held += page.body.size();
+  return held;
 }
 
 }  // namespace harvalo

@@ -45,8 +45,8 @@ class PagePrefetch {
   void dropUpTo(int32_t record);
   void clear();
 
-  // The bytes of the bodies held.
-  size_t bytesHeld() const { return held_; }
+  // The bytes of the bodies held, counted from the pages (there are at most `pagesAhead`).
+  size_t bytesHeld() const;
   size_t pagesHeld() const { return pages_.size(); }
 
  private:
@@ -57,13 +57,12 @@ class PagePrefetch {
     TransferScheduler::Request request = 0;
     State state = State::kOnItsWay;
   };
-  size_t allHeld() const { return held_ + otherBytesHeld_(); }
+  size_t allHeld() const { return bytesHeld() + otherBytesHeld_(); }
 
   TransferScheduler& transfers_;
   Limits limits_;
   std::function<size_t()> otherBytesHeld_;
   std::map<int32_t, Page> pages_;  // by record number
-  size_t held_ = 0;                // the sum of the bodies' sizes
 };
 
 }  // namespace harvalo
