@@ -15,6 +15,20 @@ View trimSpaces(View text) {
 }  // namespace
 
 std::u16string_view trimmedView(std::u16string_view text) { return trimSpaces(text); }
+
+bool endsWith(std::u16string_view text, std::u16string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool endsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  const std::u16string_view end = text.substr(text.size() - suffix.size());
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    const char16_t c = end[i] >= u'A' && end[i] <= u'Z' ? static_cast<char16_t>(end[i] - u'A' + u'a') : end[i];
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
 std::u16string trimmed(std::u16string_view text) { return std::u16string(trimSpaces(text)); }
 std::string_view trimmedBytes(std::string_view bytes) { return trimSpaces(bytes); }
 

@@ -12,6 +12,11 @@ std::u16string_view trimmedView(std::u16string_view text);
 std::u16string trimmed(std::u16string_view text);
 std::string_view trimmedBytes(std::string_view bytes);
 
+// Whether `text` ends in `suffix`, character for character.
+bool endsWith(std::u16string_view text, std::u16string_view suffix);
+// The same with the letters A to Z of `text` taken as small ones; `suffix` is in small letters.
+bool endsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix);
+
 // An ASCII literal as UTF-16.
 std::u16string asciiText(std::string_view ascii);
 // A whole number in decimal digits.

@@ -3,6 +3,7 @@
 
 #include "cp932.h"
 #include "crawl_events.h"
+#include "crawler_texts.h"
 #include "crawler_view.h"
 #include "failure.h"
 #include "failure_policy.h"
@@ -13,13 +14,6 @@
 namespace harvalo {
 
 namespace {
-constexpr const char16_t* kIdleAddress = u"http://";
-
-// An address as an insertion compares it with the stored ones: trimmed, in its stored form.
-std::u16string comparedForm(const std::u16string& link) {
-  return fromCp932(std::string(UrlRecord::make(u"0", 0, 0, trimmed(link)).trimmedUrlBytes()));
-}
-
 template <typename... Ts>
 struct Overloaded : Ts... {
   using Ts::operator()...;
@@ -73,11 +67,14 @@ void CrawlEffects::resetPlan() {
 
 int32_t CrawlEffects::planInsert(const std::u16string& link) {
   if (plan_.count > kStoreCap) return 0;
-  std::u16string key = comparedForm(link);
+  // The address in its stored form (cp932, cut to its field): as an insertion compares it, and as
+  // its take gives it.
+  const UrlRecord stored = UrlRecord::make(u"0", 0, 0, trimmed(link));
+  std::u16string key = fromCp932(std::string(stored.trimmedUrlBytes()));
   if (plan_.keys.count(key) != 0) return 0;
   if (run_.store.contains(link)) return 0;
   const int32_t n = ++plan_.count;
-  plan_.records[n] = UrlRecord::make(u"0", 0, 0, trimmed(link)).trimmedUrl();  // what its take gives
+  plan_.records[n] = stored.trimmedUrl();
   plan_.keys.insert(std::move(key));
   if (plan_.cursor == 0) plan_.cursor = n;
   return n;

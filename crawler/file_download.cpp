@@ -63,7 +63,6 @@ std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
   }
   auto d = std::make_shared<Download>();
   d->link = link;
-  d->todaysKinds = run_.todaysKinds;
   d->today = today;
   const std::weak_ptr<Download> held = d;
   auto receive = [this, held](std::string_view piece) {
@@ -151,7 +150,7 @@ void FileDownloads::finish(const std::shared_ptr<Download>& download) {
   // The steps of one download, in the order of a crawl of one transfer at a time; a failure of its
   // part file is raised here, at its turn. The name takes the queue cursor of the turn: where a
   // crawl of one transfer at a time stood when routing asked for the download.
-  std::optional<std::u16string> name = mediaFileName(d.link, d.todaysKinds, d.today, run_.queueCursor);
+  std::optional<std::u16string> name = mediaFileName(d.link, run_.todaysKinds, d.today, run_.queueCursor);
   if (!name) {
     discardPartial(d);
     return;

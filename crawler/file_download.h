@@ -31,7 +31,6 @@ class Platform;
 
 struct Download {
   std::u16string link;
-  bool todaysKinds = false;  // named as today's kinds are
   std::u16string today;      // the date as routing asked for it, for the name
   std::string partialPath;   // empty until the first bytes arrive
   File partial;

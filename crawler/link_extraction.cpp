@@ -3,6 +3,7 @@
 
 #include "cp932.h"
 #include "services.h"
+#include "text.h"
 #include "text_file.h"
 
 namespace harvalo {
@@ -40,10 +41,6 @@ class Pacer {
 
 bool startsWith(std::u16string_view text, std::u16string_view prefix) {
   return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
 bool isQuote(char16_t c) { return c == u'"' || c == u'\''; }

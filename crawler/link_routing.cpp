@@ -3,6 +3,7 @@
 
 #include "services.h"
 #include "settings_file.h"
+#include "text.h"
 
 namespace harvalo {
 namespace {
@@ -12,10 +13,6 @@ constexpr std::array<std::u16string_view, 8> kDroppedSuffixes2 = {u".wma", u".mp
                                                                   u".cab", u".CAB", u".exe", u".EXE"};
 // With today's kinds chosen, a link whose path ends in ".gif" in any case is discarded too.
 constexpr std::u16string_view kGif = u".gif";
-
-bool endsWith(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
 
 template <size_t N>
 bool endsWithAny(std::u16string_view link, const std::array<std::u16string_view, N>& suffixes) {

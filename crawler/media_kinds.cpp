@@ -1,27 +1,11 @@
 // Video and image links (see media_kinds.h).
 #include "media_kinds.h"
 
+#include "text.h"
+
 namespace harvalo {
-namespace {
-
-char16_t smallLetter(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool endsWith(std::u16string_view text, std::u16string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-}  // namespace
 
 std::u16string_view linkPath(std::u16string_view link) { return link.substr(0, link.find_first_of(u"?#")); }
-
-bool endsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  const std::u16string_view end = text.substr(text.size() - suffix.size());
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    if (smallLetter(end[i]) != suffix[i]) return false;
-  }
-  return true;
-}
 
 std::optional<MediaMatch> mediaKindOf(std::u16string_view link, bool todaysKinds) {
   for (const MediaSuffix& s : kMediaSuffixes) {

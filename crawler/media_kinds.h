@@ -62,9 +62,6 @@ std::optional<MediaMatch> mediaKindOf(std::u16string_view link, bool todaysKinds
 // The link up to its first "?" or "#": what names the file on the server.
 std::u16string_view linkPath(std::u16string_view link);
 
-// Whether `text` ends in `suffix` (given in small letters), letters A to Z taken as small ones.
-bool endsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix);
-
 // The text a media link's file is named from: the link itself, or for a link that is media only
 // by its path, the path with its suffix written in small letters ("…/clip.MP4?x=1" gives
 // "…/clip.mp4").

@@ -103,8 +103,6 @@ class HttpClient {
 
  protected:
   HttpClient(HttpTimeouts timeouts, std::unique_ptr<Library> library);
-  Library& library() { return *library_; }
-  const HttpTimeouts& timeouts() const { return timeouts_; }
 
  private:
   struct Running {

@@ -93,7 +93,6 @@ ScriptedHttpClient::ScriptedHttpClient(std::shared_ptr<Script> script)
       answers(script->answers),
       pieceSize(script->pieceSize),
       requests(script->requests),
-      mostInFlight(script->mostInFlight),
-      script_(std::move(script)) {}
+      mostInFlight(script->mostInFlight) {}
 
 }  // namespace harvalo

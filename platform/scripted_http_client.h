@@ -33,15 +33,13 @@ class ScriptedHttpClient : public HttpClient {
   // A client on a script that others may share (several clients of one test, one after another).
   explicit ScriptedHttpClient(std::shared_ptr<Script> script);
 
+  // The script's fields (the client's library keeps the script alive).
   // --- the script ---
   std::map<std::string, Answer>& answers;
   size_t& pieceSize;
   // --- what the code under test did ---
   std::vector<std::string>& requests;
   size_t& mostInFlight;
-
- private:
-  std::shared_ptr<Script> script_;
 };
 
 }  // namespace harvalo

@@ -13,6 +13,7 @@
 #include "services.h"
 #include "store_fixtures.h"
 #include "temp_folder.h"
+#include "text.h"
 #include "url_store.h"
 
 namespace harvalo {
@@ -27,13 +28,12 @@ class CrawlEffectsTest : public ::testing::Test {
     for (const char* address : {"http://s.example/1.html", "http://s.example/2.html"}) {
       run.store.openStore(folder.path());
       int32_t cursor = 0;
-      run.store.insertUrl(fromAscii(address), cursor, quiet);
+      run.store.insertUrl(asciiText(address), cursor, quiet);
     }
     run.queueCursor = 1;
     view.address = u"http://";
     effects.resetPlan();
   }
-  static std::u16string fromAscii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
   std::u16string planned(int32_t record) const {
     std::u16string address;
     return effects.plannedAddress(record, address) ? address : u"(none)";

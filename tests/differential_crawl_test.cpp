@@ -59,6 +59,21 @@ Outcome crawl(const TestHttpServer& server, const std::string& requestLog, Crawl
   return o;
 }
 
+// Every file the crawls leave, byte for byte, the counts shown and the addresses asked for.
+void expectSame(const Outcome& one, const Outcome& several) {
+  EXPECT_TRUE(several.store == one.store) << "the stores differ";
+  EXPECT_EQ(several.pageFile, one.pageFile);
+  EXPECT_EQ(several.reservations, one.reservations);
+  ASSERT_EQ(several.downloads.size(), one.downloads.size());
+  for (size_t i = 0; i < one.downloads.size(); ++i) {
+    EXPECT_EQ(several.downloads[i].first, one.downloads[i].first);
+    EXPECT_TRUE(several.downloads[i].second == one.downloads[i].second) << one.downloads[i].first;
+  }
+  EXPECT_EQ(several.counts, one.counts);
+  EXPECT_EQ(several.requests, one.requests);  // the same pages fetched and files downloaded
+  EXPECT_EQ(several.lastWord, one.lastWord);
+}
+
 class DifferentialCrawlTest : public ::testing::TestWithParam<int> {};  // the server's random wait
 
 TEST_P(DifferentialCrawlTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
@@ -86,17 +101,7 @@ TEST_P(DifferentialCrawlTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
   ASSERT_GT(one.store.size(), 120u * 192);
   ASSERT_GT(one.downloads.size(), 20u);
   const Outcome several = crawl(server, log, CrawlLimits{});
-  EXPECT_TRUE(several.store == one.store) << "the stores differ";
-  EXPECT_EQ(several.pageFile, one.pageFile);
-  EXPECT_EQ(several.reservations, one.reservations);
-  ASSERT_EQ(several.downloads.size(), one.downloads.size());
-  for (size_t i = 0; i < one.downloads.size(); ++i) {
-    EXPECT_EQ(several.downloads[i].first, one.downloads[i].first);
-    EXPECT_TRUE(several.downloads[i].second == one.downloads[i].second) << one.downloads[i].first;
-  }
-  EXPECT_EQ(several.counts, one.counts);
-  EXPECT_EQ(several.requests, one.requests);  // the same pages fetched and files downloaded
-  EXPECT_EQ(several.lastWord, one.lastWord);
+  expectSame(one, several);
   std::printf("%zu records, %zu files kept, %zu requests\n", one.store.size() / 192, one.downloads.size(),
               one.requests.size());
 }
@@ -130,13 +135,7 @@ TEST_P(DifferentialCrawlTest, WithTodaysKindsChosenSeveralTransfersLeaveWhatOneA
   ASSERT_TRUE(std::any_of(one.downloads.begin(), one.downloads.end(),
                           [](const auto& file) { return file.first.size() > 9 && file.first.substr(file.first.size() - 9) == "-clip.mp4"; }));
   const Outcome several = crawl(server, log, CrawlLimits{}, u"kinds=today");
-  EXPECT_TRUE(several.store == one.store) << "the stores differ";
-  EXPECT_EQ(several.pageFile, one.pageFile);
-  EXPECT_EQ(several.reservations, one.reservations);
-  EXPECT_EQ(several.downloads, one.downloads);
-  EXPECT_EQ(several.counts, one.counts);
-  EXPECT_EQ(several.requests, one.requests);
-  EXPECT_EQ(several.lastWord, one.lastWord);
+  expectSame(one, several);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DifferentialCrawlTest, ::testing::Values(0, 30),

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cp932.h"
+#include "text.h"
 
 namespace harvalo {
 namespace {

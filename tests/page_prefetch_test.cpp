@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "scripted_http_client.h"
+#include "text.h"
 
 namespace harvalo {
 namespace {
@@ -14,10 +15,7 @@ namespace {
 class PagePrefetchTest : public ::testing::Test {
  protected:
   static std::string wire(int32_t record) { return "http://s.example/p" + std::to_string(record) + ".html"; }
-  static std::u16string address(int32_t record) {
-    const std::string text = wire(record);
-    return std::u16string(text.begin(), text.end());
-  }
+  static std::u16string address(int32_t record) { return asciiText(wire(record)); }
 
   void serve(int32_t record, size_t bytes) { http.answers[wire(record)] = {std::string(bytes, 'x')}; }
   void fill(PagePrefetch& prefetch, int32_t first, int32_t last) {
