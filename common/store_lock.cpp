@@ -19,8 +19,9 @@ void waitForStoreLock(FileLock& lock, const std::string& folder, Platform& platf
     double waited = platform.secondsNow() - start;
     if (waited < 0) waited += 86400.0;  // past midnight
     if (waited >= seconds) {
-      throw Failure(kPermissionDenied, "lock " + joinPath(folder, kStoreLockFileName) +
-                                           ": another program of the suite is using the store");
+      const std::string lockFile = joinPath(folder, kStoreLockFileName);
+      throw Failure(kPermissionDenied, "lock " + lockFile + ": another program of the suite is using the store",
+                    lockFile);
     }
     platform.idle(50);
   }

@@ -70,7 +70,7 @@ std::vector<std::u16string> readFirstLines(const std::string& path, size_t count
   std::vector<std::u16string> lines;
   std::string line;
   while (lines.size() < count) {
-    if (!reader.next(line)) throw Failure(kInputPastEnd, "read line " + std::to_string(lines.size() + 1) + " of " + path);
+    if (!reader.next(line)) throw Failure(kInputPastEnd, "read line " + std::to_string(lines.size() + 1) + " of " + path, path);
     lines.push_back(fromCp932(line));
   }
   return lines;

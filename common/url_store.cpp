@@ -82,7 +82,7 @@ void UrlStore::dropCopy() const {
 void UrlStore::loadCopy() const {
   std::string bytes(static_cast<size_t>(count_) * kRecordSize, '\0');
   size_t n = file_.readAt(0, bytes.data(), bytes.size());
-  if (n != bytes.size()) throw Failure(kInputPastEnd, "read " + path_);
+  if (n != bytes.size()) throw Failure(kInputPastEnd, "read " + path_, path_);
   copy_ = std::move(bytes);
   copyLoaded_ = true;
 }
@@ -93,15 +93,15 @@ void UrlStore::loadBlock(int32_t number) const {
   block_.resize(static_cast<size_t>(records) * kRecordSize);
   blockFirst_ = 0;
   size_t n = file_.readAt(offsetOf(first), block_.data(), block_.size());
-  if (n != block_.size()) throw Failure(kInputPastEnd, "read " + path_);
+  if (n != block_.size()) throw Failure(kInputPastEnd, "read " + path_, path_);
   blockFirst_ = first;
   blockRecords_ = records;
 }
 
 const char* UrlStore::recordBytes(int32_t number) const {
-  if (!file_.isOpen()) throw Failure(kBadFileNameOrNumber, "read from " + path_ + ", which is not open");
+  if (!file_.isOpen()) throw Failure(kBadFileNameOrNumber, "read from " + path_ + ", which is not open", path_);
   if (number < 1 || number > count_) {
-    throw Failure(kBadRecordNumber, "read record " + std::to_string(number) + " of " + path_);
+    throw Failure(kBadRecordNumber, "read record " + std::to_string(number) + " of " + path_, path_);
   }
   if (!copyLoaded_ && count_ <= copyRecordLimit_) loadCopy();
   if (copyLoaded_) return copy_.data() + static_cast<size_t>(number - 1) * kRecordSize;
@@ -113,7 +113,7 @@ const char* UrlStore::recordBytes(int32_t number) const {
     const bool next = blockFirst_ == 0 || number == blockFirst_ + blockRecords_ || number == blockFirst_ - 1;
     if (!next) {
       if (file_.readAt(offsetOf(number), single_.data(), kRecordSize) != kRecordSize) {
-        throw Failure(kInputPastEnd, "read " + path_);
+        throw Failure(kInputPastEnd, "read " + path_, path_);
       }
       return single_.data();
     }
@@ -132,7 +132,7 @@ UrlRecord UrlStore::readRecord(int32_t number) const {
 
 void UrlStore::writeRecord(int32_t number, const UrlRecord& record) {
   if (number < 1 || number > count_ + 1) {
-    throw Failure(kBadRecordNumber, "write record " + std::to_string(number) + " of " + path_);
+    throw Failure(kBadRecordNumber, "write record " + std::to_string(number) + " of " + path_, path_);
   }
   file_.writeAt(offsetOf(number), record.bytes.data(), kRecordSize);
   size_t at = static_cast<size_t>(number - 1) * kRecordSize;
@@ -211,7 +211,7 @@ int32_t UrlStore::insert(std::u16string_view address, std::u16string_view mark,
   Descent descent = descend(key, eachStep, 0);
   if (descent.found) return 0;
   int32_t n = count_ + 1;
-  if (n > kMaxLinkValue) throw Failure(kOverflow, "record " + std::to_string(n) + " of " + path_);
+  if (n > kMaxLinkValue) throw Failure(kOverflow, "record " + std::to_string(n) + " of " + path_, path_);
   writeRecord(n, UrlRecord::make(mark, 0, 0, url));
   linkNewRecord(descent, n);
   return n;
@@ -241,7 +241,7 @@ int32_t UrlStore::insertUrl(std::u16string_view address, int32_t& queueCursor, E
   // insertions; it stays open (a reopen per link was the dearest part of a crawl).
   events.yieldEvents();
   events.yieldEvents();
-  if (!file_.isOpen()) throw Failure(kBadFileNameOrNumber, "insert into " + path_ + ", which is not open");
+  if (!file_.isOpen()) throw Failure(kBadFileNameOrNumber, "insert into " + path_ + ", which is not open", path_);
   if (count_ > kStoreCap) return 0;
   int32_t added = insert(address, u"0", nullptr);
   if (added != 0 && queueCursor == 0) queueCursor = added;

@@ -220,7 +220,7 @@ void CrawlEffects::discardFrom(int64_t page) {
   // The box shows a page given up: it shows the address typed again, or nothing to fetch. What
   // the user has typed meanwhile stays.
   const std::u16string box = view_.addressText();
-  if (box == kIdleAddress || box == run_.currentUrl) {
+  if (!view_.addressEdited() && (box == kIdleAddress || box == run_.currentUrl)) {
     view_.setAddressText(typedAgain.empty() ? std::u16string(kIdleAddress) : typedAgain);
   }
 }

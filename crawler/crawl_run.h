@@ -20,6 +20,8 @@ struct CrawlRun {
   std::string pageText;           // the body of the page being fetched, as received
   bool pageFileHoldsPage = false; // the page file is pageText and CR LF (or will be, at the page's turn)
   long keptCount = 0;             // downloaded files kept in this run, shown in the window
+  int pagesAsked = 0;             // pages of this run asked of a server, at their turn
+  bool pageAnswered = false;      // a server answered one of them (with any status)
 };
 
 }  // namespace harvalo

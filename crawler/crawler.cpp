@@ -33,6 +33,8 @@ Crawler::~Crawler() { transfers_.cancelAll(); }
 
 int Crawler::run() {
   try {
+    claimStore();
+    view_.showWindow();
     startUp();
     crawlLoop();
   } catch (const RunEnded& ended) {
@@ -138,7 +140,11 @@ std::optional<Replan> Crawler::crawlPage(const Replan& resume) {
 std::optional<Replan> Crawler::decideNewPage(int32_t& record) {
   // `record` ends as the page's record (0: the box's address), or -1 when there is no page now.
   record = -1;
+  // This page's turn takes the box: what the user typed into it is this page's address, once the
+  // typing has paused (a half-typed address is no address).
+  if (view_.addressEdited()) waitForTypingToPause();
   const std::u16string box = view_.addressText();
+  view_.addressTaken();
   if (box != kIdleAddress) {
     record = 0;
     startPage(0, box, false);
@@ -150,6 +156,11 @@ std::optional<Replan> Crawler::decideNewPage(int32_t& record) {
     effects_.resetPlan();
     if (run_.queueCursor == 0 && view_.addressText() == kIdleAddress) {
       view_.setAddressText(kQueueExhausted);
+      view_.repaintAddress();
+      // A run that reached no page tells the user what can be done about it.
+      if (!run_.pageAnswered) {
+        platform_.messageBox(run_.pagesAsked == 0 ? kNothingLeftToSurvey : kNoSiteReached, kCrawlerTitle);
+      }
       exitSequence(true);
     }
     return std::nullopt;
@@ -172,6 +183,23 @@ std::optional<Replan> Crawler::decideNewPage(int32_t& record) {
   startPage(record, run_.currentUrl, true);
   effects_.resetPlan();
   return std::nullopt;
+}
+
+void Crawler::waitForTypingToPause() {
+  std::u16string seen = view_.addressText();
+  double since = platform_.secondsNow();
+  while (run_.stopRequest != kStopRequested) {
+    double quiet = platform_.secondsNow() - since;
+    if (quiet < 0) quiet += 86400.0;  // past midnight
+    if (quiet >= kTypingPauseSeconds) return;
+    events_.step(10);
+    platform_.yieldEvents();
+    const std::u16string now = view_.addressText();
+    if (now != seen) {
+      seen = now;
+      since = platform_.secondsNow();
+    }
+  }
 }
 
 void Crawler::startPage(int32_t record, const std::u16string& address, bool taken) {

@@ -58,16 +58,16 @@ struct CrawlLimits {
 struct PageInHand {
   TransferScheduler::Request request = 0;
   std::string body;
+  long status = 0;  // of the server's answer; 0 when none came
   TransferState state = TransferState::kOnItsWay;
 };
 
 class Crawler {
  public:
-  // What the user is told at start-up when the download folder is not named in full.
-  static std::u16string downloadFolderRefusal(const std::u16string& folder);
-
   // How long the end of a run ("調査完了です！！", or "end" after the stop button) stays on screen.
   static constexpr double kEndShownSeconds = 2.0;
+  // An address typed into the box is taken when the box has not changed for this long.
+  static constexpr double kTypingPauseSeconds = 2.0;
 
   Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http,
           CrawlLimits limits = {});
@@ -76,7 +76,7 @@ class Crawler {
   Crawler(const Crawler&) = delete;
   Crawler& operator=(const Crawler&) = delete;
 
-  // The work of the window's load handler once the window is shown: start-up, then the crawl loop.
+  // The store's lock taken, the window shown, start-up, then the crawl loop.
   // Returns when the run is over and the process is to end: after the exit sequence (which has
   // closed the window), a handover to another program, or a reported failure. Returns the
   // process's exit status: 0, or 1 after a failure was reported to the user.
@@ -91,6 +91,8 @@ class Crawler {
   const CrawlRun& state() const { return run_; }
 
  private:
+  // Takes the store's lock before the window is shown; another crawler holding it ends the run.
+  void claimStore();
   void startUp();
   void crawlLoop();
   // One page: its address (from the box, the plan, or the store), its fetch, its links routed; or
@@ -100,6 +102,9 @@ class Crawler {
   // Begins the page of `address`: from the box (record 0) or a record whose take is decided, or
   // a record taken from the store already (`taken`).
   void startPage(int32_t record, const std::u16string& address, bool taken);
+  // Waits, the window answering, until the box's text has not changed for kTypingPauseSeconds (or
+  // the stop button is clicked).
+  void waitForTypingToPause();
   // The page of `currentUrl` into the page file; `record` is the queue's record it came from (0
   // for a typed or reserved address), whose page may have been fetched ahead.
   std::optional<Replan> fetchPage(int32_t record);

@@ -1,4 +1,5 @@
-// Harvalo, the crawler: shows its window, then runs start-up and the crawl until the run ends.
+// Harvalo, the crawler: takes the store, shows its window, then runs start-up and the crawl until
+// the run ends.
 #include <QApplication>
 #include <QTimer>
 #include <cstdlib>
@@ -26,9 +27,8 @@ int main(int argc, char** argv) {
     std::_Exit(0);
   };
 
-  window.show();
+  // The crawler shows the window itself, once it holds the store.
   QTimer::singleShot(0, &window, [&] {
-    window.repaint();
     const int status = crawler.run();
     crawler.closeAllFiles();
     std::_Exit(status);

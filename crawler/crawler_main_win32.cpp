@@ -1,5 +1,5 @@
-// Harvalo, the crawler, on Windows: shows its window, then runs start-up and the crawl until the
-// run ends.
+// Harvalo, the crawler, on Windows: takes the store, shows its window, then runs start-up and the
+// crawl until the run ends.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -32,10 +32,7 @@ int main() {
     ExitProcess(0);
   };
 
-  ShowWindow(window.handle(), SW_SHOWNORMAL);
-  UpdateWindow(window.handle());
-  SetFocus(GetDlgItem(window.handle(), 101));
-  harvalo::processWindowMessages();
+  // The crawler shows the window itself, once it holds the store.
   const int status = crawler.run();
   crawler.closeAllFiles();
   ExitProcess(static_cast<UINT>(status));

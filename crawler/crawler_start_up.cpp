@@ -16,8 +16,19 @@
 
 namespace harvalo {
 
+void Crawler::claimStore() {
+  // One crawler per store: a second one started beside a running one says so and ends, touching
+  // no file and showing no window of its own. (A lock file that cannot be opened is a failure like
+  // any other.)
+  bool locked = false;
+  if (policy_.attempt([&] { locked = tryLockStore(storeLock_, folder_); }) && !locked) {
+    platform_.messageBox(kAlreadyRunning, kCrawlerTitle);
+    throw RunEnded{true};
+  }
+}
+
 void Crawler::startUp() {
-  // The window is on screen already.
+  // The window is on screen now.
   view_.setAddressText(kIdleAddress);
   view_.setCounterText(u"0");
 
@@ -31,14 +42,6 @@ void Crawler::startUp() {
     view_.closeWindow();
     closeAllFiles();
     throw RunEnded{};
-  }
-
-  // One crawler per store: a second one started beside a running one says so and ends, touching
-  // no file. (A lock file that cannot be opened is a failure like any other.)
-  bool locked = false;
-  if (policy_.attempt([&] { locked = tryLockStore(storeLock_, folder_); }) && !locked) {
-    platform_.messageBox(kAlreadyRunning, kCrawlerTitle);
-    throw RunEnded{true};  // the window goes with the process
   }
 
   // Store scan: mend an insertion that a crash cut in two, count, and find the queue cursor.
@@ -68,14 +71,14 @@ void Crawler::startUp() {
     run_.todaysKinds = todaysKindsOf(settings.reserved);
   }
 
-  // Files are saved only into a folder named in full: an empty or relative folder would put them
-  // wherever the crawler happens to run (the root of the file system, say). The crawl goes on
-  // without downloads, and the user is told once.
-  if (!isAbsolutePath(toUtf8(run_.downloadFolder))) {
-    platform_.messageBox(downloadFolderRefusal(run_.downloadFolder), kCrawlerTitle);
-  } else {
+  // Files are saved only into a folder named in full that is there and takes files. Otherwise the
+  // crawl goes on without downloads (no file is fetched that could not be kept), and the user is
+  // told once.
+  const FileDownloads::Folder folder = downloads_.prepareFolder();
+  if (folder == FileDownloads::Folder::kReady) {
     downloads_.allow();
-    downloads_.removeLeftOverParts();
+  } else {
+    platform_.messageBox(FileDownloads::refusal(folder, run_.downloadFolder), kCrawlerTitle);
   }
 
   policy_.attempt([&] { run_.store.openStore(folder_); });
@@ -86,14 +89,6 @@ void Crawler::startUp() {
   ReservationTake take = takeReservation(reservations);
   if (!take.taken.empty()) view_.setAddressText(take.taken);
   policy_.attempt([&] { writeReservations(folder_, take.rest); });
-}
-
-std::u16string Crawler::downloadFolderRefusal(const std::u16string& folder) {
-  std::u16string text = trimmed(folder).empty()
-                            ? std::u16string(u"ダウンロードフォルダーが設定されていません。")
-                            : u"ダウンロードフォルダー「" + folder + u"」は、ドライブやルートから始まる完全なパスではありません。";
-  return text + u"\nファイルはダウンロードせずに、ページの調査だけを続けます。\n"
-                u"Harvalo を終了してから、環境設定でダウンロードフォルダーを選んでください。";
 }
 
 }  // namespace harvalo

@@ -7,6 +7,17 @@ inline constexpr const char16_t* kIdleAddress = u"http://";
 inline constexpr const char16_t* kQueueExhausted = u"調査完了です！！";
 inline constexpr const char16_t* kStopRequested = u"end";
 inline constexpr const char16_t* kCrawlerTitle = u"Harvalo";
+// A run that ended with the queue exhausted and no page answered: every page asked was met by
+// silence (no connection, or sites that are gone), or there was no page left to ask.
+inline constexpr const char16_t* kNoSiteReached =
+    u"どのサイトからも返事がなく、ページを一つも読めませんでした。\n"
+    u"インターネットにつながっているか確かめてください。\n"
+    u"調べたいページがあれば、環境設定でそのアドレスを予約してから Harvalo を起動してください。\n"
+    u"sinki を起動すると、組み込みのサイト一覧から始め直します（今までに調べたアドレスの記録は消えます）。";
+inline constexpr const char16_t* kNothingLeftToSurvey =
+    u"調べるページが残っていません。\n"
+    u"調べたいページがあれば、環境設定でそのアドレスを予約してから Harvalo を起動してください。\n"
+    u"sinki を起動すると、組み込みのサイト一覧から始め直します（今までに調べたアドレスの記録は消えます）。";
 inline constexpr const char16_t* kAlreadyRunning =
     u"Harvalo は既に動いています。\n同じフォルダーの Harvalo は一度に一つしか動かせません。";
 

@@ -51,6 +51,13 @@ CrawlerWindow::CrawlerWindow() {
   connect(command2_, &QPushButton::clicked, this, [this] {
     if (onStop) onStop();
   });
+  // Only the user's edits: the crawl's own setText gives no textEdited.
+  connect(text1_, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+}
+
+void CrawlerWindow::showWindow() {
+  show();
+  repaint();
 }
 
 std::u16string CrawlerWindow::addressText() const { return text1_->text().toStdU16String(); }

@@ -22,9 +22,12 @@ class CrawlerWindow : public QWidget, public CrawlerView {
   std::function<void()> onStop;
   std::function<void()> onClose;
 
+  void showWindow() override;
   std::u16string addressText() const override;
   void setAddressText(const std::u16string& text) override;
   void repaintAddress() override;
+  bool addressEdited() const override { return edited_; }
+  void addressTaken() override { edited_ = false; }
   void setCounterText(const std::u16string& text) override;
   void disableStopButton() override;
   void closeWindow() override;
@@ -38,6 +41,7 @@ class CrawlerWindow : public QWidget, public CrawlerView {
   QLabel* label1_;
   QPushButton* command2_;
   RepaintPacer pacer_;
+  bool edited_ = false;
 };
 
 }  // namespace harvalo

@@ -81,6 +81,8 @@ LRESULT CALLBACK CrawlerWindowWin32::procedure(HWND window, UINT message, WPARAM
         if (LOWORD(w) == kCommand2 && HIWORD(w) == BN_CLICKED && IsWindowEnabled(self->command2_) && self->onStop) {
           self->onStop();
         }
+        // The box changed, and not by the crawl: the user's edit.
+        if (LOWORD(w) == kText1 && HIWORD(w) == EN_CHANGE && !self->settingText_) self->edited_ = true;
         return 0;
       case WM_CLOSE:
         // Closing the window ends the process at once, whatever step the crawl is in.
@@ -95,7 +97,18 @@ LRESULT CALLBACK CrawlerWindowWin32::procedure(HWND window, UINT message, WPARAM
 
 std::u16string CrawlerWindowWin32::addressText() const { return windowText(text1_); }
 
-void CrawlerWindowWin32::setAddressText(const std::u16string& text) { SetWindowTextW(text1_, wideText(text).c_str()); }
+void CrawlerWindowWin32::showWindow() {
+  ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
+  SetFocus(text1_);
+  processWindowMessages();
+}
+
+void CrawlerWindowWin32::setAddressText(const std::u16string& text) {
+  settingText_ = true;
+  SetWindowTextW(text1_, wideText(text).c_str());
+  settingText_ = false;
+}
 
 void CrawlerWindowWin32::repaintAddress() {
   // Drawn at once, but not more often than a screen shows it; a request within 15 ms of the last

@@ -21,9 +21,12 @@ class CrawlerWindowWin32 : public CrawlerView {
   std::function<void()> onStop;
   std::function<void()> onClose;
 
+  void showWindow() override;
   std::u16string addressText() const override;
   void setAddressText(const std::u16string& text) override;
   void repaintAddress() override;
+  bool addressEdited() const override { return edited_; }
+  void addressTaken() override { edited_ = false; }
   void setCounterText(const std::u16string& text) override;
   void disableStopButton() override;
   void closeWindow() override;
@@ -36,6 +39,8 @@ class CrawlerWindowWin32 : public CrawlerView {
   HWND label1_ = nullptr;
   HWND command2_ = nullptr;
   int64_t lastRepaintMs_ = 0;
+  bool edited_ = false;
+  bool settingText_ = false;  // the box changes by setAddressText, not by the user
 };
 
 }  // namespace harvalo

@@ -10,6 +10,7 @@
 #include "failure.h"
 #include "failure_policy.h"
 #include "services.h"
+#include "text.h"
 
 namespace harvalo {
 
@@ -47,6 +48,61 @@ void FileDownloads::removeLeftOverParts() {
   }
 }
 
+FileDownloads::Folder FileDownloads::prepareFolder() {
+  const std::string folder = toUtf8(run_.downloadFolder);
+  // An empty or relative folder would put files wherever the crawler happens to run (the root of
+  // the file system, say).
+  if (!isAbsolutePath(folder)) return Folder::kNotNamedInFull;
+  if (!folderExists(folder)) return Folder::kMissing;
+  namedFolder_ = run_.downloadFolder;
+  const char16_t separator = static_cast<char16_t>(pathSeparator());
+  if (run_.downloadFolder.back() != separator) run_.downloadFolder += separator;
+  removeLeftOverParts();
+  // A file made new and removed again: the folder takes the downloads' part files.
+  Download probe;
+  try {
+    openPartial(probe);
+  } catch (const Failure&) {
+    run_.downloadFolder = namedFolder_;
+    return Folder::kNotWritable;
+  }
+  discardPartial(probe);
+  return Folder::kReady;
+}
+
+std::u16string FileDownloads::refusal(Folder state, const std::u16string& folder) {
+  std::u16string what;
+  switch (state) {
+    case Folder::kReady: return u"";
+    case Folder::kNotNamedInFull:
+      what = trimmed(folder).empty()
+                 ? std::u16string(u"ダウンロードフォルダーが設定されていません。")
+                 : u"ダウンロードフォルダー「" + folder + u"」は、ドライブやルートから始まる完全なパスではありません。";
+      break;
+    case Folder::kMissing:
+      what = u"ダウンロードフォルダー「" + folder + u"」がありません（移動したか、削除されたようです）。";
+      break;
+    case Folder::kNotWritable:
+      what = u"ダウンロードフォルダー「" + folder + u"」にファイルを書き込めません。";
+      break;
+  }
+  return what + u"\nファイルはダウンロードせずに、ページの調査だけを続けます。\n"
+                u"Harvalo を終了してから、環境設定でダウンロードフォルダーを選んでください。";
+}
+
+std::u16string FileDownloads::goneDuringRun(const std::u16string& folder) {
+  return u"ダウンロードフォルダー「" + folder + u"」が見つからなくなったため、ファイルを保存できませんでした。\n"
+         u"ここからはファイルをダウンロードせずに、ページの調査だけを続けます。\n"
+         u"Harvalo を終了してから、環境設定でダウンロードフォルダーを選んでください。";
+}
+
+void FileDownloads::refuseFromNowOn() {
+  allowed_ = false;
+  refused_ = true;
+  for (const std::shared_ptr<Download>& d : inFlight_) transfers_.cancel(d->request);
+  platform_.messageBox(goneDuringRun(namedFolder_), u"Harvalo");
+}
+
 std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
   if (!allowed_) return nullptr;
   std::optional<LinkParts> parts = splitLink(link);
@@ -56,11 +112,6 @@ std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
   // is a name.)
   if (!parts || !mediaFileName(link, run_.todaysKinds, today, run_.queueCursor)) return nullptr;
 
-  if (!folderReady_) {
-    const char16_t separator = static_cast<char16_t>(pathSeparator());
-    if (run_.downloadFolder.empty() || run_.downloadFolder.back() != separator) run_.downloadFolder += separator;
-    folderReady_ = true;
-  }
   auto d = std::make_shared<Download>();
   d->link = link;
   d->today = today;
@@ -141,6 +192,11 @@ void FileDownloads::abandonAll() {
 
 void FileDownloads::finish(const std::shared_ptr<Download>& download) {
   Download& d = *download;
+  if (refused_) {
+    // Started before the folder was found gone: given up, as if it had never started.
+    abandon(download);
+    return;
+  }
   events_.waitUntil([&d] { return d.state == TransferState::kEnded; });
   struct Finished {
     std::set<std::shared_ptr<Download>>& inFlight;
@@ -178,6 +234,10 @@ void FileDownloads::finish(const std::shared_ptr<Download>& download) {
   }
   if (!saved) {
     discardPartial(d);
+    // A save that failed because the folder has gone (moved, deleted, a drive taken out): the user
+    // is told once, and the crawl goes on without downloads rather than fetching files that
+    // cannot be kept.
+    if (!folderExists(toUtf8(run_.downloadFolder))) refuseFromNowOn();
     return;
   }
   ++run_.keptCount;

@@ -54,10 +54,18 @@ class FileDownloads {
   static std::string partialDownloadName(int n);
   static bool isPartialDownloadName(const std::string& name);
 
-  // Files are saved only into a folder named in full; until allowed, no download starts.
+  // What start-up finds of the download folder.
+  enum class Folder { kReady, kNotNamedInFull, kMissing, kNotWritable };
+  // Files are saved only into a folder named in full that exists and takes a new file (one is made
+  // and removed again to see). Left-over part files are removed on the way.
+  Folder prepareFolder();
+  // What the user is told when the folder cannot be used: at start-up (no download in the whole
+  // run), or when it has gone during the run (no download from then on).
+  static std::u16string refusal(Folder state, const std::u16string& folder);
+  static std::u16string goneDuringRun(const std::u16string& folder);
+
+  // Until allowed, no download starts.
   void allow() { allowed_ = true; }
-  // Removes the part files a killed run left in the download folder.
-  void removeLeftOverParts();
 
   // Starts the download of `link`; nothing when it is not downloaded (downloads not allowed, or a
   // link without a host part, a path part or a name: abandoned like a failed transfer).
@@ -81,8 +89,15 @@ class FileDownloads {
   FailurePolicy& policy_;
   CrawlerView& view_;
   Platform& platform_;
+  // Removes the part files a killed run left in the download folder.
+  void removeLeftOverParts();
+  // The download folder has gone during the run: the user is told, the downloads in flight are
+  // given up, and none starts any more.
+  void refuseFromNowOn();
+
   bool allowed_ = false;
-  bool folderReady_ = false;  // the download folder ends in a separator
+  bool refused_ = false;
+  std::u16string namedFolder_;  // as the settings name it; the run's ends in a separator
   std::set<std::shared_ptr<Download>> inFlight_;  // with a part file, removed when files close
 };
 

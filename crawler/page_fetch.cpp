@@ -12,14 +12,24 @@ namespace harvalo {
 
 std::optional<Replan> Crawler::fetchPage(int32_t record) {
   if (run_.currentUrl.empty()) return std::nullopt;  // the page file keeps the previous page
-  view_.setAddressText(run_.currentUrl);
-  view_.repaintAddress();
+  // The box shows the page fetched, unless the user has typed into it since this page's turn took
+  // it: what the user typed is never overwritten, and the next page's turn takes it.
+  const bool shown = !view_.addressEdited();
+  if (shown) {
+    view_.setAddressText(run_.currentUrl);
+    view_.repaintAddress();
+  }
   events_.yieldEvents();
   run_.pageText.clear();
   events_.yieldEvents();
 
-  // The box may have been changed by the user during the yields: its text now is what is fetched.
-  const std::string address = toCp932(view_.addressText());
+  // The box shown may have been changed by the user during the yields: its text now is what is
+  // fetched.
+  std::string address = toCp932(run_.currentUrl);
+  if (shown) {
+    address = toCp932(view_.addressText());
+    view_.addressTaken();
+  }
   if (record != 0 && prefetch_.holds(record, address)) {
     // Fetched ahead, cut at the page limit as it came: the same bytes. Still on its way, it is now
     // what the crawl waits for.
@@ -29,9 +39,11 @@ std::optional<Replan> Crawler::fetchPage(int32_t record) {
       return replan;
     }
   }
-  std::optional<std::string> ahead = record != 0 ? prefetch_.take(record, address) : std::nullopt;
+  std::optional<PagePrefetch::Arrived> ahead = record != 0 ? prefetch_.take(record, address) : std::nullopt;
+  long status = 0;
   if (ahead) {
-    run_.pageText = std::move(*ahead);
+    run_.pageText = std::move(ahead->body);
+    status = ahead->status;
   } else {
     cancelPageInHand();  // a page given up on the way
     inHand_.emplace();
@@ -48,15 +60,20 @@ std::optional<Replan> Crawler::fetchPage(int32_t record) {
       return true;
     };
     // No failure of the transfer reaches the crawl: what arrived is the page.
-    inHand_->request = transfers_.request(address, false, receive,
-                                          [this](const HttpResult&) { inHand_->state = TransferState::kEnded; });
+    inHand_->request = transfers_.request(address, false, receive, [this](const HttpResult& result) {
+      inHand_->state = TransferState::kEnded;
+      inHand_->status = result.status;
+    });
     fetchAhead();  // the next queued pages, after the page in hand
     if (std::optional<Replan> replan = waitApplying([this] { return inHand_->state == TransferState::kEnded; })) {
       return replan;
     }
     run_.pageText = std::move(inHand_->body);
+    status = inHand_->status;
     inHand_.reset();
   }
+  ++run_.pagesAsked;
+  if (status != 0) run_.pageAnswered = true;
   prefetch_.dropUpTo(record);
   events_.yieldEvents();
 
@@ -66,8 +83,10 @@ std::optional<Replan> Crawler::fetchPage(int32_t record) {
   run_.pageFileHoldsPage = true;
   auto body = std::make_shared<const std::string>(run_.pageText);
 
-  view_.setAddressText(kIdleAddress);
-  view_.repaintAddress();
+  if (!view_.addressEdited()) {
+    view_.setAddressText(kIdleAddress);
+    view_.repaintAddress();
+  }
   events_.yieldEvents();
   effects_.decide(CrawlEffects::WritePage{std::move(body)});
   // One transfer at a time: the page file is written before the links are read.

@@ -33,9 +33,12 @@ void PagePrefetch::fill(int32_t first, int32_t lastRecord,
       body.append(piece.data(), take);
       return body.size() < limits_.maxPageBytes;
     };
-    page.request = transfers_.request(page.address, true, receive, [this, record](const HttpResult&) {
+    page.request = transfers_.request(page.address, true, receive, [this, record](const HttpResult& result) {
       auto found = pages_.find(record);
-      if (found != pages_.end() && found->second.state == State::kOnItsWay) found->second.state = State::kArrived;
+      if (found != pages_.end() && found->second.state == State::kOnItsWay) {
+        found->second.state = State::kArrived;
+        found->second.status = result.status;
+      }
     });
   }
 }
@@ -55,14 +58,14 @@ void PagePrefetch::promote(int32_t record) {
   if (found != pages_.end()) transfers_.promote(found->second.request);
 }
 
-std::optional<std::string> PagePrefetch::take(int32_t record, const std::string& address) {
+std::optional<PagePrefetch::Arrived> PagePrefetch::take(int32_t record, const std::string& address) {
   auto found = pages_.find(record);
   if (found == pages_.end() || found->second.state != State::kArrived || found->second.address != address) {
     return std::nullopt;
   }
-  std::string body = std::move(found->second.body);
+  Arrived arrived{std::move(found->second.body), found->second.status};
   found->second.body = std::string();
-  return body;
+  return arrived;
 }
 
 void PagePrefetch::dropUpTo(int32_t record) {

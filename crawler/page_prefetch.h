@@ -39,8 +39,13 @@ class PagePrefetch {
   bool onItsWay(int32_t record) const;
   // The page in hand now waits for it: it starts as soon as one asked for the page in hand would.
   void promote(int32_t record);
-  // The body of the page for `record` at `address`, when it has arrived; it is then no more held.
-  std::optional<std::string> take(int32_t record, const std::string& address);
+  // A page that has arrived: its body, and the status of the server's answer (0: none came).
+  struct Arrived {
+    std::string body;
+    long status = 0;
+  };
+  // The page for `record` at `address`, when it has arrived; its body is then no more held.
+  std::optional<Arrived> take(int32_t record, const std::string& address);
   // Gives up the pages of records up to `record`.
   void dropUpTo(int32_t record);
   void clear();
@@ -54,6 +59,7 @@ class PagePrefetch {
   struct Page {
     std::string address;
     std::string body;
+    long status = 0;
     TransferScheduler::Request request = 0;
     State state = State::kOnItsWay;
   };

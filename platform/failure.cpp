@@ -3,11 +3,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace harvalo {
 
-Failure::Failure(int code, const std::string& point)
-    : std::runtime_error("failure " + std::to_string(code) + " at " + point), code_(code), point_(point) {}
+Failure::Failure(int code, const std::string& point, std::string place)
+    : std::runtime_error("failure " + std::to_string(code) + " at " + point),
+      code_(code),
+      point_(point),
+      place_(std::move(place)) {}
 
 int failureCodeForErrno(int err, bool creating) {
   switch (err) {
@@ -36,8 +40,8 @@ int failureCodeForErrno(int err, bool creating) {
   }
 }
 
-void throwFileFailure(int err, bool creating, const std::string& point) {
-  throw Failure(failureCodeForErrno(err, creating), point + ": " + std::strerror(err));
+void throwFileFailure(int err, bool creating, const std::string& point, const std::string& place) {
+  throw Failure(failureCodeForErrno(err, creating), point + ": " + std::strerror(err), place);
 }
 
 }  // namespace harvalo

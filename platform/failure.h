@@ -34,14 +34,18 @@ enum FailureCode : int {
 
 class Failure : public std::runtime_error {
  public:
-  // `point` names what failed ("open keyurl.dat", "start seiri"); it is shown in error reports.
-  Failure(int code, const std::string& point);
+  // `point` names what failed, for the developers ("open /…/keyurl.dat: No such file or
+  // directory"); `place` is the file, folder or program concerned, as the user's error report
+  // names it (empty when there is none to name).
+  Failure(int code, const std::string& point, std::string place = {});
   int code() const { return code_; }
   const std::string& point() const { return point_; }
+  const std::string& place() const { return place_; }
 
  private:
   int code_;
   std::string point_;
+  std::string place_;
 };
 
 // The failure code for a failed system call on a file, from its errno.
@@ -49,7 +53,7 @@ class Failure : public std::runtime_error {
 // existing file (a missing file is "file not found").
 int failureCodeForErrno(int err, bool creating);
 
-// Throws the Failure for errno `err` at `point`.
-[[noreturn]] void throwFileFailure(int err, bool creating, const std::string& point);
+// Throws the Failure for errno `err` at `point`, concerning the file `place`.
+[[noreturn]] void throwFileFailure(int err, bool creating, const std::string& point, const std::string& place);
 
 }  // namespace harvalo

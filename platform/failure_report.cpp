@@ -22,9 +22,10 @@ std::u16string failureDescription(int code) {
 }
 
 std::u16string failureReport(const Failure& failure) {
-  std::string code = std::to_string(failure.code());
-  return u"エラー " + fromUtf8(code) + u": " + failureDescription(failure.code()) + u"\n(" + fromUtf8(failure.point()) +
-         u")";
+  std::u16string report = u"エラー " + fromUtf8(std::to_string(failure.code())) + u": " + failureDescription(failure.code());
+  // The place in the user's words; what the system said stays with the developers' point.
+  if (!failure.place().empty()) report += u"\n場所: " + fromUtf8(failure.place());
+  return report;
 }
 
 }  // namespace harvalo

@@ -11,7 +11,8 @@ namespace harvalo {
 // What a failure code means, in a few Japanese words.
 std::u16string failureDescription(int code);
 
-// "エラー 53: ファイルが見つかりません。\n(open /path/keyurl.dat: No such file or directory)"
+// "エラー 53: ファイルが見つかりません。\n場所: /path/keyurl.dat" (the second line only when the
+// failure names a place).
 std::u16string failureReport(const Failure& failure);
 
 }  // namespace harvalo

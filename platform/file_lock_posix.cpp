@@ -17,7 +17,7 @@ bool FileLock::tryLock(const std::string& path) {
   do {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throwFileFailure(errno, true, "open " + path);
+  if (fd < 0) throwFileFailure(errno, true, "open " + path, path);
   int result;
   do {
     result = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -26,7 +26,7 @@ bool FileLock::tryLock(const std::string& path) {
     const int error = errno;
     ::close(fd);
     if (error == EWOULDBLOCK) return false;
-    throwFileFailure(error, false, "lock " + path);
+    throwFileFailure(error, false, "lock " + path, path);
   }
   handle_ = fd;
   return true;

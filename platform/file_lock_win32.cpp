@@ -16,14 +16,14 @@ bool FileLock::tryLock(const std::string& path) {
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     throw Failure(error == ERROR_ACCESS_DENIED ? kPermissionDenied : kPathFileAccessError,
-                  "open " + path + ": Windows error " + std::to_string(error));
+                  "open " + path + ": Windows error " + std::to_string(error), path);
   }
   OVERLAPPED whole{};
   if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
     const DWORD error = GetLastError();
     CloseHandle(handle);
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
-    throw Failure(kPathFileAccessError, "lock " + path + ": Windows error " + std::to_string(error));
+    throw Failure(kPathFileAccessError, "lock " + path + ": Windows error " + std::to_string(error), path);
   }
   handle_ = reinterpret_cast<intptr_t>(handle);
   return true;

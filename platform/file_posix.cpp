@@ -27,11 +27,11 @@ void File::open(const std::string& path, Mode mode) {
   do {
     fd = ::open(path.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throwFileFailure(errno, creating, "open " + path);
+  if (fd < 0) throwFileFailure(errno, creating, "open " + path, path);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    throw Failure(kBadFileNameOrNumber, "open " + path + ": is a folder");
+    throw Failure(kBadFileNameOrNumber, "open " + path + ": is a folder", path);
   }
   fd_ = fd;
   appendOffset_ = 0;
@@ -48,7 +48,7 @@ void File::close() {
 File::Identity File::identity() const {
   if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "status of a file that is not open");
   struct stat st;
-  if (::fstat(fd_, &st) != 0) throwFileFailure(errno, false, "status " + path_);
+  if (::fstat(fd_, &st) != 0) throwFileFailure(errno, false, "status " + path_, path_);
   return Identity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size};
 }
 
@@ -60,7 +60,7 @@ size_t File::readAt(int64_t offset, void* buffer, size_t length) const {
     ssize_t n = ::pread(fd_, out + done, length - done, offset + static_cast<int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      throwFileFailure(errno, false, "read " + path_);
+      throwFileFailure(errno, false, "read " + path_, path_);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -76,7 +76,7 @@ void File::writeAt(int64_t offset, const void* buffer, size_t length) {
     ssize_t n = ::pwrite(fd_, in + done, length - done, offset + static_cast<int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      throwFileFailure(errno, false, "write " + path_);
+      throwFileFailure(errno, false, "write " + path_, path_);
     }
     done += static_cast<size_t>(n);
   }
@@ -84,16 +84,16 @@ void File::writeAt(int64_t offset, const void* buffer, size_t length) {
 
 void File::truncate(int64_t length) {
   if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "truncate a file that is not open");
-  if (::ftruncate(fd_, length) != 0) throwFileFailure(errno, false, "truncate " + path_);
+  if (::ftruncate(fd_, length) != 0) throwFileFailure(errno, false, "truncate " + path_, path_);
 }
 
 void File::sync() {
   if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "flush a file that is not open");
-  if (::fdatasync(fd_) != 0 && errno != EINVAL) throwFileFailure(errno, false, "flush " + path_);
+  if (::fdatasync(fd_) != 0 && errno != EINVAL) throwFileFailure(errno, false, "flush " + path_, path_);
 }
 
 void renameFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) throwFileFailure(errno, true, "rename " + from + " to " + to);
+  if (::rename(from.c_str(), to.c_str()) != 0) throwFileFailure(errno, true, "rename " + from + " to " + to, from);
 }
 
 bool fileExists(const std::string& path) {
@@ -108,7 +108,7 @@ int64_t fileLength(const std::string& path) {
 }
 
 void removeFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwFileFailure(errno, false, "delete " + path);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throwFileFailure(errno, false, "delete " + path, path);
 }
 
 std::vector<std::string> folderEntries(const std::string& folder) {

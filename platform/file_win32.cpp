@@ -29,9 +29,9 @@ int failureCodeForWindowsError(DWORD error, bool creating) {
   }
 }
 
-[[noreturn]] void throwWindowsFailure(bool creating, const std::string& point) {
+[[noreturn]] void throwWindowsFailure(bool creating, const std::string& point, const std::string& place) {
   DWORD error = GetLastError();
-  throw Failure(failureCodeForWindowsError(error, creating), point + ": Windows error " + std::to_string(error));
+  throw Failure(failureCodeForWindowsError(error, creating), point + ": Windows error " + std::to_string(error), place);
 }
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)); }
@@ -64,9 +64,9 @@ void File::open(const std::string& path, Mode mode) {
                               nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     if (mode == Mode::kCreateNew && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
-      throw Failure(kFileAlreadyExists, "create " + path);
+      throw Failure(kFileAlreadyExists, "create " + path, path);
     }
-    throwWindowsFailure(creating, "open " + path);
+    throwWindowsFailure(creating, "open " + path, path);
   }
   // Handles are kept in the int that holds a descriptor elsewhere; Windows handle values fit.
   fd_ = static_cast<int>(reinterpret_cast<intptr_t>(handle));
@@ -84,7 +84,7 @@ void File::close() {
 File::Identity File::identity() const {
   if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "status of a file that is not open");
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handleOf(fd_), &info)) throwWindowsFailure(false, "status " + path_);
+  if (!GetFileInformationByHandle(handleOf(fd_), &info)) throwWindowsFailure(false, "status " + path_, path_);
   Identity identity;
   identity.device = info.dwVolumeSerialNumber;
   identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
@@ -101,7 +101,7 @@ size_t File::readAt(int64_t offset, void* buffer, size_t length) const {
     DWORD got = 0;
     if (!ReadFile(handleOf(fd_), out + done, chunkOf(length - done), &got, &position)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
-      throwWindowsFailure(false, "read " + path_);
+      throwWindowsFailure(false, "read " + path_, path_);
     }
     if (got == 0) break;
     done += got;
@@ -117,7 +117,7 @@ void File::writeAt(int64_t offset, const void* buffer, size_t length) {
     OVERLAPPED position = at(offset, done);
     DWORD put = 0;
     if (!WriteFile(handleOf(fd_), in + done, chunkOf(length - done), &put, &position)) {
-      throwWindowsFailure(false, "write " + path_);
+      throwWindowsFailure(false, "write " + path_, path_);
     }
     done += put;
   }
@@ -128,18 +128,18 @@ void File::truncate(int64_t length) {
   FILE_END_OF_FILE_INFO end;
   end.EndOfFile.QuadPart = length;
   if (!SetFileInformationByHandle(handleOf(fd_), FileEndOfFileInfo, &end, sizeof end)) {
-    throwWindowsFailure(false, "truncate " + path_);
+    throwWindowsFailure(false, "truncate " + path_, path_);
   }
 }
 
 void File::sync() {
   if (fd_ < 0) throw Failure(kBadFileNameOrNumber, "flush a file that is not open");
-  if (!FlushFileBuffers(handleOf(fd_))) throwWindowsFailure(false, "flush " + path_);
+  if (!FlushFileBuffers(handleOf(fd_))) throwWindowsFailure(false, "flush " + path_, path_);
 }
 
 void renameFile(const std::string& from, const std::string& to) {
   if (!MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throwWindowsFailure(true, "rename " + from + " to " + to);
+    throwWindowsFailure(true, "rename " + from + " to " + to, from);
   }
 }
 
@@ -158,7 +158,7 @@ int64_t fileLength(const std::string& path) {
 void removeFile(const std::string& path) {
   if (!DeleteFileW(widePath(path).c_str())) {
     DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) throwWindowsFailure(false, "delete " + path);
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) throwWindowsFailure(false, "delete " + path, path);
   }
 }
 

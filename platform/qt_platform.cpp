@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <fontconfig/fontconfig.h>
+
 #include "failure.h"
 #include "file.h"
 #include "message_log.h"
@@ -54,10 +56,10 @@ void QtPlatform::messageBox(const std::u16string& text, const std::u16string& ti
 
 void QtPlatform::startProgram(const std::string& folder, const std::string& name) {
   const std::string path = joinPath(folder, executableName(name));
-  if (!fileExists(path)) throw Failure(kFileNotFound, "start " + path);
+  if (!fileExists(path)) throw Failure(kFileNotFound, "start " + path, path);
   const QString program = QString::fromStdString(path);
   if (!QProcess::startDetached(program, QStringList(), QString::fromStdString(folder))) {
-    throw Failure(kPathFileAccessError, "start " + path);
+    throw Failure(kPathFileAccessError, "start " + path, path);
   }
 }
 
@@ -88,21 +90,47 @@ int twipsToPixels(const QWidget* widget, int twips) {
   return qRound(twips * dpi / 1440.0);
 }
 
+QStringList familyNames(const QString& family) {
+  QStringList names{family};
+  // A font has a family name in each language its maker gave one ("IPAPGothic", and "IPA Pゴシック"
+  // for Japanese); the font database lists it under the one that suits the locale.
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, wanted);
+  for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
+    QStringList ofFont;
+    FcChar8* name = nullptr;
+    for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &name) == FcResultMatch; ++n) {
+      ofFont << QString::fromUtf8(reinterpret_cast<const char*>(name));
+    }
+    if (!ofFont.contains(family, Qt::CaseInsensitive)) continue;
+    for (const QString& other : ofFont) {
+      if (!names.contains(other, Qt::CaseInsensitive)) names << other;
+    }
+  }
+  if (fonts != nullptr) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(wanted);
+  FcPatternDestroy(pattern);
+  return names;
+}
+
 QFont japaneseUiFont() {
   // MS UI Gothic, or a font made to its measure (the IPA Gothic fonts), so that the windows' texts
-  // fit the places laid out for them; else any Japanese font. Under a Japanese locale the font
-  // database names a font by its Japanese name ("IPA Pゴシック"), so both names are listed.
+  // fit the places laid out for them; else any Japanese font. Each is found by every name it has:
+  // under a Japanese locale the font database names IPAPGothic "IPA Pゴシック".
   static const QStringList preferred = {
-      QStringLiteral("MS UI Gothic"),    QStringLiteral("IPAPGothic"),     QStringLiteral("IPA Pゴシック"),
-      QStringLiteral("IPAGothic"),       QStringLiteral("IPAゴシック"),    QStringLiteral("IPAexGothic"),
-      QStringLiteral("IPAexゴシック"),   QStringLiteral("TakaoPGothic"),   QStringLiteral("Takao Pゴシック"),
-      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP"),  QStringLiteral("VL Gothic"),
-      QStringLiteral("VL ゴシック"),     QStringLiteral("Meiryo"),         QStringLiteral("Yu Gothic UI"),
-      QStringLiteral("Hiragino Sans"),
+      QStringLiteral("MS UI Gothic"),     QStringLiteral("IPAPGothic"),   QStringLiteral("IPAGothic"),
+      QStringLiteral("IPAexGothic"),      QStringLiteral("TakaoPGothic"), QStringLiteral("Noto Sans CJK JP"),
+      QStringLiteral("Noto Sans JP"),     QStringLiteral("VL Gothic"),    QStringLiteral("Meiryo"),
+      QStringLiteral("Yu Gothic UI"),     QStringLiteral("Hiragino Sans"),
   };
   const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
-  for (const QString& name : preferred) {
-    if (families.contains(name, Qt::CaseInsensitive)) return QFont(name, 9);
+  for (const QString& family : preferred) {
+    for (const QString& name : familyNames(family)) {
+      for (const QString& listed : families) {
+        if (listed.compare(name, Qt::CaseInsensitive) == 0) return QFont(listed, 9);
+      }
+    }
   }
   if (!families.isEmpty()) return QFont(families.first(), 9);
   return QFont(QString(), 9);

@@ -6,11 +6,12 @@
 #include <functional>
 #include <string>
 
+#include <QStringList>
+
 #include "services.h"
 #include "throttled_event_pump.h"
 
 class QFont;
-class QString;
 class QWidget;
 
 namespace harvalo {
@@ -59,5 +60,8 @@ QString toQString(const std::u16string& text);
 
 // "MS UI Gothic" 9 points where it is installed, else an installed Japanese font at 9 points.
 QFont japaneseUiFont();
+// `family` and every other name fontconfig gives the fonts of that family (their names in other
+// languages), `family` first.
+QStringList familyNames(const QString& family);
 
 }  // namespace harvalo

@@ -18,6 +18,7 @@ void ScriptedPlatform::yieldEvents() {
 
 void ScriptedPlatform::messageBox(const std::u16string& text, const std::u16string& title) {
   messages.push_back({text, title});
+  if (onMessage) onMessage();
 }
 
 void ScriptedPlatform::startProgram(const std::string& /*folder*/, const std::string& name) {

@@ -31,6 +31,8 @@ class ScriptedPlatform : public Platform {
   std::map<long, std::function<void()>> atYield;
   // Runs at every yield, after atYield.
   std::function<void()> onEveryYield;
+  // Runs as a message box is shown (the box is recorded first).
+  std::function<void()> onMessage;
   // Programs whose start fails with kFileNotFound.
   std::set<std::string> missingPrograms;
   std::u16string today = u"01-23-2004";

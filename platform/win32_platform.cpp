@@ -5,6 +5,7 @@
 
 #include "failure.h"
 #include "file.h"
+#include "line_wrap.h"
 #include "message_log.h"
 #include "system_clock.h"
 #include "win32_text.h"
@@ -52,7 +53,7 @@ void Win32Platform::messageBox(const std::u16string& text, const std::u16string&
 
 void Win32Platform::startProgram(const std::string& folder, const std::string& name) {
   const std::string path = joinPath(folder, executableName(name));
-  if (!fileExists(path)) throw Failure(kFileNotFound, "start " + path);
+  if (!fileExists(path)) throw Failure(kFileNotFound, "start " + path, path);
   std::wstring commandLine = L"\"" + widePath(path) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -61,7 +62,7 @@ void Win32Platform::startProgram(const std::string& folder, const std::string& n
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(widePath(path).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       widePath(folder).c_str(), &startup, &process)) {
-    throw Failure(kPathFileAccessError, "start " + path + ": Windows error " + std::to_string(GetLastError()));
+    throw Failure(kPathFileAccessError, "start " + path + ": Windows error " + std::to_string(GetLastError()), path);
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
@@ -155,6 +156,31 @@ void* windowOwner(HWND window, UINT message, LPARAM l) {
 
 HICON suiteIcon(int size) {
   return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_SHARED));
+}
+
+void drawWrappedLabel(const DRAWITEMSTRUCT& item) {
+  const std::u16string text = windowText(item.hwndItem);
+  HDC dc = item.hDC;
+  const RECT& place = item.rcItem;
+  FillRect(dc, &place, GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(item.hwndItem) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  auto width = [dc](std::u16string_view piece) {
+    const std::wstring wide(piece.begin(), piece.end());
+    SIZE size{};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  int top = place.top;
+  for (const std::u16string& line : wrapLines(text, place.right - place.left, width)) {
+    const std::wstring wide(line.begin(), line.end());
+    ExtTextOutW(dc, place.left, top, ETO_CLIPPED, &place, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
+    top += metrics.tmHeight;
+  }
+  SelectObject(dc, old);
 }
 
 }  // namespace harvalo

@@ -52,6 +52,11 @@ HFONT japaneseUiFont(HWND window);
 // Gives `window` and every control in it the font.
 void useFont(HWND window, HFONT font);
 
+// Draws an owner-drawn label (SS_OWNERDRAW): its text in its font, wrapped to its width the
+// Japanese way (line_wrap.h), from its top left, on the colour of dialogs. Windows' own labels
+// break only at blanks, and cut a Japanese word where none comes soon enough.
+void drawWrappedLabel(const DRAWITEMSTRUCT& item);
+
 // Window text to and from the programs' UTF-16 text.
 std::wstring wideText(const std::u16string& text);
 std::u16string windowText(HWND window);

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   g++ make cmake pkg-config          # compiler and build
   qt6-base-dev                       # Qt 6 Widgets and Qt Test (windows, events, program start)
+  libfontconfig-dev                  # the fonts' names in every language (the windows' font)
   libcurl4-openssl-dev               # HTTP
   libgtest-dev libgmock-dev          # tests
   fonts-noto-cjk fonts-ipafont-gothic  # Japanese fonts for the windows (IPA Gothic has the metrics of MS UI Gothic)

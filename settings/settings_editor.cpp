@@ -52,6 +52,10 @@ std::optional<std::u16string> downloadFolderProblem(std::u16string_view pathBox)
   if (!isAbsolutePath(toUtf8(path))) {
     return u"ダウンロードフォルダー「" + path + u"」は、ドライブやルートから始まる完全なパスではありません。";
   }
+  // The crawler would fetch files it could not keep: a folder that is not there is refused too.
+  if (!folderExists(toUtf8(path))) {
+    return u"ダウンロードフォルダー「" + path + u"」がありません。フォルダー一覧で、今あるフォルダーを選んでください。";
+  }
   return std::nullopt;
 }
 

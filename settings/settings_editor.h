@@ -38,8 +38,8 @@ EditorLoad loadEditor(const std::string& folder, Platform& platform);
 
 // Why a path box cannot be saved as the download folder, or nothing when it can. The crawler saves
 // files only into a folder named in full, and the settings file holds cp932: an empty or relative
-// path, or one with a character cp932 has no form for (it would be saved as "?", another folder),
-// is refused.
+// path, one with a character cp932 has no form for (it would be saved as "?", another folder), or
+// a folder that is not there (the crawler would fetch files it cannot keep) is refused.
 std::optional<std::u16string> downloadFolderProblem(std::u16string_view pathBox);
 
 // The size box brought into range: a value above 150 becomes "150", then a value below 10 "10";

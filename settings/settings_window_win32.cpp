@@ -46,6 +46,8 @@ Kind kindOf(SettingsControl control) {
       return {L"BUTTON", BS_AUTORADIOBUTTON, 0};
     case SettingsControl::kCheck1:
       return {L"BUTTON", WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 0};
+    case SettingsControl::kLabel4:  // the caution, wrapped the Japanese way
+      return {L"STATIC", SS_OWNERDRAW, 0};
     default:
       return {L"STATIC", SS_LEFT, 0};
   }
@@ -101,6 +103,9 @@ LRESULT CALLBACK SettingsWindowWin32::procedure(HWND window, UINT message, WPARA
       case WM_COMMAND:
         self->command(LOWORD(w), HIWORD(w));
         return 0;
+      case WM_DRAWITEM:
+        drawWrappedLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(l));
+        return TRUE;
       case WM_CLOSE:  // the close box closes without saving, like Command1
         self->closeWindow();
         return 0;

@@ -10,6 +10,7 @@
 
 #include "cp932.h"
 #include "crawler_fixture.h"
+#include "crawler_texts.h"
 #include "failure.h"
 #include "file_lock.h"
 #include "http_curl.h"
@@ -135,6 +136,7 @@ TEST_F(CrawlerTest, ASecondCrawlerOnOneStoreEndsAtOnce) {
     ASSERT_TRUE(running.tryLock(folder.file("keyurl.lock")));
     crawler = std::make_unique<Crawler>(folder.path(), view, platform, http);
     EXPECT_EQ(crawler->run(), 1);
+    EXPECT_FALSE(view.shown);  // the message stands alone, with no window of the second crawler
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text.substr(0, 18), u"Harvalo は既に動いています。");
     EXPECT_EQ(snapshot(), before);
@@ -144,6 +146,7 @@ TEST_F(CrawlerTest, ASecondCrawlerOnOneStoreEndsAtOnce) {
   ScriptedCrawlerView laterView;
   Crawler next(folder.path(), laterView, later, http);
   EXPECT_EQ(next.run(), 0);
+  EXPECT_TRUE(laterView.shown);
   EXPECT_TRUE(later.messages.empty());
   EXPECT_EQ(crawlOrder(laterView), (std::vector<std::string>{"/reserved.html", "/queued.html"}));
 }
@@ -199,7 +202,8 @@ TEST_F(CrawlerTest, AMissingReservationFileIsCreatedEmpty) {
   writeSettings();
   run();
   EXPECT_EQ(folder.read("yoyaku.txt"), "\r\n\r\n\r\n");
-  EXPECT_TRUE(platform.messages.empty());
+  ASSERT_EQ(platform.messages.size(), 1u);  // only that nothing is left to survey
+  EXPECT_EQ(platform.messages[0].text, kNothingLeftToSurvey);
   EXPECT_TRUE(folder.exists("keyurl.dat"));
 }
 
@@ -285,7 +289,63 @@ TEST_F(CrawlerTest, AnAddressThatCannotBeOpenedGivesAnEmptyPage) {
   folder.write("geturl.txt", "the previous page\r\n");
   run();
   EXPECT_EQ(folder.read("geturl.txt"), "\r\n");
-  EXPECT_TRUE(platform.messages.empty());
+  ASSERT_EQ(platform.messages.size(), 1u);  // only that no site answered
+  EXPECT_EQ(platform.messages[0].text, kNoSiteReached);
+}
+
+// A run that ends with the queue exhausted and no page answered by a server tells the user what
+// can be done, while the window shows the end word; a run that reached a page (an error page is an
+// answer too), or one ended by the stop button, says nothing more.
+TEST_F(CrawlerTest, ARunThatReachedNoPageSaysWhatCanBeDone) {
+  site.write("a.html", "page a");
+  const std::string nowhere = "http://127.0.0.1:1/";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<char, std::string>> store;  // paths of the test server
+    std::string reserved;
+    bool stop;
+    const char16_t* message;  // nullptr: none
+  } cases[] = {
+      {"an empty queue", {}, "", false, kNothingLeftToSurvey},
+      {"every record visited", {{'1', "/a.html"}}, "", false, kNothingLeftToSurvey},
+      {"no server answers", {}, nowhere + "x.html", false, kNoSiteReached},
+      {"one page answers", {{'0', "/a.html"}}, nowhere + "x.html", false, nullptr},
+      {"an error page answers", {{'0', "/missing.html"}}, nowhere + "x.html", false, nullptr},
+      {"stopped before any answer", {}, nowhere + "x.html", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder program;
+    harvalo::writeSettings(program.path(), defaultSettings(program.path(), u"01-23-2004"));
+    {
+      UrlStore store;
+      store.openStore(program.path());
+      for (const auto& [mark, path] : c.store) store.insertUrl(fromUtf8(url(path)), std::u16string(1, static_cast<char16_t>(mark)), nullptr, nullptr);
+    }
+    program.write("yoyaku.txt", c.reserved + "\r\n\r\n\r\n");
+    ScriptedPlatform p;
+    ScriptedCrawlerView v;
+    std::u16string boxAtMessage;
+    bool closedAtMessage = true;
+    p.onMessage = [&] {
+      boxAtMessage = v.address;
+      closedAtMessage = v.closed;
+    };
+    Crawler c2(program.path(), v, p, http);
+    if (c.stop) p.atYield[1] = [&] { c2.stopClicked(); };
+    EXPECT_EQ(c2.run(), 0);
+    EXPECT_TRUE(v.closed);
+    EXPECT_EQ(v.address, c.stop ? u"end" : u"調査完了です！！");
+    if (c.message == nullptr) {
+      EXPECT_TRUE(p.messages.empty());
+    } else {
+      ASSERT_EQ(p.messages.size(), 1u);
+      EXPECT_EQ(p.messages[0].text, c.message);
+      EXPECT_EQ(p.messages[0].title, u"Harvalo");
+      EXPECT_EQ(boxAtMessage, u"調査完了です！！");  // the end word shows behind the message
+      EXPECT_FALSE(closedAtMessage);
+    }
+  }
 }
 
 TEST_F(CrawlerTest, AnEmptiedAddressBoxWorksThePreviousPageAgainUntilStopped) {
@@ -309,6 +369,52 @@ TEST_F(CrawlerTest, AnEmptiedAddressBoxWorksThePreviousPageAgainUntilStopped) {
   EXPECT_EQ(marks(), "10");
   EXPECT_TRUE(view.closed);
   EXPECT_FALSE(view.stopEnabled);
+}
+
+// An address typed while a page arrives is never overwritten by the crawl: the next page's turn
+// takes it, it is fetched, and it is not stored; the queue goes on after it. The same with one
+// transfer at a time and with several.
+TEST_F(CrawlerTest, AnAddressTypedWhileAPageArrivesIsFetchedNext) {
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(limits.transfers);
+    TempFolder program;
+    harvalo::writeSettings(program.path(), defaultSettings(program.path(), u"01-23-2004"));
+    site.write("a.html", std::string(300000, 'a'));  // arrives in many pieces, the window answering
+    site.write("b.html", "page b");
+    site.write("typed.html", "typed page");
+    {
+      UrlStore store;
+      store.openStore(program.path());
+      for (const char* path : {"/a.html", "/b.html"}) store.insertUrl(fromUtf8(url(path)), u"0", nullptr, nullptr);
+    }
+    ScriptedPlatform p;
+    ScriptedCrawlerView v;
+    const std::u16string typed = fromUtf8(url("/typed.html"));
+    size_t typedAt = 0;  // entries of the box's history when the user typed
+    int yieldsShowingA = 0;
+    int yieldsSinceTyping = 0;
+    p.onEveryYield = [&] {
+      // The box shows a.html at two yields before the page is asked for (when the text typed
+      // there is what is fetched for this page); the user types at the third, in two goes: a
+      // half-typed address is never taken.
+      if (typedAt == 0 && v.address == fromUtf8(url("/a.html")) && ++yieldsShowingA == 3) {
+        v.type(typed.substr(0, typed.size() - 6));
+        typedAt = v.addressHistory.size();
+      } else if (typedAt != 0 && ++yieldsSinceTyping == 3) {
+        v.type(typed);
+      }
+    };
+    Crawler typing(program.path(), v, p, http, limits);
+    EXPECT_EQ(typing.run(), 0);
+    ASSERT_NE(typedAt, 0u);
+    // The crawl wrote nothing into the box until the typed page's turn showed it.
+    ASSERT_LT(typedAt, v.addressHistory.size());
+    EXPECT_EQ(v.addressHistory[typedAt], typed);
+    EXPECT_EQ(crawlOrder(v), (std::vector<std::string>{"/a.html", "/typed.html", "/b.html"}));
+    EXPECT_EQ(testing::storeEntriesOf(program.read("keyurl.dat")),
+              (testing::StoreEntries{{"1", url("/a.html")}, {"1", url("/b.html")}}));
+    EXPECT_TRUE(p.messages.empty());
+  }
 }
 
 TEST_F(CrawlerTest, AStopDuringAPageEndsTheRunAfterThatPage) {

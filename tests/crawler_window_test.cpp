@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "qt_platform.h"
+#include "qt_text_fit.h"
 #include "window_picture.h"
 
 namespace harvalo {
@@ -50,6 +51,14 @@ TEST(CrawlerWindowTest, ControlsAtTheirPlaces) {
   if (window.screen()->logicalDotsPerInch() == 96) {
     EXPECT_EQ(window.width(), 125);
   }
+}
+
+// Every caption shows whole with the font the window took (a second run under ja_JP.UTF-8).
+TEST(CrawlerWindowTest, EveryCaptionFitsItsControl) {
+  CrawlerWindow window;
+  window.setCounterText(u"8888");
+  window.show();
+  for (const std::string& cut : testing::captionsCutOff(window)) ADD_FAILURE() << "cut off: " << cut;
 }
 
 TEST(CrawlerWindowTest, FourDigitsOfTheCountShowWhole) {

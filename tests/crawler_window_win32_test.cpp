@@ -1,10 +1,21 @@
 // The crawler's window on the Win32 API (under Wine here): controls at their places in twips, the
 // address box in front of the stop button, the order of the Tab key, four digits of the count
-// whole, an address of any length, and the stop button's one click.
+// whole, an address of any length, the stop button's one click, and an address typed into the box
+// (keyboard messages) during a crawl of the tests' server, which the Windows test script starts
+// and names in HARVALO_TEST_SERVER.
 #include "crawler_window_win32.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "cp932.h"
+#include "crawler.h"
+#include "environment.h"
+#include "http_winhttp.h"
+#include "settings_file.h"
+#include "temp_folder.h"
+#include "url_store.h"
 #include "win32_platform.h"
 
 namespace harvalo {
@@ -76,6 +87,99 @@ TEST(CrawlerWindowWin32Test, TheStopButtonTakesOneClick) {
   SendMessageW(command2, BM_CLICK, 0, 0);  // a disabled button takes no click
   EXPECT_EQ(stops, 1);
   EXPECT_FALSE(IsWindowEnabled(command2));
+  DestroyWindow(window.handle());
+}
+
+// The real window under the engine, with what the engine put in its box recorded.
+class RecordedWindow : public CrawlerView {
+ public:
+  explicit RecordedWindow(CrawlerWindowWin32& window) : window_(window) {}
+  std::vector<std::u16string> shown;  // every text the engine put in the box
+
+  void showWindow() override { window_.showWindow(); }
+  std::u16string addressText() const override { return window_.addressText(); }
+  void setAddressText(const std::u16string& text) override {
+    shown.push_back(text);
+    window_.setAddressText(text);
+  }
+  void repaintAddress() override { window_.repaintAddress(); }
+  bool addressEdited() const override { return window_.addressEdited(); }
+  void addressTaken() override { window_.addressTaken(); }
+  void setCounterText(const std::u16string& text) override { window_.setCounterText(text); }
+  void disableStopButton() override { window_.disableStopButton(); }
+  void closeWindow() override { window_.closeWindow(); }
+
+ private:
+  CrawlerWindowWin32& window_;
+};
+
+std::wstring typedText;
+HWND typedInto = nullptr;
+
+// Typed as the keyboard types: the box's text selected, then one character after another.
+bool typingDone = false;
+void CALLBACK typeIntoTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  typingDone = true;
+  SendMessageW(typedInto, EM_SETSEL, 0, -1);
+  for (wchar_t c : typedText) SendMessageW(typedInto, WM_CHAR, c, 1);
+}
+
+// The crawl's own writes into the box are no edit; keyboard messages are. What is typed while a
+// slow page arrives is never overwritten: the next page's turn fetches it, and it is not stored.
+TEST(CrawlerWindowWin32Test, AnAddressTypedDuringACrawlIsFetchedNext) {
+  const std::string server = environmentVariable("HARVALO_TEST_SERVER");
+  ASSERT_FALSE(server.empty()) << "HARVALO_TEST_SERVER names no test server";
+  testing::TempFolder program;
+  writeSettings(program.path(), defaultSettings(program.path(), u"01-23-2004"));
+  const std::u16string slow = fromUtf8(server + "/_/slow?pieces=10&pause=0.25");  // arrives in 2.5 s
+  const std::u16string next = fromUtf8(server + "/_/status?code=200");
+  {
+    UrlStore store;
+    store.openStore(program.path());
+    store.insertUrl(slow, u"0", nullptr, nullptr);
+    store.insertUrl(next, u"0", nullptr, nullptr);
+  }
+  const std::string log = program.file("messages.log");
+  SetEnvironmentVariableW(L"HARVALO_MESSAGE_LOG", std::wstring(log.begin(), log.end()).c_str());
+
+  // The settings windows of the tests before ended the message loop they never ran: that end is
+  // not this test's.
+  MSG quit;
+  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+  CrawlerWindowWin32 window;
+  HWND text1 = GetDlgItem(window.handle(), 101);
+  window.setAddressText(u"http://set.by.the.crawl/");
+  EXPECT_FALSE(window.addressEdited());
+  SendMessageW(text1, WM_CHAR, L'x', 1);
+  EXPECT_TRUE(window.addressEdited());
+  window.addressTaken();
+  EXPECT_FALSE(window.addressEdited());
+
+  Win32Platform platform;
+  platform.setWindow(window.handle());
+  WinHttpClient http("Harvalo");
+  RecordedWindow recorded(window);
+  const std::u16string typed = fromUtf8(server + "/_/status?code=200&typed=1");
+  typedText.assign(typed.begin(), typed.end());
+  typedInto = text1;
+  SetTimer(nullptr, 0, 1000, typeIntoTheBox);  // while the slow page arrives
+  Crawler crawler(program.path(), recorded, platform, http, CrawlLimits::oneAtATime());
+  EXPECT_EQ(crawler.run(), 0);
+  std::vector<std::u16string> pages;
+  for (const std::u16string& text : recorded.shown) {
+    if (text.rfind(u"http://127.0.0.1", 0) == 0) pages.push_back(text);
+  }
+  ASSERT_TRUE(typingDone);
+  EXPECT_EQ(pages, (std::vector<std::u16string>{slow, typed, next}));
+  UrlStore store;
+  store.openStore(program.path());
+  EXPECT_FALSE(store.contains(typed));
+  EXPECT_TRUE(store.contains(next));
+  store.closeStore();
+  EXPECT_FALSE(std::ifstream(log).good()) << "a message box was shown";
+  SetEnvironmentVariableW(L"HARVALO_MESSAGE_LOG", nullptr);
   DestroyWindow(window.handle());
 }
 

@@ -1,9 +1,14 @@
-// The one mapping from system errors to failure codes.
+// The one mapping from system errors to failure codes, and the user's report of a failure.
 #include "failure.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+#include "cp932.h"
+#include "failure_report.h"
+#include "file.h"
+#include "temp_folder.h"
 
 namespace harvalo {
 namespace {
@@ -28,6 +33,22 @@ TEST(FailureTest, AFailureNamesItsCodeAndPoint) {
   EXPECT_EQ(failure.code(), 53);
   EXPECT_EQ(failure.point(), "open keyurl.dat");
   EXPECT_STREQ(failure.what(), "failure 53 at open keyurl.dat");
+}
+
+// The user's report is Japanese throughout: the code, what it means, and the place concerned in
+// the user's words; what the system said in English stays with the developers' point.
+TEST(FailureTest, TheReportNamesThePlaceInJapanese) {
+  testing::TempFolder folder;
+  const std::string missing = joinPath(folder.path(), "keyurl.dat");
+  try {
+    File file;
+    file.open(missing, File::Mode::kRead);
+    FAIL() << "opened a missing file";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.place(), missing);
+    EXPECT_EQ(failureReport(failure), u"エラー 53: ファイルが見つかりません。\n場所: " + fromUtf8(missing));
+  }
+  EXPECT_EQ(failureReport(Failure(kInternalFailure, "start the HTTP library")), u"エラー 51: 予期しないエラーです。");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <unistd.h>
 
 #include "cp932.h"
 #include "crawler_fixture.h"
@@ -23,6 +25,16 @@ class FileDownloadTest : public ::testing::Test, public testing::CrawlerFixture 
     for (const auto& p : paths) html += "<a href=\"" + p + "\">x</a>\r\n";
     site.write("media.html", html);
     reserve(server.url("/media.html"));
+  }
+  // A program folder of its own for a run: settings naming `downloads` (floor 0), the media page
+  // reserved, an empty store.
+  void prepareProgram(const TempFolder& program, const std::string& downloads) {
+    CrawlerSettings settings = defaultSettings(program.path(), u"01-23-2004");
+    settings.downloadFolder = fromUtf8(downloads);
+    settings.sizeFloorKb = u"0";
+    harvalo::writeSettings(program.path(), settings);
+    program.write("yoyaku.txt", server.url("/media.html") + "\r\n\r\n\r\n");
+    program.write("keyurl.dat", "");
   }
   // The name the downloader gives a link of the test server: "127.0.0.1" gives host letters
   // "120"; the reserved page leaves the queue cursor at 0.
@@ -91,22 +103,6 @@ TEST_F(FileDownloadTest, LinksWithoutANameAreNotDownloaded) {
   EXPECT_EQ(server.requests(), std::vector<std::string>{"/media.html"});
 }
 
-TEST_F(FileDownloadTest, AMissingDownloadFolderSkipsTheDownloadsAndTheCrawlGoesOn) {
-  site.write("a.jpg", std::string(3000, 'a'));
-  site.write("next.html", "next page");
-  std::filesystem::remove(downloadFolder());
-  writeSettings("0");
-  page({"a.jpg", "next.html"});
-  run();
-  EXPECT_FALSE(std::filesystem::exists(downloadFolder()));
-  EXPECT_EQ(crawler->state().keptCount, 0);
-  EXPECT_TRUE(platform.messages.empty());
-  // The page ahead may be asked for before the download: only the order on the wire differs.
-  std::vector<std::string> requests = server.requests();
-  std::sort(requests.begin(), requests.end());
-  EXPECT_EQ(requests, (std::vector<std::string>{"/a.jpg", "/media.html", "/next.html"}));
-}
-
 // A download folder that is not named in full would put files wherever the crawler runs (the root
 // of the file system for an empty line): nothing is downloaded, the user is told once, and the
 // crawl goes on.
@@ -139,6 +135,114 @@ TEST_F(FileDownloadTest, AnEmptyOrRelativeDownloadFolderDownloadsNothing) {
   std::vector<std::string> requests = server.requests();
   EXPECT_EQ(std::count(requests.begin(), requests.end(), "/next.html"), 5);
   EXPECT_EQ(std::count(requests.begin(), requests.end(), "/a.jpg"), 0);
+}
+
+// A download folder that is not there (never made, or gone with a moved program folder), a file in
+// its place, or a folder that takes no file: nothing is fetched that could not be kept, the user is
+// told once what is wrong, and the crawl goes on, filing the same pages.
+TEST_F(FileDownloadTest, ADownloadFolderThatCannotTakeFilesDownloadsNothing) {
+  site.write("a.jpg", std::string(3000, 'a'));
+  site.write("next.html", "<a href=\"b.jpg\">\r\n<a href=\"more.html\">\r\n");
+  site.write("b.jpg", std::string(3000, 'b'));
+  struct Case {
+    const char* what;
+    std::function<std::string(TempFolder&)> make;  // the folder named in the settings
+    const char16_t* says;
+  } cases[] = {
+      {"missing", [](TempFolder& t) { return t.file("never-made"); }, u"がありません"},
+      {"a moved program folder", [](TempFolder& t) { return t.file("old-program-folder/"); }, u"がありません"},
+      {"a file", [](TempFolder& t) { t.write("a-file", "x"); return t.file("a-file"); }, u"がありません"},
+      {"read-only",
+       [](TempFolder& t) {
+         std::filesystem::create_directory(t.file("read-only"));
+         std::filesystem::permissions(t.file("read-only"), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_exec);
+         return t.file("read-only");
+       },
+       u"にファイルを書き込めません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "read-only" && geteuid() == 0) continue;  // root writes there all the same
+    TempFolder program, places;
+    ScriptedPlatform p;
+    testing::ScriptedCrawlerView v;
+    const std::string named = c.make(places);
+    prepareProgram(program, named);
+    site.write("media.html", "<a href=\"a.jpg\">\r\n<a href=\"next.html\">\r\n");
+    const size_t asked = server.requests().size();
+    Crawler run1(program.path(), v, p, http);
+    EXPECT_EQ(run1.run(), 0);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_NE(p.messages[0].text.find(u"「" + fromUtf8(named) + u"」" + c.says), std::u16string::npos)
+        << toUtf8(p.messages[0].text);
+    EXPECT_NE(p.messages[0].text.find(u"環境設定でダウンロードフォルダーを選んでください"), std::u16string::npos);
+    std::vector<std::string> requests = server.requests();
+    requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(asked));
+    std::sort(requests.begin(), requests.end());
+    EXPECT_EQ(requests, (std::vector<std::string>{"/media.html", "/more.html", "/next.html"}));  // no file
+    EXPECT_EQ(testing::storeEntriesOf(program.read("keyurl.dat")),
+              (testing::StoreEntries{{"1", server.url("/next.html")}, {"1", server.url("/more.html")}}));
+    EXPECT_EQ(v.counter, u"0");
+    EXPECT_EQ(v.address, u"調査完了です！！");
+    if (places.exists("read-only")) {
+      std::filesystem::permissions(places.file("read-only"), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add);
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(places.path())) {
+      EXPECT_FALSE(entry.is_regular_file() && entry.path().filename() != "a-file") << entry.path();
+    }
+  }
+}
+
+// The download folder goes while the crawl runs (a drive taken out, the folder deleted): the first
+// download that cannot be saved tells the user once, and from then on no file is fetched; the
+// crawl goes on through its pages. With one transfer at a time and with several.
+TEST_F(FileDownloadTest, ADownloadFolderGoneDuringTheRunStopsTheDownloads) {
+  site.write("a.jpg", std::string(3000, 'a'));
+  site.write("b.jpg", std::string(3000, 'b'));
+  site.write("next.html", "<a href=\"c.jpg\">\r\n<a href=\"more.html\">\r\n");
+  site.write("more.html", "<a href=\"d.jpg\">\r\n");
+  site.write("c.jpg", std::string(3000, 'c'));
+  site.write("d.jpg", std::string(3000, 'd'));
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(limits.transfers);
+    TempFolder program;
+    const std::string downloads = program.file("downloads");
+    std::filesystem::create_directory(downloads);
+    prepareProgram(program, downloads);
+    site.write("media.html", "<a href=\"a.jpg\">\r\n<a href=\"b.jpg\">\r\n<a href=\"next.html\">\r\n");
+    ScriptedPlatform p;
+    testing::ScriptedCrawlerView v;
+    bool removed = false;
+    p.onEveryYield = [&] {
+      if (!removed && v.counter == u"   1") {  // a.jpg is kept: the folder goes
+        removed = true;
+        std::filesystem::remove_all(downloads);
+      }
+    };
+    const size_t asked = server.requests().size();
+    size_t askedAtMessage = 0;
+    p.onMessage = [&] { askedAtMessage = server.requests().size(); };
+    Crawler c(program.path(), v, p, http, limits);
+    EXPECT_EQ(c.run(), 0);
+    ASSERT_TRUE(removed);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, FileDownloads::goneDuringRun(fromUtf8(downloads)));
+    const std::vector<std::string> requests = server.requests();
+    for (size_t i = askedAtMessage; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].find(".jpg"), std::string::npos) << requests[i] << " asked after the message";
+    }
+    if (limits.transfers == 1) {
+      EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<std::ptrdiff_t>(asked), requests.end()),
+                (std::vector<std::string>{"/media.html", "/a.jpg", "/b.jpg", "/next.html", "/more.html"}));
+    }
+    EXPECT_EQ(testing::storeEntriesOf(program.read("keyurl.dat")),
+              (testing::StoreEntries{{"1", server.url("/next.html")}, {"1", server.url("/more.html")}}));
+    EXPECT_EQ(c.state().keptCount, 1);
+    EXPECT_EQ(v.address, u"調査完了です！！");
+    EXPECT_FALSE(std::filesystem::exists(downloads));
+  }
 }
 
 // A link planted where a download is written (the part file, or the final name) never makes the

@@ -45,9 +45,10 @@ TEST_F(PagePrefetchTest, AtMostPagesAheadRecordsFromTheCursor) {
   stepAll();
   EXPECT_EQ(prefetch.bytesHeld(), 400u);
   EXPECT_FALSE(prefetch.take(3, "http://other.example/"));  // another address: not this page
-  std::optional<std::string> body = prefetch.take(3, wire(3));
-  ASSERT_TRUE(body);
-  EXPECT_EQ(body->size(), 100u);
+  std::optional<PagePrefetch::Arrived> page = prefetch.take(3, wire(3));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->body.size(), 100u);
+  EXPECT_EQ(page->status, 200);
   EXPECT_EQ(prefetch.bytesHeld(), 300u);
   prefetch.dropUpTo(3);
   EXPECT_EQ(prefetch.pagesHeld(), 2u);
@@ -97,9 +98,9 @@ TEST_F(PagePrefetchTest, APageIsCutAtThePageLimitAndGivenUpWhenPassed) {
   serve(2, 1000);
   fill(prefetch, 1, 2);
   stepAll();
-  std::optional<std::string> body = prefetch.take(1, wire(1));
-  ASSERT_TRUE(body);
-  EXPECT_EQ(body->size(), 250u);
+  std::optional<PagePrefetch::Arrived> page = prefetch.take(1, wire(1));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->body.size(), 250u);
   // Passed while on its way: cancelled, and nothing of it is held.
   http.answers[wire(3)] = {"late", 0, 50};
   fill(prefetch, 3, 3);

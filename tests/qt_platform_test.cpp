@@ -83,6 +83,12 @@ TEST(QtPlatformTest, TwipsAndJapaneseFont) {
   // test, under ja_JP.UTF-8).
   const QStringList families = QFontDatabase::families(QFontDatabase::Japanese);
   const QStringList ipaNames = {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")};
+  // Found by either name: each gives the other.
+  if (families.contains(ipaNames[0]) || families.contains(ipaNames[1])) {
+    EXPECT_TRUE(familyNames(ipaNames[0]).contains(ipaNames[1]));
+    EXPECT_TRUE(familyNames(ipaNames[1]).contains(ipaNames[0]));
+  }
+  EXPECT_EQ(familyNames(QStringLiteral("No Such Family")), QStringList{QStringLiteral("No Such Family")});
   const bool ipa = families.contains(ipaNames[0]) || families.contains(ipaNames[1]);
   if (ipa && !families.contains(QStringLiteral("MS UI Gothic"))) {
     EXPECT_TRUE(ipaNames.contains(font.family())) << font.family().toStdString();

@@ -136,13 +136,21 @@ TEST_F(SettingsFormTest, ASaveRefusesAFolderItCannotSaveAndWritesTheBoxes) {
   writeSettings(native(folder.path()));
   ASSERT_TRUE(form.load());
   const std::string before = folder.read("mirusu.ini");
-  view.path = u"relative/folder";
-  form.saveAndClose();
-  ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_NE(platform.messages[0].text.find(u"設定は保存していません。"), std::u16string::npos);
-  EXPECT_FALSE(view.closed);
-  EXPECT_EQ(view.pathFocused, 2);
-  EXPECT_EQ(folder.read("mirusu.ini"), before);
+  // A relative folder, and folders in full that are not there (never made, or a file).
+  folder.write("a-file", "x");
+  const std::u16string refused[] = {u"relative/folder", fromUtf8(native(folder.file("never-made"))),
+                                    fromUtf8(native(folder.file("a-file")))};
+  for (size_t i = 0; i < std::size(refused); ++i) {
+    view.path = refused[i];
+    form.saveAndClose();
+    ASSERT_EQ(platform.messages.size(), i + 1);
+    EXPECT_NE(platform.messages[i].text.find(u"「" + refused[i] + u"」"), std::u16string::npos);
+    EXPECT_NE(platform.messages[i].text.find(u"設定は保存していません。"), std::u16string::npos);
+    EXPECT_EQ(platform.messages[i].text.find(u"がありません") != std::u16string::npos, i > 0);
+    EXPECT_FALSE(view.closed);
+    EXPECT_EQ(view.pathFocused, static_cast<int>(i) + 2);
+    EXPECT_EQ(folder.read("mirusu.ini"), before);
+  }
 
   view.path = fromUtf8(" " + native(folder.path()) + " ");
   view.size = u"200";

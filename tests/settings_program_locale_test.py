@@ -10,7 +10,6 @@ the keyboard and the mouse (xdotool):
 usage: settings_program_locale_test.py PROGRAM_FILE TOOLS_FOLDER
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -18,25 +17,14 @@ import time
 
 program_file, tools = sys.argv[1], sys.argv[2]
 sys.path.insert(0, tools)
-import harvalo_files  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from virtual_desktop import (end_all, program_environment, program_folder, require_tools, run,  # noqa: E402
+                             start_display, wait_for)
 
 # Where the window's controls lie, in pixels at 96 dots per inch (15 twips to a pixel).
 SIZE_BOX = (4920 // 15 + 16, 360 // 15 + 9)
 SAVE_BUTTON = (3360 // 15 + 68, 2160 // 15 + 16)
 OPTION3 = (6360 // 15 + 8, 3120 // 15 + 16)
-
-
-def run(*command, **kwargs):
-    return subprocess.run(command, check=True, capture_output=True, text=True, **kwargs).stdout.strip()
-
-
-def wait_for(condition, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if condition():
-            return True
-        time.sleep(0.1)
-    return condition()
 
 
 def size_under_german_locale(key, click):
@@ -66,33 +54,15 @@ def todays_kinds_under_japanese_locale(key, click):
     return check
 
 
-def run_under(lang, locale_name, steps):
-    if locale_name not in run("locale", "-a").split():
-        sys.exit("the locale %s is missing: scripts/install-deps.sh generates it" % lang)
+def run_under(lang, steps):
     work = tempfile.mkdtemp(prefix="harvalo-locale-")
     xvfb = None
     program = None
     try:
-        folder = os.path.join(work, "program")
-        downloads = os.path.join(work, "downloads")
-        os.makedirs(folder)
-        os.makedirs(downloads)
-        shutil.copy2(program_file, folder)
-        harvalo_files.write_settings(folder, downloads, 26)
-        harvalo_files.write_reservations(folder, ["", "", ""])
-        harvalo_files.write_store(folder, [])
+        folder = program_folder(work, program_file, [])
 
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                                 "-dpi", "96"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as f:
-            display = ":" + f.readline().strip()
-
-        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and "proxy" not in k.lower()}
-        env.update(LANG=lang, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR="1",
-                   QT_AUTO_SCREEN_SCALE_FACTOR="0", QT_ENABLE_HIGHDPI_SCALING="0",
-                   HARVALO_MESSAGE_LOG=os.path.join(work, "messages.txt"))
+        xvfb, display = start_display()
+        env = program_environment(lang, display, HARVALO_MESSAGE_LOG=os.path.join(work, "messages.txt"))
         program = subprocess.Popen([os.path.join(folder, os.path.basename(program_file))], cwd=folder, env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         x = dict(env)
@@ -117,19 +87,13 @@ def run_under(lang, locale_name, steps):
         if os.path.exists(env["HARVALO_MESSAGE_LOG"]):
             sys.exit("FAIL: a message box was shown (%s)" % lang)
     finally:
-        for p in (program, xvfb):
-            if p is not None and p.poll() is None:
-                p.kill()
-                p.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        end_all([program, xvfb], work)
 
 
 def main():
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            sys.exit("%s is missing: scripts/install-deps.sh installs it" % tool)
-    run_under("de_DE.UTF-8", "de_DE.utf8", size_under_german_locale)
-    run_under("ja_JP.UTF-8", "ja_JP.utf8", todays_kinds_under_japanese_locale)
+    require_tools("de_DE.utf8", "ja_JP.utf8")
+    run_under("de_DE.UTF-8", size_under_german_locale)
+    run_under("ja_JP.UTF-8", todays_kinds_under_japanese_locale)
     print("ok")
 
 

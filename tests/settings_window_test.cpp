@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +21,7 @@
 #include "program_runner.h"
 #include "qt_platform.h"
 #include "settings_file.h"
+#include "qt_text_fit.h"
 #include "settings_layout_check.h"
 #include "settings_window.h"
 #include "temp_folder.h"
@@ -126,6 +128,7 @@ class SettingsWindowTest : public QObject {
     Opened o = open([](const TempFolder& f) {
       writeFiles(f, "harvalomediaselection1");
       f.write("yoyaku.txt", "  http://a.example/  \r\n\r\nhttp://c.example/\r\n");
+      QDir().mkpath(QString::fromStdString(f.file("pictures")));
     });
     const std::string settings = o.read("mirusu.ini");
     QVERIFY(o.loaded);
@@ -137,12 +140,12 @@ class SettingsWindowTest : public QObject {
     QTest::qWait(100);
     QVERIFY(testing::startedStandIns(o.folder->path()).empty());
 
-    o.type("Text1", QStringLiteral("/srv/pictures "));
+    o.type("Text1", QString::fromStdString(o.folder->file("pictures")) + QStringLiteral(" "));
     o.click("Option3");
     o.click("Command2");
     QVERIFY(o.closed);
     std::vector<std::string> saved = splitLines(o.read("mirusu.ini"));
-    QCOMPARE(saved[0], std::string("/srv/pictures"));
+    QCOMPARE(saved[0], o.folder->file("pictures"));
     QCOMPARE(saved[7], std::string("harvalomediaselection2"));
     QCOMPARE(o.read("yoyaku.txt"), std::string("http://a.example/\r\n\r\nhttp://c.example/\r\n"));
   }
@@ -355,13 +358,19 @@ class SettingsWindowTest : public QObject {
     QTest::newRow("relative") << "photos/2004" << false;
     QTest::newRow("current folder") << "." << false;
     QTest::newRow("not in cp932") << "/srv/Caf\u00e9" << false;
-    QTest::newRow("Japanese") << "/srv/\u5199\u771f" << true;
+    QTest::newRow("not there") << "/srv/\u5199\u771f-nowhere" << false;
+    QTest::newRow("a file") << "{folder}/mirusu.ini" << false;
+    QTest::newRow("Japanese") << "{folder}/\u5199\u771f" << true;
     QTest::newRow("root") << "/" << true;
   }
   void downloadFoldersThatCannotBeSavedAreRefused() {
     QFETCH(QString, typed);
     QFETCH(bool, saved);
-    Opened o = open([](const TempFolder& f) { writeFiles(f); });
+    Opened o = open([](const TempFolder& f) {
+      writeFiles(f);
+      QDir().mkpath(QString::fromStdString(f.path()) + QStringLiteral("/\u5199\u771f"));
+    });
+    typed.replace(QStringLiteral("{folder}"), QString::fromStdString(o.folder->path()));
     const std::string before = o.read("mirusu.ini");
     o.type("Text3", QStringLiteral("http://new.example/"));
     o.find<QLineEdit>("Text1")->setText(typed);  // pasted: the keyboard of a test types Latin-1 only
@@ -396,6 +405,23 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(splitLines(settings)[0], std::string());  // not "…/Caf?"
     QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QString());
     window.close();
+  }
+
+  // Every caption shows whole with the font the window took (a second run under ja_JP.UTF-8,
+  // where the font database gives the fonts their Japanese names).
+  void everyCaptionFitsItsControl() {
+    Opened o = open([](const TempFolder& f) { writeFiles(f); });
+    o.window->show();
+    const std::vector<std::string> cut = testing::captionsCutOff(*o.window);
+    for (const std::string& line : cut) qWarning("cut off: %s", line.c_str());
+    QVERIFY(cut.empty());
+    // The check sees a font of other measures cut the captions (as Noto Sans CJK did, taken when
+    // the IPA font's Japanese name was not recognised).
+    const QString other = QStringLiteral("Noto Sans CJK JP");
+    if (QFontDatabase::families().contains(other)) {
+      for (QWidget* control : o.window->findChildren<QWidget*>()) control->setFont(QFont(other, 9));
+      QVERIFY(!testing::captionsCutOff(*o.window).empty());
+    }
   }
 
   void layout() {

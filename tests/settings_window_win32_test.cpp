@@ -118,16 +118,19 @@ TEST_F(SettingsWindowWin32Test, TheFolderList) {
   EXPECT_EQ(text(kText1).size(), 3u);  // "C:\"
 }
 
-TEST_F(SettingsWindowWin32Test, ARelativeFolderIsRefusedAndAFolderInFullSaved) {
+TEST_F(SettingsWindowWin32Test, ARelativeOrMissingFolderIsRefusedAndAFolderInFullSaved) {
   const std::string before = folder.read("mirusu.ini");
-  SetWindowTextW(item(kText1), L"photos");
-  SendMessageW(form, WM_COMMAND, MAKEWPARAM(kCommand2, BN_CLICKED), 0);
-  ASSERT_EQ(platform.messages.size(), 1u);
-  EXPECT_NE(platform.messages[0].text.find(u"ダウンロードフォルダー"), std::u16string::npos);
-  EXPECT_TRUE(IsWindow(form));
-  EXPECT_EQ(folder.read("mirusu.ini"), before);
-
   const std::wstring target = widePath(folder.path()) + L"\\photos";
+  for (const std::wstring& refused : {std::wstring(L"photos"), target + L"\\never-made"}) {
+    platform.messages.clear();
+    SetWindowTextW(item(kText1), refused.c_str());
+    SendMessageW(form, WM_COMMAND, MAKEWPARAM(kCommand2, BN_CLICKED), 0);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_NE(platform.messages[0].text.find(u"ダウンロードフォルダー"), std::u16string::npos);
+    EXPECT_TRUE(IsWindow(form));
+    EXPECT_EQ(folder.read("mirusu.ini"), before);
+  }
+
   SetWindowTextW(item(kText1), target.c_str());
   SetWindowTextW(item(kText2), L"200");
   SendMessageW(item(kOption3), BM_CLICK, 0, 0);

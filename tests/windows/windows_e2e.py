@@ -16,6 +16,7 @@ Run by scripts/test-windows.sh under a virtual X display, with WINEPREFIX set.
 usage: windows_e2e.py --windows build-windows/program --linux build/program [--pictures DIR]
 """
 import argparse
+import contextlib
 import datetime
 import os
 import shutil
@@ -89,14 +90,23 @@ def grab(window_title, caption, out_png):
     return False
 
 
-def http_client(args, work):
-    print("== the WinHTTP client against the tests' server", flush=True)
-    site = os.path.join(work, "http-site")
+@contextlib.contextmanager
+def tests_server(site):
+    """The tests' HTTP server on 127.0.0.1 serving the new folder `site`; gives its port."""
     os.makedirs(site)
     server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "http_test_server.py"), site],
                               stdout=subprocess.PIPE, env=clean_environment())
-    port = int(server.stdout.readline())
     try:
+        yield int(server.stdout.readline())
+    finally:
+        server.kill()
+        server.wait()
+
+
+def http_client(args, work):
+    print("== the WinHTTP client against the tests' server", flush=True)
+    site = os.path.join(work, "http-site")
+    with tests_server(site) as port:
         test = os.path.join(os.path.dirname(args.windows), "tests", "http_winhttp_test.exe")
         run = subprocess.run(["wine", test], env=clean_environment({
             "HARVALO_TEST_SERVER": "http://127.0.0.1:%d" % port, "HARVALO_TEST_SITE": windows_path(site)}),
@@ -108,20 +118,19 @@ def http_client(args, work):
               "every case of the WinHTTP client's contract holds")
         if run.returncode != 0:
             print(run.stdout[-4000:])
-    finally:
-        server.kill()
-        server.wait()
 
 
-def windows_windows(args):
+def windows_windows(args, work):
     print("== the Windows windows, driven by their messages", flush=True)
-    test = os.path.join(os.path.dirname(args.windows), "tests", "win32_window_test.exe")
-    run = subprocess.run(["wine", test], env=clean_environment(), capture_output=True, text=True, errors="replace",
-                         timeout=300)
+    with tests_server(os.path.join(work, "window-site")) as port:
+        test = os.path.join(os.path.dirname(args.windows), "tests", "win32_window_test.exe")
+        run = subprocess.run(["wine", test], env=clean_environment({"HARVALO_TEST_SERVER": "http://127.0.0.1:%d" % port}),
+                             capture_output=True, text=True, errors="replace", timeout=300)
     for line in run.stdout.splitlines():
         if line.startswith("[  PASSED") or "FAILED" in line:
             print("      " + line)
-    check(run.returncode == 0 and "[  PASSED  ]" in run.stdout, "the windows' places, Tab order, folder list and save")
+    check(run.returncode == 0 and "[  PASSED  ]" in run.stdout,
+          "the windows' places, Tab order, folder list and save; an address typed during a crawl")
     if run.returncode != 0:
         print(run.stdout[-4000:])
 
@@ -287,7 +296,7 @@ def main():
     work = tempfile.mkdtemp(prefix="harvalo-windows-")
     try:
         http_client(args, work)
-        windows_windows(args)
+        windows_windows(args, work)
         journey(args, work)
         crawl(args, work, "generated", True)
         crawl(args, work, "demo", False)
