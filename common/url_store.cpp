@@ -134,7 +134,21 @@ void UrlStore::writeRecord(int32_t number, const UrlRecord& record) {
   if (number < 1 || number > count_ + 1) {
     throw Failure(kBadRecordNumber, "write record " + std::to_string(number) + " of " + path_, path_);
   }
-  file_.writeAt(offsetOf(number), record.bytes.data(), kRecordSize);
+  if (number == count_ + 1) {
+    // An append that cannot be written whole (a full disk) leaves no part of a record: the file is
+    // cut back to its whole records before the failure goes on.
+    try {
+      file_.writeAt(offsetOf(number), record.bytes.data(), kRecordSize);
+    } catch (const Failure&) {
+      try {
+        file_.truncate(offsetOf(number));
+      } catch (const Failure&) {
+      }
+      throw;
+    }
+  } else {
+    file_.writeAt(offsetOf(number), record.bytes.data(), kRecordSize);
+  }
   size_t at = static_cast<size_t>(number - 1) * kRecordSize;
   if (number == count_ + 1) {
     ++count_;
@@ -252,6 +266,15 @@ void UrlStore::insertUrl(std::u16string_view address, std::u16string_view mark,
                          const std::function<void()>& eachStep, const std::function<void()>& afterAppend) {
   int32_t added = insert(address, mark, eachStep);
   if (added > 1 && afterAppend) afterAppend();
+}
+
+bool UrlStore::cutPartialRecord() {
+  const File::Identity now = file_.identity();
+  const int64_t whole = now.length / static_cast<int64_t>(kRecordSize) * static_cast<int64_t>(kRecordSize);
+  if (now.length == whole || now.length / static_cast<int64_t>(kRecordSize) > kMaxLinkValue) return false;
+  file_.truncate(whole);
+  identity_ = file_.identity();
+  return true;
 }
 
 bool UrlStore::repairLastInsertion() {

@@ -10,7 +10,8 @@
 // last record that no link reaches (repairLastInsertion mends it).
 //
 // A damaged store never hangs or crashes an operation: a length that is not a multiple of 192
-// counts the whole records only, and the next append overwrites the fragment; a link that does not
+// counts the whole records only, and the next append overwrites the fragment (an append that fails
+// half-way cuts its own, and the crawler's start cuts any: cutPartialRecord); a link that does not
 // point forward to an existing record ends a descent as if it were 0, and an insertion there
 // replaces it. Every write is one whole record at a record boundary.
 //
@@ -94,6 +95,9 @@ class UrlStore {
   // is not reached by a descent from the root, links it where that descent ends. Returns true when
   // it wrote a link.
   bool repairLastInsertion();
+  // Cuts bytes past the last whole record (what an append that failed half-way, or a crash, left),
+  // unless the file is longer than a store can be (then the checker names it). True when it cut.
+  bool cutPartialRecord();
 
  private:
   struct SearchKey;

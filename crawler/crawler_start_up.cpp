@@ -44,10 +44,14 @@ void Crawler::startUp() {
     throw RunEnded{};
   }
 
-  // Store scan: mend an insertion that a crash cut in two, count, and find the queue cursor.
+  // Store scan: cut a record that a failed append or a crash left in part, mend an insertion that a
+  // crash cut in two, count, and find the queue cursor.
   int32_t records = 0;
   policy_.attempt([&] { run_.store.openStore(folder_); });
-  policy_.attempt([&] { run_.store.repairLastInsertion(); });
+  policy_.attempt([&] {
+    run_.store.cutPartialRecord();
+    run_.store.repairLastInsertion();
+  });
   records = run_.store.recordCount();
   run_.queueCursor = 0;
   if (records != 0) policy_.attempt([&] { run_.queueCursor = run_.store.findQueueCursor(); });

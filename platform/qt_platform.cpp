@@ -13,6 +13,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <csignal>
+
 #include "failure.h"
 #include "file.h"
 #include "message_log.h"
@@ -38,7 +40,11 @@ void placeInTwips(QWidget* control, int left, int top, int width, int height) {
                        twipsToPixels(window, height));
 }
 
-QtPlatform::QtPlatform() : pump_([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }) {}
+QtPlatform::QtPlatform() : pump_([] { QCoreApplication::processEvents(QEventLoop::AllEvents); }) {
+  // A write past the process's file size limit (ulimit -f) fails with EFBIG, which the programs
+  // report as a full disk, instead of killing the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 void QtPlatform::setMessageBoxHook(std::function<void(const std::u16string&, const std::u16string&)> hook) {
   messageBoxHook() = std::move(hook);

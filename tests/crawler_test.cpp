@@ -17,6 +17,7 @@
 #include "scripted_crawler_view.h"
 #include "scripted_platform.h"
 #include "settings_file.h"
+#include "store_check.h"
 #include "store_fixtures.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
@@ -149,6 +150,22 @@ TEST_F(CrawlerTest, ASecondCrawlerOnOneStoreEndsAtOnce) {
   EXPECT_TRUE(laterView.shown);
   EXPECT_TRUE(later.messages.empty());
   EXPECT_EQ(crawlOrder(laterView), (std::vector<std::string>{"/reserved.html", "/queued.html"}));
+}
+
+// Bytes past the last whole record of the store (an append a full disk cut short, by an older
+// program or a crash) are cut at the start, before anything is appended behind them.
+TEST_F(CrawlerTest, AStartCutsBytesPastTheLastWholeRecord) {
+  site.write("a.html", "<a href=\"b.html\">\r\n");
+  site.write("b.html", "page b");
+  writeSettings();
+  writeStore({{'0', "/a.html"}});
+  const std::string whole = folder.read("keyurl.dat");
+  folder.write("keyurl.dat", whole + std::string(128, '0'));
+  run();
+  const std::string after = folder.read("keyurl.dat");
+  EXPECT_EQ(after.size(), 2u * 192);
+  EXPECT_EQ(crawlOrder(), (std::vector<std::string>{"/a.html", "/b.html"}));
+  EXPECT_TRUE(checkStore(folder.file("keyurl.dat")).whole());
 }
 
 TEST_F(CrawlerTest, ExitStatus) {

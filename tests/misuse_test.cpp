@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "store_fixtures.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
+#include "url_store.h"
 
 namespace harvalo {
 namespace {
@@ -162,6 +164,58 @@ TEST(MisuseTest, AFailureMessageEndsWithAFailureStatus) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_NE(shown[0].find("62"), std::string::npos) << shown[0];
   EXPECT_NE(shown[1].find("62"), std::string::npos) << shown[1];
+}
+
+// A store with bytes past its last whole record is damaged to the checker; with --mend the checker
+// cuts them, as the crawler's start does, and the store is whole.
+TEST(MisuseTest, TheCheckerMendsBytesPastTheLastWholeRecord) {
+  TempFolder program;
+  installProgram(program.path(), "harvalo-store-check");
+  {
+    UrlStore linked;
+    linked.openStore(program.path());
+    for (int i = 0; i < 170; ++i) linked.insertUrl(fromUtf8("http://w.example.jp/page" + std::to_string(i)), u"0", nullptr, nullptr);
+  }
+  const std::string store = program.read("keyurl.dat");
+  program.write("keyurl.dat", store + std::string(128, ' '));
+  program.write("mend.sh", "#!/bin/sh\nexec ./harvalo-store-check --mend keyurl.dat\n");
+  std::filesystem::permissions(program.file("mend.sh"), std::filesystem::perms::owner_all);
+  ProgramRun check = runProgram(program.path(), "harvalo-store-check", 60);
+  ASSERT_TRUE(check.ended);
+  EXPECT_EQ(check.exitCode, 1);  // damaged
+  ProgramRun mend = runProgram(program.path(), "mend.sh", 60);
+  ASSERT_TRUE(mend.ended);
+  EXPECT_EQ(mend.exitCode, 0);  // whole
+  EXPECT_EQ(program.read("keyurl.dat"), store);
+}
+
+// Under a limit on the size of a file (ulimit -f), a download that grows past it is a failed
+// write like a full disk: the crawler says so (61) and ends with a failure status, instead of being
+// killed without a word; no part file stays behind.
+TEST(MisuseTest, AFileSizeLimitIsReportedAsAFullDisk) {
+  TempFolder work, program;
+  std::filesystem::create_directories(work.file("site"));
+  std::filesystem::create_directories(work.file("downloads"));
+  TestHttpServer server(work.file("site"));
+  work.write("site/index.html", "<a href=\"big.jpg\">big</a>\r\n");
+  work.write("site/big.jpg", std::string(400000, 'b'));
+  installCrawler(program.path(), work.file("downloads"), u"10", server.url("/index.html"));
+  const Environment environment = {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}};
+  // The limit is inherited by the program started now, and lifted again for the test.
+  struct rlimit before {};
+  getrlimit(RLIMIT_FSIZE, &before);
+  struct rlimit limited = before;
+  limited.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const int pid = startProgramProcess(program.path(), "Harvalo", environment);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  ProgramRun run = waitForProgram(pid, 120);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 1);  // not 128 + SIGXFSZ
+  std::vector<std::string> shown = logLines(work.file("messages.log"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find(" 61 "), std::string::npos) << shown[0];
+  EXPECT_TRUE(std::filesystem::is_empty(work.file("downloads")));
 }
 
 }  // namespace

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <random>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "cp932.h"
 #include "failure.h"
@@ -432,6 +437,57 @@ TEST(UrlStoreRepairTest, LeavesWholeStoresAlone) {
     std::string before = folder.read("keyurl.dat");
     EXPECT_FALSE(store.repairLastInsertion());
     EXPECT_EQ(folder.read("keyurl.dat"), before);
+  }
+}
+
+// --- an append that a full disk cuts short, and the bytes it left ---
+
+#ifndef _WIN32
+// The disk fills in the middle of an append (here: the file size limit, which fails the write
+// with EFBIG after the bytes that fit, as a full disk does): the failure is reported as a full
+// disk, and the file keeps only whole records, each as it was.
+TEST(UrlStoreRepairTest, AnAppendThatCannotBeWrittenWholeLeavesOnlyWholeRecords) {
+  TempFolder folder;
+  UrlStore store;
+  store.openStore(folder.path());
+  for (int i = 0; i < 170; ++i) store.insertUrl(u"http://s.example/" + decimalText(i), u"0", nullptr, nullptr);
+  const std::string before = folder.read("keyurl.dat");
+  ASSERT_EQ(before.size(), 170u * 192);
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit {};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  struct rlimit tight = limit;
+  tight.rlim_cur = 32768;  // 170 records and 128 bytes
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  const int code = failureCodeOf([&] { store.insertUrl(u"http://s.example/new", u"0", nullptr, nullptr); });
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(code, kDiskFull);
+  EXPECT_EQ(store.recordCount(), 170);
+  store.closeStore();
+  const std::string after = folder.read("keyurl.dat");
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_TRUE(after == before);
+  EXPECT_TRUE(checkStore(folder.file("keyurl.dat")).whole());
+}
+#endif
+
+// Bytes past the last whole record (a crash, or an older program's failed append) are cut; a whole
+// store is left as it is.
+TEST(UrlStoreRepairTest, CutsBytesPastTheLastWholeRecord) {
+  const std::string whole = treeOf({u"http://m/", u"http://c/", u"http://x/"});
+  for (size_t stray : {0u, 1u, 128u, 191u}) {
+    TempFolder folder;
+    folder.write("keyurl.dat", whole + std::string(stray, '0'));
+    EXPECT_EQ(checkStore(folder.file("keyurl.dat")).whole(), stray == 0) << stray;
+    UrlStore store;
+    store.openStore(folder.path());
+    EXPECT_EQ(store.cutPartialRecord(), stray != 0) << stray;
+    EXPECT_FALSE(store.cutPartialRecord());
+    EXPECT_EQ(store.recordCount(), 3);
+    store.closeStore();
+    EXPECT_EQ(folder.read("keyurl.dat"), whole);
+    EXPECT_TRUE(checkStore(folder.file("keyurl.dat")).whole());
   }
 }
 

@@ -1,7 +1,7 @@
 // harvalo-store-check: checks a URL store file (keyurl.dat) and tells what it holds: whole
 // records, one search tree from record 1 with every link pointing forward, the search order kept,
-// no address stored twice. With --mend it first links a last record that a crash left unlinked,
-// as the crawler does at its start. Exit status 0 for a whole store, 1 for a damaged one, 2 when
+// no address stored twice. With --mend it first cuts the bytes past the last whole record and
+// links a last record that a crash left unlinked, as the crawler does at its start. Exit status 0 for a whole store, 1 for a damaged one, 2 when
 // the file cannot be read.
 #include <cstdio>
 #include <string>
@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     if (mend) {
       harvalo::UrlStore store;
       store.openFile(path);
+      if (store.cutPartialRecord()) std::printf("mended: cut the bytes past the last whole record\n");
       if (store.repairLastInsertion()) std::printf("mended: linked record %d into the tree\n", store.recordCount());
       store.closeStore();
     }
