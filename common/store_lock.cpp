@@ -8,14 +8,17 @@
 
 namespace harvalo {
 
-bool tryLockStore(FileLock& lock, const std::string& folder) {
-  return lock.tryLock(joinPath(folder, kStoreLockFileName));
+bool tryLockStore(FileLock& lock, const std::string& folder, const std::string& holder) {
+  return lock.tryLock(joinPath(folder, kStoreLockFileName), holder);
 }
 
-void waitForStoreLock(FileLock& lock, const std::string& folder, Platform& platform, double seconds) {
+std::string storeHolder(const std::string& folder) { return FileLock::holderOf(joinPath(folder, kStoreLockFileName)); }
+
+void waitForStoreLock(FileLock& lock, const std::string& folder, const std::string& holder, Platform& platform,
+                      double seconds) {
   const double start = platform.secondsNow();
   for (;;) {
-    if (tryLockStore(lock, folder)) return;
+    if (tryLockStore(lock, folder, holder)) return;
     double waited = platform.secondsNow() - start;
     if (waited < 0) waited += 86400.0;  // past midnight
     if (waited >= seconds) {

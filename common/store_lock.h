@@ -16,13 +16,17 @@ class Platform;
 // How long sinki and seiri wait for the lock before they give up with a failure report.
 inline constexpr double kStoreLockWaitSeconds = 30;
 
-// Takes the lock at once; false when another program holds it. Throws Failure when the lock file
+// Takes the lock at once for the program `holder` ("Harvalo", "sinki", "seiri"), whose name the
+// lock file then holds; false when another program holds it. Throws Failure when the lock file
 // cannot be opened.
-bool tryLockStore(FileLock& lock, const std::string& folder);
+bool tryLockStore(FileLock& lock, const std::string& folder, const std::string& holder);
+// The program that holds (or last held) the store: its name as it wrote it, or empty.
+std::string storeHolder(const std::string& folder);
 
 // Waits at most `seconds` for the lock, the window answering meanwhile (a program that another
 // one's hand-over started may start before that one has ended). Throws Failure(kPermissionDenied)
 // when another program still holds it then.
-void waitForStoreLock(FileLock& lock, const std::string& folder, Platform& platform, double seconds);
+void waitForStoreLock(FileLock& lock, const std::string& folder, const std::string& holder, Platform& platform,
+                      double seconds);
 
 }  // namespace harvalo

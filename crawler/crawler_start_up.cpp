@@ -21,8 +21,8 @@ void Crawler::claimStore() {
   // no file and showing no window of its own. (A lock file that cannot be opened is a failure like
   // any other.)
   bool locked = false;
-  if (policy_.attempt([&] { locked = tryLockStore(storeLock_, folder_); }) && !locked) {
-    platform_.messageBox(kAlreadyRunning, kCrawlerTitle);
+  if (policy_.attempt([&] { locked = tryLockStore(storeLock_, folder_, kCrawlerProgram); }) && !locked) {
+    platform_.messageBox(storeHeldMessage(storeHolder(folder_)), kCrawlerTitle);
     throw RunEnded{true};
   }
 }

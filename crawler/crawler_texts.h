@@ -1,6 +1,10 @@
 // What the crawler's window says in its address box and message boxes.
 #pragma once
 
+#include <string>
+
+#include "formats.h"
+
 namespace harvalo {
 
 inline constexpr const char16_t* kIdleAddress = u"http://";
@@ -20,5 +24,21 @@ inline constexpr const char16_t* kNothingLeftToSurvey =
     u"sinki を起動すると、組み込みのサイト一覧から始め直します（今までに調べたアドレスの記録は消えます）。";
 inline constexpr const char16_t* kAlreadyRunning =
     u"Harvalo は既に動いています。\n同じフォルダーの Harvalo は一度に一つしか動かせません。";
+
+// What a crawler started while another program holds the store says, by the name the holder wrote
+// into the lock file.
+inline std::u16string storeHeldMessage(const std::string& holder) {
+  if (holder == kCrawlerProgram) return kAlreadyRunning;
+  if (holder == kOrganizerProgram) {
+    return u"seiri（データの整理）がアドレス帳を整理しています。\n"
+           u"整理が終わると、seiri が Harvalo を起動します。";
+  }
+  if (holder == kSeedingProgram) {
+    return u"sinki（初起動）がアドレス帳を作っています。\n"
+           u"数秒で終わるので、それから Harvalo を起動してください。";
+  }
+  return u"ほかのプログラムがアドレス帳を使っています。\n"
+         u"それが終わってから Harvalo を起動してください。";
+}
 
 }  // namespace harvalo

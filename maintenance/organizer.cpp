@@ -24,7 +24,7 @@ constexpr long kLineLimit = 42000;  // the entry that reaches it is not written
 void organizeStore(const std::string& folder, Platform& platform, const std::function<void()>& repaint) {
   // The crawler that handed the store over may still be ending.
   FileLock lock;
-  waitForStoreLock(lock, folder, platform, kStoreLockWaitSeconds);
+  waitForStoreLock(lock, folder, kOrganizerProgram, platform, kStoreLockWaitSeconds);
   UrlStore store;
   store.openStore(folder);
   const int32_t n = store.recordCount();

@@ -1,6 +1,7 @@
 // The first start (see seeding.h).
 #include "seeding.h"
 
+#include "formats.h"
 #include "services.h"
 #include "store_lock.h"
 #include "store_rebuild.h"
@@ -39,7 +40,7 @@ const std::array<const char16_t*, 52> kBuiltInSites = {
 
 void runSeeding(const std::string& folder, Platform& platform, const std::function<void()>& repaint) {
   FileLock lock;
-  waitForStoreLock(lock, folder, platform, kStoreLockWaitSeconds);
+  waitForStoreLock(lock, folder, kSeedingProgram, platform, kStoreLockWaitSeconds);
 
   // A three-second pause that keeps the window answering, right also across midnight.
   const double start = platform.secondsNow();

@@ -1,6 +1,7 @@
 // An exclusive lock on a lock file, held by one process at a time. The operating system releases
 // it when the process ends, however it ends, so a killed program never leaves a stale lock behind.
-// The lock file itself holds nothing; it is created when missing and never removed.
+// The lock file holds the name of its last holder (a program's name, a few ASCII letters), which
+// others may read while it is held; it is created when missing and never removed.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +16,19 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock() { unlock(); }
 
-  // Takes the lock on the file at `path` (created when missing) unless another process holds it.
-  // Returns false when another holds it. Throws Failure when the file cannot be opened.
-  bool tryLock(const std::string& path);
+  // Takes the lock on the file at `path` (created when missing) unless another process holds it,
+  // and writes `holder` into the file. Returns false when another holds it. Throws Failure when
+  // the file cannot be opened.
+  bool tryLock(const std::string& path, const std::string& holder = {});
+  // The name the last holder of the lock file at `path` wrote (empty when none, or unreadable).
+  static std::string holderOf(const std::string& path);
   // Releases the lock (nothing happens when it is not held).
   void unlock();
   bool locked() const { return handle_ != kNone; }
 
  private:
   static constexpr intptr_t kNone = -1;
+  static constexpr size_t kHolderBytes = 64;  // a name longer than this is cut
   intptr_t handle_ = kNone;  // a descriptor, or a Windows handle
 };
 

@@ -11,7 +11,7 @@
 
 namespace harvalo {
 
-bool FileLock::tryLock(const std::string& path) {
+bool FileLock::tryLock(const std::string& path, const std::string& holder) {
   if (locked()) return true;
   int fd;
   do {
@@ -29,7 +29,21 @@ bool FileLock::tryLock(const std::string& path) {
     throwFileFailure(error, false, "lock " + path, path);
   }
   handle_ = fd;
+  // The holder's name, for the others to read; a name that cannot be written only goes unnamed.
+  const std::string name = holder.substr(0, kHolderBytes);
+  if (::ftruncate(fd, 0) == 0 && !name.empty()) {
+    (void)!::pwrite(fd, name.data(), name.size(), 0);
+  }
   return true;
+}
+
+std::string FileLock::holderOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {};
+  char name[kHolderBytes];
+  const ssize_t n = ::pread(fd, name, sizeof name, 0);
+  ::close(fd);
+  return n > 0 ? std::string(name, static_cast<size_t>(n)) : std::string();
 }
 
 void FileLock::unlock() {

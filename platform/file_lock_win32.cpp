@@ -1,5 +1,6 @@
 // The file lock on Windows (see file_lock.h): LockFileEx on a handle that no started program
-// inherits; Windows releases it when the process ends.
+// inherits; Windows releases it when the process ends. The byte locked lies past the holder's name
+// (a locked range cannot be read by others on Windows).
 #include <windows.h>
 
 #include "failure.h"
@@ -8,7 +9,11 @@
 
 namespace harvalo {
 
-bool FileLock::tryLock(const std::string& path) {
+namespace {
+constexpr DWORD kLockedByte = 1 << 20;  // an offset no holder's name reaches
+}  // namespace
+
+bool FileLock::tryLock(const std::string& path, const std::string& holder) {
   if (locked()) return true;
   HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -19,6 +24,7 @@ bool FileLock::tryLock(const std::string& path) {
                   "open " + path + ": Windows error " + std::to_string(error), path);
   }
   OVERLAPPED whole{};
+  whole.Offset = kLockedByte;
   if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
     const DWORD error = GetLastError();
     CloseHandle(handle);
@@ -26,13 +32,31 @@ bool FileLock::tryLock(const std::string& path) {
     throw Failure(kPathFileAccessError, "lock " + path + ": Windows error " + std::to_string(error), path);
   }
   handle_ = reinterpret_cast<intptr_t>(handle);
+  // The holder's name, for the others to read; a name that cannot be written only goes unnamed.
+  const std::string name = holder.substr(0, kHolderBytes);
+  if (SetEndOfFile(handle) && !name.empty()) {
+    DWORD written = 0;
+    WriteFile(handle, name.data(), static_cast<DWORD>(name.size()), &written, nullptr);
+  }
   return true;
+}
+
+std::string FileLock::holderOf(const std::string& path) {
+  HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  char name[kHolderBytes];
+  DWORD n = 0;
+  const bool read = ReadFile(handle, name, sizeof name, &n, nullptr);
+  CloseHandle(handle);
+  return read && n > 0 ? std::string(name, n) : std::string();
 }
 
 void FileLock::unlock() {
   if (!locked()) return;
   HANDLE handle = reinterpret_cast<HANDLE>(handle_);
   OVERLAPPED whole{};
+  whole.Offset = kLockedByte;
   UnlockFileEx(handle, 0, 1, 0, &whole);
   CloseHandle(handle);
   handle_ = kNone;

@@ -134,7 +134,7 @@ TEST_F(CrawlerTest, ASecondCrawlerOnOneStoreEndsAtOnce) {
   const std::string before = snapshot();
   {
     FileLock running;  // the first crawler
-    ASSERT_TRUE(running.tryLock(folder.file("keyurl.lock")));
+    ASSERT_TRUE(running.tryLock(folder.file("keyurl.lock"), "Harvalo"));
     crawler = std::make_unique<Crawler>(folder.path(), view, platform, http);
     EXPECT_EQ(crawler->run(), 1);
     EXPECT_FALSE(view.shown);  // the message stands alone, with no window of the second crawler
@@ -166,6 +166,36 @@ TEST_F(CrawlerTest, AStartCutsBytesPastTheLastWholeRecord) {
   EXPECT_EQ(after.size(), 2u * 192);
   EXPECT_EQ(crawlOrder(), (std::vector<std::string>{"/a.html", "/b.html"}));
   EXPECT_TRUE(checkStore(folder.file("keyurl.dat")).whole());
+}
+
+// Started while another program of the suite holds the store, the crawler says which, by the name
+// the holder wrote into the lock file (seiri at work is no crawler already running).
+TEST_F(CrawlerTest, ACrawlerStartedWhileTheStoreIsHeldSaysWhoHoldsIt) {
+  writeSettings();
+  writeStore({{'0', "/queued.html"}});
+  const struct {
+    const char* holder;
+    const char16_t* says;
+  } cases[] = {
+      {"Harvalo", u"Harvalo は既に動いています。"},
+      {"seiri", u"seiri（データの整理）がアドレス帳を整理しています。"},
+      {"sinki", u"sinki（初起動）がアドレス帳を作っています。"},
+      {"", u"ほかのプログラムがアドレス帳を使っています。"},  // a holder that names none
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holder);
+    FileLock holder;
+    ASSERT_TRUE(holder.tryLock(folder.file("keyurl.lock"), c.holder));
+    ScriptedPlatform p;
+    ScriptedCrawlerView v;
+    Crawler second(folder.path(), v, p, http);
+    EXPECT_EQ(second.run(), 1);
+    EXPECT_FALSE(v.shown);
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text.rfind(c.says, 0), 0u) << toUtf8(p.messages[0].text);
+    EXPECT_EQ(p.messages[0].title, u"Harvalo");
+  }
+  EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(CrawlerTest, ExitStatus) {

@@ -84,7 +84,7 @@ TEST(MisuseTest, TheOrganizerWaitsForTheStore) {
   const std::string store = rawStore(entries);
   program.write("keyurl.dat", store);
   FileLock crawler;
-  ASSERT_TRUE(crawler.tryLock(program.file("keyurl.lock")));
+  ASSERT_TRUE(crawler.tryLock(program.file("keyurl.lock"), "Harvalo"));
   int pid = startProgramProcess(program.path(), "seiri");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(program.read("keyurl.dat"), store);  // untouched while the lock is held
@@ -98,6 +98,24 @@ TEST(MisuseTest, TheOrganizerWaitsForTheStore) {
   EXPECT_EQ(startedStandIns(program.path()), std::vector<std::string>{"Harvalo"});
   EXPECT_NE(program.read("keyurl.dat"), store);
   EXPECT_TRUE(checkStore(program.file("keyurl.dat")).whole());
+  EXPECT_EQ(program.read("keyurl.lock"), "seiri");  // the holder's name, for a crawler started meanwhile
+}
+
+// Harvalo started while seiri holds the store says that seiri is at work and will start it, not
+// that Harvalo is already running; it ends at once, touching nothing.
+TEST(MisuseTest, ACrawlerStartedWhileTheOrganizerWorksSaysSo) {
+  TempFolder work, program;
+  installCrawler(program.path(), work.file("downloads"), u"10", "http://127.0.0.1:1/");
+  const std::string reservations = program.read("yoyaku.txt");
+  FileLock organizer;
+  ASSERT_TRUE(organizer.tryLock(program.file("keyurl.lock"), "seiri"));
+  ProgramRun run = runProgram(program.path(), "Harvalo", 60, {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}});
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 1);
+  std::vector<std::string> shown = logLines(work.file("messages.log"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("Harvalo\tseiri（データの整理）がアドレス帳を整理しています。", 0), 0u) << shown[0];
+  EXPECT_EQ(program.read("yoyaku.txt"), reservations);
 }
 
 // A damaged store of 1 GiB (sparse: zero bytes that take no disk): the crawler hands it to seiri,
