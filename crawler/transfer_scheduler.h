@@ -3,6 +3,7 @@
 // only inside `step`, which the crawl calls from its own loop between the window's events.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -44,26 +45,43 @@ class TransferScheduler {
   // network; runs `done` of those that ended.
   void step(int waitMs);
 
-  bool idle() const { return waiting_.empty() && running_.empty(); }
+  bool idle() const { return where_.empty() && running_.empty(); }
   const Limits& limits() const { return limits_; }
 
  private:
   struct Entry {
     Request request = 0;
+    int64_t order = 0;  // the order of starting among waiting requests of the same kind
     std::string address;
     std::string server;
     bool ahead = false;
     HttpClient::Receiver receive;
     Done done;
   };
+  // The waiting requests of one kind (ahead or not) at one server, in order. Kept apart by server
+  // so that a page of thousands of downloads at one busy server costs no scan of them all: each
+  // start looks only at the head of each server's queue.
+  using Queue = std::list<Entry>;
+  using Queues = std::map<std::string, Queue>;
+  struct Place {
+    bool ahead = false;
+    std::string server;
+    Queue::iterator entry;
+  };
   void startWhatFits();
-  int runningAt(const std::string& server) const;
+  void startFrom(Queues& queues, Queues::iterator queue);
+  Entry take(Request request);  // out of the waiting queues, where it is
+  void ended(std::map<HttpClient::Transfer, Entry>::iterator running);
 
   HttpClient& http_;
   Limits limits_;
-  std::list<Entry> waiting_;
+  Queues waiting_[2];  // [ahead]
+  std::map<Request, Place> where_;  // every waiting request
   std::map<HttpClient::Transfer, Entry> running_;
+  std::map<std::string, int> runningAt_;  // transfers in flight by server
   Request next_ = 1;
+  int64_t nextOrder_ = 1;
+  int64_t frontOrder_ = 0;  // a promoted request goes before every other, down from here
 };
 
 }  // namespace harvalo
