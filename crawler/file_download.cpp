@@ -105,16 +105,26 @@ void FileDownloads::refuseFromNowOn() {
 
 std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
   if (!allowed_) return nullptr;
-  std::optional<LinkParts> parts = splitLink(link);
   const std::u16string today = platform_.todayText();
   // A link without a host part, a path part or a name tail is abandoned like a failed transfer.
   // (The queue cursor in the name is that of the download's turn; it never decides whether there
   // is a name.)
-  if (!parts || !mediaFileName(link, run_.todaysKinds, today, run_.queueCursor)) return nullptr;
+  if (!splitLink(link) || !mediaFileName(link, run_.todaysKinds, today, run_.queueCursor)) return nullptr;
 
   auto d = std::make_shared<Download>();
   d->link = link;
   d->today = today;
+  inFlight_.insert(d);
+  if (atTheirTurns_) {
+    d->atItsTurn = true;  // fetched when its turn comes
+  } else {
+    begin(d);
+  }
+  return d;
+}
+
+void FileDownloads::begin(const std::shared_ptr<Download>& d) {
+  const std::optional<LinkParts> parts = splitLink(d->link);
   const std::weak_ptr<Download> held = d;
   auto receive = [this, held](std::string_view piece) {
     const std::shared_ptr<Download> download = held.lock();
@@ -127,8 +137,13 @@ std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
       }
       download->partial.append(piece);
       download->received += static_cast<int64_t>(piece.size());
-    } catch (...) {
+    } catch (const Failure& failure) {
+      // Out of room while others are in flight too: they may be what took it.
+      if (failure.code() == kDiskFull && transfers_.limits().total > 1 && !atTheirTurns_) outOfRoom_ = true;
       download->failure = std::current_exception();  // the failure waits for the download's turn
+      return false;
+    } catch (...) {
+      download->failure = std::current_exception();
       return false;
     }
     events_.yieldEvents();
@@ -147,9 +162,21 @@ std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
       if (!download->failure) download->failure = std::current_exception();
     }
   };
-  inFlight_.insert(d);
   d->request = transfers_.request(toCp932(parts->hostPart + u"/" + parts->pathPart), false, receive, done);
-  return d;
+}
+
+void FileDownloads::fetchAtTheirTurns() {
+  atTheirTurns_ = true;
+  for (const std::shared_ptr<Download>& d : inFlight_) {
+    transfers_.cancel(d->request);
+    discardPartial(*d);
+    d->received = 0;
+    d->tooLarge = false;
+    d->failure = nullptr;
+    d->result = HttpResult{};
+    d->state = TransferState::kOnItsWay;
+    d->atItsTurn = true;
+  }
 }
 
 void FileDownloads::openPartial(Download& d) {
@@ -196,6 +223,11 @@ void FileDownloads::finish(const std::shared_ptr<Download>& download) {
     // Started before the folder was found gone: given up, as if it had never started.
     abandon(download);
     return;
+  }
+  if (outOfRoom_ && !atTheirTurns_) fetchAtTheirTurns();
+  if (d.atItsTurn) {
+    d.atItsTurn = false;
+    begin(download);  // alone: every other download waits for its own turn
   }
   events_.waitUntil([&d] { return d.state == TransferState::kEnded; });
   struct Finished {

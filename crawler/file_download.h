@@ -37,6 +37,7 @@ struct Download {
   int64_t received = 0;
   bool tooLarge = false;
   std::exception_ptr failure;  // of the part file, thrown at the download's turn
+  bool atItsTurn = false;       // fetched (again) only at its turn, alone: the folder ran out of room
   TransferScheduler::Request request = 0;
   TransferState state = TransferState::kOnItsWay;
   HttpResult result;
@@ -79,6 +80,12 @@ class FileDownloads {
   void abandonAll();
 
  private:
+  // Asks for the download's transfer, its body going to its part file.
+  void begin(const std::shared_ptr<Download>& download);
+  // The download folder ran out of room while several downloads were in flight: every download not
+  // yet named gives its bytes back and is fetched again at its turn, alone, and so is every later
+  // one; what a crawl of one transfer at a time keeps is kept, and it ends at the same download.
+  void fetchAtTheirTurns();
   void openPartial(Download& download);
   void discardPartial(Download& download);
 
@@ -97,6 +104,8 @@ class FileDownloads {
 
   bool allowed_ = false;
   bool refused_ = false;
+  bool outOfRoom_ = false;  // a part file could not be written for lack of room, with several in flight
+  bool atTheirTurns_ = false;
   std::u16string namedFolder_;  // as the settings name it; the run's ends in a separator
   std::set<std::shared_ptr<Download>> inFlight_;  // with a part file, removed when files close
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 
 #include "crawl_files.h"
@@ -136,6 +137,92 @@ TEST_P(DifferentialCrawlTest, WithTodaysKindsChosenSeveralTransfersLeaveWhatOneA
                           [](const auto& file) { return file.first.size() > 9 && file.first.substr(file.first.size() - 9) == "-clip.mp4"; }));
   const Outcome several = crawl(server, log, CrawlLimits{}, u"kinds=today");
   expectSame(one, several);
+}
+
+// A download folder with little room (a file system of 3 MiB) and a page of four files of 1 MB:
+// one transfer at a time keeps three and ends with 61 at the fourth. With several in flight the
+// four part files fill the room together; the crawl must still keep the same three, show the same
+// counts and end with 61 at the same download.
+struct SmallFolder {
+  std::string path;
+  bool mounted = false;
+  explicit SmallFolder(const std::string& where) : path(where) {
+    std::filesystem::create_directories(path);
+    mounted = std::system(("mount -t tmpfs -o size=3m tmpfs '" + path + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~SmallFolder() {
+    if (mounted) (void)!std::system(("umount '" + path + "'").c_str());
+  }
+};
+
+struct RoomOutcome : Outcome {
+  int status = 0;
+  std::vector<std::u16string> messages;
+};
+
+RoomOutcome crawlWithLittleRoom(const TestHttpServer& server, const std::string& requestLog, CrawlLimits limits,
+                                const std::string& downloads) {
+  for (const auto& entry : std::filesystem::directory_iterator(downloads)) std::filesystem::remove_all(entry.path());
+  TempFolder program;
+  std::filesystem::create_directory(program.file("downloads"));  // read by readCrawlFiles, left empty
+  CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
+  settings.sizeFloorKb = u"10";
+  writeSettings(program.path(), settings);
+  program.write("yoyaku.txt", server.url("/big.html") + "\r\n\r\n\r\n");
+  std::ofstream(requestLog, std::ios::trunc).close();
+  CurlHttpClient http("Harvalo", HttpTimeouts{5000, 5000, 10, 1000, 60});
+  ScriptedPlatform platform;
+  ScriptedCrawlerView view;
+  Crawler crawler(program.path(), view, platform, http, limits);
+  RoomOutcome o;
+  o.status = crawler.run();
+  for (const auto& m : platform.messages) o.messages.push_back(m.text);
+  static_cast<CrawlFiles&>(o) = readCrawlFiles(program);
+  o.downloads.clear();
+  for (const auto& entry : std::filesystem::directory_iterator(downloads)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    o.downloads.emplace_back(entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  std::sort(o.downloads.begin(), o.downloads.end());
+  o.counts = view.counterHistory;
+  o.lastWord = view.address;
+  return o;
+}
+
+TEST_P(DifferentialCrawlTest, WithLittleRoomSeveralTransfersKeepWhatOneAtATimeKeeps) {
+  TempFolder work;
+  SmallFolder room(work.file("room"));
+  if (!room.mounted) GTEST_SKIP() << "a small file system (tmpfs of 3 MiB) could not be mounted here";
+  const std::string site = work.file("site");
+  const std::string log = work.file("requests.log");
+  std::filesystem::create_directories(site);
+  TestHttpServer server(site, log, GetParam(), 3);
+  std::string page;
+  for (char c : std::string("abcd")) {
+    work.write(std::string("site/") + c + ".jpg", std::string(1000000, c));
+    page += std::string("<a href=\"") + c + ".jpg\">\r\n";
+  }
+  page += "<a href=\"next.html\">\r\n";
+  work.write("site/big.html", page);
+  work.write("site/next.html", "next\r\n");
+
+  const RoomOutcome one = crawlWithLittleRoom(server, log, CrawlLimits::oneAtATime(), room.path);
+  ASSERT_EQ(one.status, 1);
+  ASSERT_EQ(one.messages, std::vector<std::u16string>{u" 61 予期しないエラーです、再起動して続きから取り込願います。"});
+  ASSERT_EQ(one.downloads.size(), 3u);
+  const RoomOutcome several = crawlWithLittleRoom(server, log, CrawlLimits{}, room.path);
+  EXPECT_EQ(several.status, one.status);
+  EXPECT_EQ(several.messages, one.messages);
+  ASSERT_EQ(several.downloads.size(), one.downloads.size());
+  for (size_t i = 0; i < one.downloads.size(); ++i) {
+    EXPECT_EQ(several.downloads[i].first, one.downloads[i].first);
+    EXPECT_TRUE(several.downloads[i].second == one.downloads[i].second) << one.downloads[i].first;
+  }
+  EXPECT_TRUE(several.store == one.store) << "the stores differ";
+  EXPECT_EQ(several.pageFile, one.pageFile);
+  EXPECT_EQ(several.reservations, one.reservations);
+  EXPECT_EQ(several.counts, one.counts);
+  EXPECT_EQ(several.lastWord, one.lastWord);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DifferentialCrawlTest, ::testing::Values(0, 30),
