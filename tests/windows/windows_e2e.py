@@ -10,7 +10,10 @@
    chosen in the settings): the store, the page file, the reservations, the kept files (names and
    bytes) and the requests (in any order: the transfers in flight interleave on the wire) are the
    same.
-3. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
+3. A download folder with little room (a tmpfs of 3 MiB, where mounting is allowed) and a page of
+   four files of 1 MB: Harvalo.exe with one transfer at a time and with several keeps the same three
+   files and ends with the same message 61.
+4. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
 
 Run by scripts/test-windows.sh under a virtual X display, with WINEPREFIX set.
 usage: windows_e2e.py --windows build-windows/program --linux build/program [--pictures DIR]
@@ -133,6 +136,51 @@ def windows_windows(args, work):
           "the windows' places, Tab order, folder list and save; an address typed during a crawl")
     if run.returncode != 0:
         print(run.stdout[-4000:])
+
+
+def little_room(args, work):
+    """A download folder with little room (a file system of 3 MiB) and a page of four files of 1 MB,
+    crawled by the Windows crawler with one transfer at a time and with several in flight: the same
+    three files kept, and the same message 61 at the fourth."""
+    print("== a download folder with little room, crawled by the Windows program", flush=True)
+    room = os.path.join(work, "room")
+    os.makedirs(room)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=3m", "tmpfs", room], capture_output=True).returncode != 0:
+        print("note  no small file system could be mounted here (mounting needs root): not checked")
+        return
+    try:
+        site = os.path.join(work, "room-site")
+        with tests_server(site) as port:
+            page = ""
+            for c in "abcd":
+                with open(os.path.join(site, c + ".jpg"), "wb") as f:
+                    f.write(c.encode() * 1000000)
+                page += '<a href="%s.jpg">\r\n' % c
+            with open(os.path.join(site, "big.html"), "w") as f:
+                f.write(page + '<a href="next.html">\r\n')
+            results = {}
+            for mode in ("one-at-a-time", "several"):
+                for name in os.listdir(room):
+                    os.remove(os.path.join(room, name))
+                program = os.path.join(work, "room-crawl-" + mode)
+                install(args.windows, program, ["Harvalo.exe"])
+                harvalo_files.write_settings(program, windows_path(room), 10)
+                harvalo_files.write_reservations(program, ["http://127.0.0.1:%d/big.html" % port, "", ""])
+                log = os.path.join(work, "room-%s-messages.log" % mode)
+                command = ["wine", "Harvalo.exe"] + (["--one-at-a-time"] if mode == "one-at-a-time" else [])
+                code = subprocess.run(command, cwd=program, env=clean_environment({"HARVALO_MESSAGE_LOG": log}),
+                                      capture_output=True, timeout=300).returncode
+                with open(log, encoding="utf-8") if os.path.exists(log) else open(os.devnull) as f:
+                    messages = f.read().splitlines()
+                results[mode] = {"status": code, "messages": messages, "downloads": files_of(room)}
+                print("      %s: status %d, %d files kept, messages %r" % (mode, code, len(results[mode]["downloads"]),
+                                                                         messages))
+        one, several = results["one-at-a-time"], results["several"]
+        check(one["status"] == 1 and len(one["downloads"]) == 3 and len(one["messages"]) == 1
+              and " 61 " in one["messages"][0], "one at a time keeps three files and ends with 61 at the fourth")
+        check(several == one, "several in flight keep the same files and end with the same message")
+    finally:
+        subprocess.run(["umount", room], capture_output=True)
 
 
 def journey(args, work):
@@ -301,6 +349,7 @@ def main():
         crawl(args, work, "generated", True)
         crawl(args, work, "demo", False)
         crawl(args, work, "gallery", False, todays_kinds=True)
+        little_room(args, work)
         if args.pictures:
             pictures(args, work)
     finally:
