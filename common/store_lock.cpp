@@ -19,9 +19,7 @@ void waitForStoreLock(FileLock& lock, const std::string& folder, const std::stri
   const double start = platform.secondsNow();
   for (;;) {
     if (tryLockStore(lock, folder, holder)) return;
-    double waited = platform.secondsNow() - start;
-    if (waited < 0) waited += 86400.0;  // past midnight
-    if (waited >= seconds) {
+    if (platform.secondsSince(start) >= seconds) {
       const std::string lockFile = joinPath(folder, kStoreLockFileName);
       throw Failure(kPermissionDenied, "lock " + lockFile + ": another program of the suite is using the store",
                     lockFile);

@@ -67,12 +67,7 @@ void Crawler::exitSequence(bool showTheEnd) {
     // a finished run does not look like a crash. The close box still ends it at once.
     view_.repaintAddress();
     const double start = platform_.secondsNow();
-    for (;;) {
-      double shown = platform_.secondsNow() - start;
-      if (shown < 0) shown += 86400.0;  // past midnight
-      if (shown >= kEndShownSeconds) break;
-      platform_.idle(20);
-    }
+    while (platform_.secondsSince(start) < kEndShownSeconds) platform_.idle(20);
   }
   view_.closeWindow();
   throw RunEnded{};
@@ -188,10 +183,7 @@ std::optional<Replan> Crawler::decideNewPage(int32_t& record) {
 void Crawler::waitForTypingToPause() {
   std::u16string seen = view_.addressText();
   double since = platform_.secondsNow();
-  while (run_.stopRequest != kStopRequested) {
-    double quiet = platform_.secondsNow() - since;
-    if (quiet < 0) quiet += 86400.0;  // past midnight
-    if (quiet >= kTypingPauseSeconds) return;
+  while (run_.stopRequest != kStopRequested && platform_.secondsSince(since) < kTypingPauseSeconds) {
     events_.step(10);
     platform_.yieldEvents();
     const std::u16string now = view_.addressText();

@@ -5,6 +5,7 @@
 
 #include "cp932.h"
 #include "crawl_events.h"
+#include "crawler_texts.h"
 #include "crawler_view.h"
 #include "download_name.h"
 #include "failure.h"
@@ -100,7 +101,7 @@ void FileDownloads::refuseFromNowOn() {
   allowed_ = false;
   refused_ = true;
   for (const std::shared_ptr<Download>& d : inFlight_) transfers_.cancel(d->request);
-  platform_.messageBox(goneDuringRun(namedFolder_), u"Harvalo");
+  platform_.messageBox(goneDuringRun(namedFolder_), kCrawlerTitle);
 }
 
 std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
@@ -109,10 +110,12 @@ std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
   // A link without a host part, a path part or a name tail is abandoned like a failed transfer.
   // (The queue cursor in the name is that of the download's turn; it never decides whether there
   // is a name.)
-  if (!splitLink(link) || !mediaFileName(link, run_.todaysKinds, today, run_.queueCursor)) return nullptr;
+  const std::optional<LinkParts> parts = splitLink(link);
+  if (!parts || !mediaFileName(link, run_.todaysKinds, today, run_.queueCursor)) return nullptr;
 
   auto d = std::make_shared<Download>();
   d->link = link;
+  d->address = toCp932(parts->hostPart + u"/" + parts->pathPart);
   d->today = today;
   inFlight_.insert(d);
   if (atTheirTurns_) {
@@ -124,7 +127,6 @@ std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
 }
 
 void FileDownloads::begin(const std::shared_ptr<Download>& d) {
-  const std::optional<LinkParts> parts = splitLink(d->link);
   const std::weak_ptr<Download> held = d;
   auto receive = [this, held](std::string_view piece) {
     const std::shared_ptr<Download> download = held.lock();
@@ -162,7 +164,7 @@ void FileDownloads::begin(const std::shared_ptr<Download>& d) {
       if (!download->failure) download->failure = std::current_exception();
     }
   };
-  d->request = transfers_.request(toCp932(parts->hostPart + u"/" + parts->pathPart), false, receive, done);
+  d->request = transfers_.request(d->address, false, receive, done);
 }
 
 void FileDownloads::fetchAtTheirTurns() {

@@ -31,6 +31,7 @@ class Platform;
 
 struct Download {
   std::u16string link;
+  std::string address;       // as asked of the server
   std::u16string today;      // the date as routing asked for it, for the name
   std::string partialPath;   // empty until the first bytes arrive
   File partial;

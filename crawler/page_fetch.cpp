@@ -25,11 +25,8 @@ std::optional<Replan> Crawler::fetchPage(int32_t record) {
 
   // The box shown may have been changed by the user during the yields: its text now is what is
   // fetched.
-  std::string address = toCp932(run_.currentUrl);
-  if (shown) {
-    address = toCp932(view_.addressText());
-    view_.addressTaken();
-  }
+  const std::string address = toCp932(shown ? view_.addressText() : run_.currentUrl);
+  if (shown) view_.addressTaken();
   if (record != 0 && prefetch_.holds(record, address)) {
     // Fetched ahead, cut at the page limit as it came: the same bytes. Still on its way, it is now
     // what the crawl waits for.

@@ -44,12 +44,7 @@ void runSeeding(const std::string& folder, Platform& platform, const std::functi
 
   // A three-second pause that keeps the window answering, right also across midnight.
   const double start = platform.secondsNow();
-  for (;;) {
-    double elapsed = platform.secondsNow() - start;
-    if (elapsed < 0) elapsed += 86400.0;
-    if (elapsed >= 3.0) break;
-    platform.idle(10);
-  }
+  while (platform.secondsSince(start) < 3.0) platform.idle(10);
 
   WorkList list;
   list.createWorkList(folder);

@@ -14,6 +14,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <csignal>
+#include <vector>
 
 #include "failure.h"
 #include "file.h"
@@ -96,27 +97,43 @@ int twipsToPixels(const QWidget* widget, int twips) {
   return qRound(twips * dpi / 1440.0);
 }
 
-QStringList familyNames(const QString& family) {
-  QStringList names{family};
-  // A font has a family name in each language its maker gave one ("IPAPGothic", and "IPA Pゴシック"
-  // for Japanese); the font database lists it under the one that suits the locale.
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* fonts = FcFontList(nullptr, pattern, wanted);
-  for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
-    QStringList ofFont;
-    FcChar8* name = nullptr;
-    for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &name) == FcResultMatch; ++n) {
-      ofFont << QString::fromUtf8(reinterpret_cast<const char*>(name));
+namespace {
+
+// The family names of each installed font, in every language its maker gave one ("IPAPGothic", and
+// "IPA Pゴシック" for Japanese), asked of fontconfig once.
+const std::vector<QStringList>& namesOfEachFont() {
+  static const std::vector<QStringList> fonts = [] {
+    std::vector<QStringList> list;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* wanted = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pattern, wanted);
+    for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+      QStringList names;
+      FcChar8* name = nullptr;
+      for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &name) == FcResultMatch; ++n) {
+        names << QString::fromUtf8(reinterpret_cast<const char*>(name));
+      }
+      list.push_back(names);
     }
+    if (set != nullptr) FcFontSetDestroy(set);
+    FcObjectSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    return list;
+  }();
+  return fonts;
+}
+
+}  // namespace
+
+QStringList familyNames(const QString& family) {
+  // The font database lists a font under the name that suits the locale.
+  QStringList names{family};
+  for (const QStringList& ofFont : namesOfEachFont()) {
     if (!ofFont.contains(family, Qt::CaseInsensitive)) continue;
     for (const QString& other : ofFont) {
       if (!names.contains(other, Qt::CaseInsensitive)) names << other;
     }
   }
-  if (fonts != nullptr) FcFontSetDestroy(fonts);
-  FcObjectSetDestroy(wanted);
-  FcPatternDestroy(pattern);
   return names;
 }
 

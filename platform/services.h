@@ -21,6 +21,11 @@ class Clock {
   virtual std::u16string todayText() = 0;
   // The time of day in seconds since midnight (with a fraction), for measuring a pause.
   virtual double secondsNow() = 0;
+  // The seconds since `start` (an earlier secondsNow), right also across midnight.
+  double secondsSince(double start) {
+    const double seconds = secondsNow() - start;
+    return seconds < 0 ? seconds + 86400.0 : seconds;
+  }
 };
 
 class ProgramStarter {

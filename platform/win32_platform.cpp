@@ -169,14 +169,14 @@ void drawWrappedLabel(const DRAWITEMSTRUCT& item) {
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   auto width = [dc](std::u16string_view piece) {
-    const std::wstring wide(piece.begin(), piece.end());
+    const std::wstring wide = wideText(std::u16string(piece));
     SIZE size{};
     GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
     return static_cast<int>(size.cx);
   };
   int top = place.top;
   for (const std::u16string& line : wrapLines(text, place.right - place.left, width)) {
-    const std::wstring wide(line.begin(), line.end());
+    const std::wstring wide = wideText(line);
     ExtTextOutW(dc, place.left, top, ETO_CLIPPED, &place, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
     top += metrics.tmHeight;
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The real crawler's window on a virtual X display (Xvfb), under a Japanese desktop's locale
 (LANG=ja_JP.UTF-8) and under C, driven with the keyboard and the mouse (xdotool), against a slow
-site on 127.0.0.1 (each page answers after a second):
+site on 127.0.0.1 (each page answers after a second, the first after four):
 - An address typed into the address box while a page arrives is fetched next, before the queue
   goes on, and is not added to the store.
 - A second crawler started on the same program folder shows no window of its own: only its message
@@ -26,6 +26,9 @@ from virtual_desktop import (end_all, program_environment, program_folder, requi
 # The address box Text1 at 120, 120 twips, 735 wide: its middle, in pixels at 96 dots per inch.
 ADDRESS_BOX = (120 // 15 + 24, 120 // 15 + 9)
 PAGE_SECONDS = 1.0
+# The first page takes longer: the user's click, select-all and typing all land while it arrives,
+# also on a busy machine (a selection is no edit: a page turn in between would replace it).
+FIRST_PAGE_SECONDS = 4.0
 
 
 class SlowSite(http.server.ThreadingHTTPServer):
@@ -41,7 +44,7 @@ class SlowSite(http.server.ThreadingHTTPServer):
         def do_GET(self):
             with self.server.lock:
                 self.server.asked.append(self.path)
-            time.sleep(PAGE_SECONDS)
+            time.sleep(FIRST_PAGE_SECONDS if self.path == "/p1.html" else PAGE_SECONDS)
             if self.path.startswith("/p"):
                 n = int(self.path[2:].split(".")[0])
                 body = ('<a href="p%d.html">next</a>\r\n' % (n + 1) if n < 6 else "last\r\n").encode()

@@ -213,16 +213,7 @@ TEST_P(DifferentialCrawlTest, WithLittleRoomSeveralTransfersKeepWhatOneAtATimeKe
   const RoomOutcome several = crawlWithLittleRoom(server, log, CrawlLimits{}, room.path);
   EXPECT_EQ(several.status, one.status);
   EXPECT_EQ(several.messages, one.messages);
-  ASSERT_EQ(several.downloads.size(), one.downloads.size());
-  for (size_t i = 0; i < one.downloads.size(); ++i) {
-    EXPECT_EQ(several.downloads[i].first, one.downloads[i].first);
-    EXPECT_TRUE(several.downloads[i].second == one.downloads[i].second) << one.downloads[i].first;
-  }
-  EXPECT_TRUE(several.store == one.store) << "the stores differ";
-  EXPECT_EQ(several.pageFile, one.pageFile);
-  EXPECT_EQ(several.reservations, one.reservations);
-  EXPECT_EQ(several.counts, one.counts);
-  EXPECT_EQ(several.lastWord, one.lastWord);
+  expectSame(one, several);  // the requests are not compared: a download given back is asked again
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DifferentialCrawlTest, ::testing::Values(0, 30),
