@@ -39,6 +39,8 @@ struct CrawlLimits {
   int64_t maxDownloadBytes = int64_t{2} << 30;
   // Transfers in flight at once, in all and to one server. With one, the crawl fetches one
   // address at a time and fetches no page ahead: the reference that every crawl's files equal.
+  // The scheduler counts a transfer at the server it asks; the HTTP client counts the same limit
+  // per server again where redirects lead (HttpTimeouts::connectionsPerServer).
   int transfers = 8;
   int transfersPerServer = 4;
   // Pages of the next queued records fetched ahead while the page in hand is worked through: at

@@ -14,10 +14,12 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   harvalo::QtPlatform platform;
-  harvalo::CurlHttpClient http("Harvalo", {}, harvalo::CurlHttpClient::trustFileFromEnvironment());
+  const harvalo::CrawlLimits limits = harvalo::crawlLimitsFromOptions(std::vector<std::string>(argv + 1, argv + argc));
+  harvalo::HttpTimeouts timeouts;
+  timeouts.connectionsPerServer = limits.transfersPerServer;  // also where redirects lead
+  harvalo::CurlHttpClient http("Harvalo", timeouts, harvalo::CurlHttpClient::trustFileFromEnvironment());
   harvalo::CrawlerWindow window;
   platform.setWindow(&window);
-  const harvalo::CrawlLimits limits = harvalo::crawlLimitsFromOptions(std::vector<std::string>(argv + 1, argv + argc));
   harvalo::Crawler crawler(harvalo::programFolder(), window, platform, http, limits);
 
   window.onStop = [&crawler] { crawler.stopClicked(); };

@@ -16,15 +16,18 @@
 
 int main() {
   harvalo::Win32Platform platform;
-  harvalo::WinHttpClient http("Harvalo");
-  harvalo::CrawlerWindowWin32 window;
-  platform.setWindow(window.handle());
   std::vector<std::string> arguments;
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(harvalo::utf8Path(wide[i]));
   LocalFree(wide);
-  harvalo::Crawler crawler(harvalo::programFolder(), window, platform, http, harvalo::crawlLimitsFromOptions(arguments));
+  const harvalo::CrawlLimits limits = harvalo::crawlLimitsFromOptions(arguments);
+  harvalo::HttpTimeouts timeouts;
+  timeouts.connectionsPerServer = limits.transfersPerServer;  // also where redirects lead
+  harvalo::WinHttpClient http("Harvalo", timeouts);
+  harvalo::CrawlerWindowWin32 window;
+  platform.setWindow(window.handle());
+  harvalo::Crawler crawler(harvalo::programFolder(), window, platform, http, limits);
 
   window.onStop = [&crawler] { crawler.stopClicked(); };
   window.onClose = [&crawler] {

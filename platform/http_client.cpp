@@ -73,6 +73,11 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
       if (!over && news.end) {
         result = std::move(*news.end);
         over = true;
+      } else if (!over && news.waiting) {
+        // No clock runs while the transfer waits for a place at its server; the library counts
+        // the stall from the moment it has one.
+        running.windowStartMs = now;
+        running.windowBytes = 0;
       } else if (!over) {
         // The floor on the speed: fewer than lowSpeedBytesPerSecond bytes a second over a whole
         // window of lowSpeedSeconds ends the transfer; so does the stall limit.

@@ -36,6 +36,10 @@ struct HttpTimeouts {
   // server that trickles a byte now and then never lets the stall limit fire.
   long lowSpeedBytesPerSecond = 1000;
   long lowSpeedSeconds = 60;
+  // Transfers connected to one server (host name and port) at once, counted at the server that
+  // answers, after redirects. A transfer that finds no place waits for one; the stall limit and
+  // the floor on the speed do not run while it waits.
+  long connectionsPerServer = 4;
 };
 
 // Transfers are driven from the caller's own loop: `start` begins one, `step` moves every
@@ -60,6 +64,7 @@ class HttpClient {
       std::string bytes;               // body bytes, in order
       int64_t lastByteMs = 0;          // when the last byte (of a header or the body) arrived
       std::optional<HttpResult> end;   // the library has ended the transfer
+      bool waiting = false;            // held back for a place at its server (see HttpTimeouts)
     };
     virtual ~Library() = default;
     // Begins a transfer; the result of one that cannot even begin.

@@ -6,11 +6,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "failure.h"
 #include "http_address.h"
@@ -37,6 +39,11 @@ struct CurlTransfer {
   char errorText[CURL_ERROR_SIZE] = {};
   bool done = false;  // curl has ended it, with doneCode
   CURLcode doneCode = CURLE_OK;
+  // Held back by curl for a connection to its server (the limit per server), from the start and
+  // from the end of a redirect's headers until curl sends the next request.
+  bool waiting = true;
+  long headerStatus = 0;   // of the answer whose headers are arriving
+  bool headerLocation = false;
 
   static size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* self = static_cast<CurlTransfer*>(user);
@@ -49,9 +56,37 @@ struct CurlTransfer {
     self->lastByteMs = steadyMs();
     return size * count;
   }
-  static size_t onHeader(char*, size_t size, size_t count, void* user) noexcept {
-    static_cast<CurlTransfer*>(user)->lastByteMs = steadyMs();
+  static size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept {
+    auto* self = static_cast<CurlTransfer*>(user);
+    self->lastByteMs = steadyMs();
+    const std::string_view line(data, size * count);
+    if (line.substr(0, 5) == "HTTP/") {
+      const size_t blank = line.find(' ');
+      self->headerStatus = blank == std::string_view::npos ? 0 : std::strtol(line.data() + blank + 1, nullptr, 10);
+      self->headerLocation = false;
+    } else if (line.size() > 9 && startsWithLetters(line, "location:")) {
+      self->headerLocation = true;
+    } else if (line == "\r\n" || line == "\n") {
+      // curl follows this answer: the next request may wait for a connection to another server.
+      if (self->headerStatus >= 300 && self->headerStatus < 400 && self->headerStatus != 304 && self->headerLocation) {
+        self->waiting = true;
+      }
+    }
     return size * count;
+  }
+  // curl is about to send a request: the transfer has its connection.
+  static int onRequest(void* user, char*, char*, int, int) noexcept {
+    auto* self = static_cast<CurlTransfer*>(user);
+    self->waiting = false;
+    self->lastByteMs = steadyMs();
+    return CURL_PREREQFUNC_OK;
+  }
+  static bool startsWithLetters(std::string_view line, std::string_view lowerPrefix) {
+    for (size_t i = 0; i < lowerPrefix.size(); ++i) {
+      const char c = line[i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerPrefix[i]) return false;
+    }
+    return true;
   }
 };
 
@@ -65,6 +100,10 @@ class CurlLibrary : public HttpClient::Library {
     initializeCurlOnce();
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw Failure(kInternalFailure, "start the HTTP library");
+    // At most so many connections to one server, wherever redirects lead; one transfer to a
+    // connection (no HTTP/2 streams side by side), so that connections count transfers.
+    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, timeouts.connectionsPerServer);
+    curl_multi_setopt(multi_, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
     headers_ = curl_slist_append(headers_, "Cache-Control: no-cache");
     headers_ = curl_slist_append(headers_, "Pragma: no-cache");
   }
@@ -108,6 +147,12 @@ class CurlLibrary : public HttpClient::Library {
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
       curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
       curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());
+      require(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &CurlTransfer::onRequest));
+      require(curl_easy_setopt(easy, CURLOPT_PREREQDATA, t.get()));
+      // The stall limit for the body of a redirect, which curl reads without handing it on while
+      // the transfer counts as waiting: less than a byte a second for as long (in whole seconds).
+      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeouts_.stallMs + 999) / 1000));
     }
     if (refused == CURLE_OK && curl_multi_add_handle(multi_, easy) != CURLM_OK) refused = CURLE_FAILED_INIT;
     if (refused != CURLE_OK) {
@@ -154,6 +199,7 @@ class CurlLibrary : public HttpClient::Library {
     News news;
     news.bytes.swap(t.pending);
     news.lastByteMs = t.lastByteMs;
+    news.waiting = t.waiting;
     if (t.done) {
       HttpResult result;
       curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &result.status);

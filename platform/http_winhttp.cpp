@@ -3,14 +3,16 @@
 // on, the window's events, the limits) runs on the caller's thread in the client's common step
 // (http_client.cpp), as with libcurl. Nothing that can throw runs on the worker. Redirects are
 // followed here, not by WinHTTP, through redirectTarget, so that they lead only to http and
-// https addresses.
+// https addresses, and each request, a redirect's included, first takes a place at its server.
 #include "http_winhttp.h"
 
 #include <winsock2.h>
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cwctype>
 #include <map>
 #include <chrono>
 #include <condition_variable>
@@ -75,16 +77,51 @@ struct Signal {
   }
 };
 
+// The places at each server (host name and port): a worker takes one before each request, the
+// one a redirect leads to included, and gives it back when that request is over.
+class ServerPlaces {
+ public:
+  explicit ServerPlaces(long perServer) : perServer_(std::max(1L, perServer)) {}
+  // Waits for a place at `server`; false when `abandoned` came first.
+  bool take(const std::wstring& server, const std::atomic<bool>& abandoned) {
+    std::unique_lock<std::mutex> guard(lock_);
+    freed_.wait(guard, [&] { return abandoned || taken_[server] < perServer_; });
+    if (abandoned) return false;
+    ++taken_[server];
+    return true;
+  }
+  void giveBack(const std::wstring& server) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (--taken_[server] == 0) taken_.erase(server);
+    }
+    freed_.notify_all();
+  }
+  // Wakes the waiting workers to look at their `abandoned`.
+  void wakeAll() {
+    { std::lock_guard<std::mutex> guard(lock_); }
+    freed_.notify_all();
+  }
+
+ private:
+  const long perServer_;
+  std::mutex lock_;
+  std::condition_variable freed_;
+  std::map<std::wstring, long> taken_;
+};
+
 // One transfer's exchange between the caller and the worker thread; the worker may outlive it when
 // WinHTTP does not let go of an abandoned request at once.
 struct Exchange {
   std::shared_ptr<Signal> signal;
+  std::shared_ptr<ServerPlaces> places;
   std::mutex lock;
   std::string pending;  // bytes not yet handed on
   bool finished = false;
   DWORD error = 0;      // WinHTTP's error, 0 for a whole body
   long status = 0;
   int64_t lastByteMs = 0;
+  bool waiting = true;  // for a place at the server of its next request
   std::atomic<bool> abandoned{false};
   std::atomic<HINTERNET> request{nullptr};
 
@@ -107,6 +144,23 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ex
   for (long hop = 0;; ++hop) {
     const Address address = crack(url);
     if (!address.valid) return ERROR_WINHTTP_UNRECOGNIZED_SCHEME;
+    std::wstring server = address.host + L":" + std::to_wstring(address.port);
+    for (wchar_t& c : server) c = static_cast<wchar_t>(towlower(c));
+    {
+      std::lock_guard<std::mutex> guard(t.lock);
+      t.waiting = true;
+    }
+    if (!t.places->take(server, t.abandoned)) return ERROR_WINHTTP_OPERATION_CANCELLED;
+    {
+      std::lock_guard<std::mutex> guard(t.lock);
+      t.waiting = false;
+      t.lastByteMs = steadyMs();
+    }
+    struct Held {
+      ServerPlaces& places;
+      const std::wstring& server;
+      ~Held() { places.giveBack(server); }
+    } held{*t.places, server};
     HINTERNET connection = WinHttpConnect(session, address.host.c_str(), address.port, 0);
     if (connection == nullptr) return GetLastError();
     HINTERNET request = WinHttpOpenRequest(connection, L"GET", address.path.c_str(), nullptr, WINHTTP_NO_REFERER,
@@ -211,7 +265,8 @@ struct Running {
 // WinHTTP's calls block: each transfer runs on a worker thread of its own.
 class WinHttpLibrary : public HttpClient::Library {
  public:
-  WinHttpLibrary(const std::string& agent, HttpTimeouts timeouts) : timeouts_(timeouts) {
+  WinHttpLibrary(const std::string& agent, HttpTimeouts timeouts)
+      : timeouts_(timeouts), places_(std::make_shared<ServerPlaces>(timeouts.connectionsPerServer)) {
     // The system's proxy settings; where the automatic ones are not known, the configured ones.
     HINTERNET session = WinHttpOpen(wide(agent).c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                     WINHTTP_NO_PROXY_BYPASS, 0);
@@ -236,6 +291,7 @@ class WinHttpLibrary : public HttpClient::Library {
     }
     auto shared = std::make_shared<Exchange>();
     shared->signal = signal_;
+    shared->places = places_;
     shared->lastByteMs = steadyMs();
     Running running;
     running.shared = shared;
@@ -276,6 +332,7 @@ class WinHttpLibrary : public HttpClient::Library {
     News news;
     news.bytes.swap(t.pending);
     news.lastByteMs = t.lastByteMs;
+    news.waiting = t.waiting && !t.finished;
     if (t.finished) {  // the last bytes came before it finished
       HttpResult result;
       result.status = t.status;
@@ -302,6 +359,7 @@ class WinHttpLibrary : public HttpClient::Library {
   static void letGo(Running& r) {
     r.shared->abandoned = true;
     r.shared->closeRequest();
+    r.shared->places->wakeAll();
     bool finished;
     {
       std::lock_guard<std::mutex> guard(r.shared->lock);
@@ -316,6 +374,7 @@ class WinHttpLibrary : public HttpClient::Library {
 
   HttpTimeouts timeouts_;
   Session session_;
+  std::shared_ptr<ServerPlaces> places_;
   std::shared_ptr<Signal> signal_ = std::make_shared<Signal>();
   uint64_t seen_ = 0;  // the signal's count at the last advance
   std::map<HttpClient::Transfer, Running> transfers_;

@@ -9,6 +9,8 @@
 
 #include "cp932.h"
 #include "crawler_fixture.h"
+#include "fetched.h"
+#include "query_value.h"
 #include "settings_file.h"
 
 namespace harvalo {
@@ -16,6 +18,7 @@ namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 using testing::TempFolder;
+using testing::TestHttpServer;
 
 class FileDownloadTest : public ::testing::Test, public testing::CrawlerFixture {
  protected:
@@ -295,6 +298,26 @@ TEST_F(FileDownloadTest, TheCrawlPositionIsTheQueueCursorMinusOne) {
   run();
   // p.html is record 1; while it is worked through the cursor stands at 2.
   EXPECT_EQ(downloads(), (Files{{named("x.jpg", "000001"), "x"}}));
+}
+
+TEST_F(FileDownloadTest, AServerHasAtMostFourDownloadsAtOnceWhereverTheLinksPointed) {
+  // Twelve files on a page, linked at three other servers that all redirect to the one server
+  // that answers, slowly: eight transfers in flight would give it eight at once.
+  TestHttpServer elsewhere[] = {TestHttpServer(site.path()), TestHttpServer(site.path()), TestHttpServer(site.path())};
+  const std::string answer = server.url("/_/counted?tag=downloads&pieces=4&pause=0.2&size=1000");
+  std::vector<std::string> links;
+  for (int i = 0; i < 12; ++i) {
+    links.push_back(elsewhere[i % 3].url("/_/redirect?to=" + testing::queryValue(answer) + "&name=clip" +
+                                         std::to_string(i) + ".jpg"));
+  }
+  writeSettings("0");
+  page(links);
+  run();
+  EXPECT_EQ(crawler->state().keptCount, 12);
+  for (const auto& [name, bytes] : downloads()) EXPECT_EQ(bytes, std::string(4000, 'c')) << name;
+  const int most = std::stoi(testing::fetch(http, server.url("/_/most?tag=downloads")).body);
+  EXPECT_LE(most, 4);
+  EXPECT_GE(most, 2);  // they did go side by side
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "failure.h"
 #include "fetched.h"
+#include "query_value.h"
 
 namespace harvalo::testing {
 namespace {
@@ -303,6 +305,41 @@ TEST_P(HttpWireContractTest, TheWindowAnswersWhileTheServerIsSlow) {
   EXPECT_TRUE(f.result.complete);
   EXPECT_EQ(f.body, std::string(40, 's'));
   EXPECT_GE(f.waits, 20);  // about every 10 ms during a second of waiting
+}
+
+TEST_P(HttpWireContractTest, AServerHasAtMostFourTransfersRedirectsIncluded) {
+  // Ten transfers at once to one server that takes 1.2 s for each answer, six of them sent there
+  // by another server's redirect: the server never serves more than four at once, and those that
+  // wait for a place wait longer than the stall and connect limits allow, without failing.
+  const HttpTimeouts timeouts{1000, 1000, 10, 1000, 60, 4};
+  auto http = GetParam().make(timeouts);
+  const std::string counted =
+      GetParam().special("/_/counted?tag=" + GetParam().name + "&pieces=5&pause=0.3&size=100");
+  std::vector<std::string> bodies(10);
+  std::map<HttpClient::Transfer, size_t> which;
+  for (size_t i = 0; i < 10; ++i) {
+    const std::string address = i % 3 == 0 ? counted : GetParam().elsewhere("/_/redirect?to=" + queryValue(counted));
+    which[http->start(address, [&bodies, i](std::string_view piece) {
+      bodies[i].append(piece);
+      return true;
+    })] = i;
+  }
+  std::vector<HttpResult> results(10);
+  size_t ended = 0;
+  stepUntil(
+      *http,
+      [&](HttpClient::Ended& e) {
+        results[which.at(e.transfer)] = e.result;
+        ++ended;
+      },
+      [&] { return ended == 10; });
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_TRUE(results[i].complete) << i << ": " << results[i].error;
+    EXPECT_EQ(bodies[i], std::string(500, 'c')) << i;
+  }
+  const std::string most = fetch(*http, GetParam().special("/_/most?tag=" + GetParam().name)).body;
+  EXPECT_LE(std::stoi(most), 4);
+  EXPECT_GE(std::stoi(most), 2);  // and they did go side by side
 }
 
 }  // namespace harvalo::testing

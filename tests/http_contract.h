@@ -7,7 +7,8 @@
 //    never reported, exceptions that come through.
 //  - HttpWireContractTest, for the clients on a network (the tests' server on 127.0.0.1): the
 //    request headers, error pages, redirects only to http and https, misbehaving servers, the
-//    floor on the speed, the window answering while a server is slow.
+//    floor on the speed, the window answering while a server is slow, at most four transfers at
+//    a server wherever they were sent from.
 #pragma once
 
 #include <functional>
@@ -32,6 +33,9 @@ struct HttpSubject {
   // An address that names a local file of these bytes by another scheme ("file://…"); only for
   // subjects on a network.
   std::function<std::string(const std::string& name, const std::string& bytes)> localFile;
+  // The address of one of those paths at a second server of the tests (another port of
+  // 127.0.0.1); only for subjects on a network.
+  std::function<std::string(const std::string& pathAndQuery)> elsewhere;
   // An address where nothing listens; only for subjects on a network.
   std::function<std::string()> nobodyListens;
 };

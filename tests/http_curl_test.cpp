@@ -46,6 +46,7 @@ int closedPort() {
 struct ContractSite {
   TempFolder folder;
   TestHttpServer server{folder.path()};
+  TestHttpServer other{folder.path()};
 };
 ContractSite& contractSite() {
   static ContractSite site;
@@ -61,6 +62,7 @@ HttpSubject curlSubject() {
     return contractSite().server.url("/" + name);
   };
   subject.special = [](const std::string& path) { return contractSite().server.url(path); };
+  subject.elsewhere = [](const std::string& path) { return contractSite().other.url(path); };
   subject.localFile = [](const std::string& name, const std::string& bytes) {
     contractSite().folder.write(name, bytes);
     return "file://" + contractSite().folder.file(name);

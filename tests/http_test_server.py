@@ -43,6 +43,10 @@ ROOT = os.path.abspath(args[0])
 LOG = args[1] if len(args) > 1 and args[1] else None
 log_lock = threading.Lock()
 delays = random.Random(SEED)
+# /_/counted: the answers in progress at once and the most there were, by tag.
+counted_lock = threading.Lock()
+counted_now = {}
+counted_most = {}
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -118,6 +122,34 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.wfile.write(piece)
                 self.wfile.flush()
                 time.sleep(pause)
+        elif name == "counted":
+            # Like slow, counting the answers of one tag in progress at once; /_/most?tag=T
+            # answers the most there were.
+            tag = arg("tag", "")
+            with counted_lock:
+                counted_now[tag] = counted_now.get(tag, 0) + 1
+                counted_most[tag] = max(counted_most.get(tag, 0), counted_now[tag])
+            pieces = max(1, int(arg("pieces", "5")))
+            pause = float(arg("pause", "0.2"))
+            piece = b"c" * int(arg("size", "100"))
+            try:
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(piece) * pieces))
+                self.end_headers()
+                for _ in range(pieces - 1):
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    time.sleep(pause)
+            finally:
+                # Out of the count before the last piece: the client may start its next transfer
+                # as soon as that piece arrives.
+                with counted_lock:
+                    counted_now[tag] -= 1
+            self.wfile.write(piece)
+        elif name == "most":
+            with counted_lock:
+                most = counted_most.get(arg("tag", ""), 0)
+            self.send_body(str(most).encode(), content_type="text/plain")
         elif name == "trickle":
             # A body of n bytes, one byte every `every` seconds: never a stall, always too slow.
             n = int(arg("n", "20000"))

@@ -1,6 +1,7 @@
 // HTTP on WinHTTP, under Windows (here: Wine), against the tests' server on 127.0.0.1, which the
 // Windows test script starts and names in HARVALO_TEST_SERVER ("http://127.0.0.1:PORT") with its
-// folder of files in HARVALO_TEST_SITE: the contract of every client (http_contract.h).
+// folder of files in HARVALO_TEST_SITE, and a second one in HARVALO_TEST_OTHER_SERVER: the
+// contract of every client (http_contract.h).
 #include "http_winhttp.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ std::vector<HttpSubject> winHttpSubjects() {
     return server() + "/" + name;
   };
   subject.special = [](const std::string& path) { return server() + path; };
+  subject.elsewhere = [](const std::string& path) { return environmentVariable("HARVALO_TEST_OTHER_SERVER") + path; };
   subject.localFile = [](const std::string& name, const std::string& bytes) {
     std::string path = written(name, bytes);
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -54,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(WinHttp, HttpWireContractTest, ::testing::ValuesIn(winH
 TEST(HttpWinHttpTest, TheTestServerIsNamed) {
   EXPECT_FALSE(server().empty()) << "HARVALO_TEST_SERVER names no test server";
   EXPECT_FALSE(site().empty()) << "HARVALO_TEST_SITE names no folder";
+  EXPECT_FALSE(environmentVariable("HARVALO_TEST_OTHER_SERVER").empty()) << "HARVALO_TEST_OTHER_SERVER names no server";
 }
 
 }  // namespace

@@ -109,10 +109,11 @@ def tests_server(site):
 def http_client(args, work):
     print("== the WinHTTP client against the tests' server", flush=True)
     site = os.path.join(work, "http-site")
-    with tests_server(site) as port:
+    with tests_server(site) as port, tests_server(os.path.join(work, "http-other-site")) as other:
         test = os.path.join(os.path.dirname(args.windows), "tests", "http_winhttp_test.exe")
         run = subprocess.run(["wine", test], env=clean_environment({
-            "HARVALO_TEST_SERVER": "http://127.0.0.1:%d" % port, "HARVALO_TEST_SITE": windows_path(site)}),
+            "HARVALO_TEST_SERVER": "http://127.0.0.1:%d" % port, "HARVALO_TEST_SITE": windows_path(site),
+            "HARVALO_TEST_OTHER_SERVER": "http://127.0.0.1:%d" % other}),
             capture_output=True, text=True, errors="replace", timeout=300)
         summary = [line for line in run.stdout.splitlines() if line.startswith("[  PASSED") or "FAILED" in line]
         for line in summary:
