@@ -25,7 +25,7 @@ Crawler::Crawler(std::string programFolder, CrawlerView& view, Platform& platfor
       transfers_(http, {limits.transfers, limits.transfersPerServer}),
       events_(platform, transfers_),
       downloads_(run_, limits.maxDownloadBytes, transfers_, events_, policy_, view, platform),
-      prefetch_(transfers_, {limits.pagesAhead, limits.aheadBytes, limits.maxPageBytes},
+      prefetch_(transfers_, {limits.pagesOnTheirWay, limits.recordsAhead, limits.aheadBytes, limits.maxPageBytes},
                 [this] { return effects_.bodiesHeld(); }),
       effects_(folder_, run_, view, policy_, events_, downloads_, recentMedia_) {}
 
@@ -235,6 +235,7 @@ std::optional<Replan> Crawler::waitApplying(const std::function<bool()>& ready) 
       if (std::optional<Replan> replan = effects_.applyReady()) return replan;
     }
     if (ready()) return std::nullopt;
+    fetchAhead();  // the places that pages ahead left free as they arrived
     events_.step(10);
     platform_.yieldEvents();
   }

@@ -44,8 +44,13 @@ struct CrawlLimits {
   int transfers = 8;
   int transfersPerServer = 4;
   // Pages of the next queued records fetched ahead while the page in hand is worked through: at
-  // most this many records ahead, holding at most this many bytes of bodies in all.
+  // most `pagesOnTheirWay` asked for and not yet arrived (twice the places, so that a place that
+  // frees during a step is taken again in that step), from at most `recordsAhead` records down the
+  // queue, holding at most `aheadBytes` of bodies in all; at most `pagesAhead` pages decided and
+  // waiting for the files.
   int pagesAhead = 8;
+  int pagesOnTheirWay = 16;
+  int recordsAhead = 64;
   size_t aheadBytes = size_t{64} << 20;
 
   static CrawlLimits oneAtATime() {

@@ -10,12 +10,18 @@ namespace harvalo {
 void PagePrefetch::fill(int32_t first, int32_t lastRecord,
                         const std::function<bool(int32_t, std::u16string&)>& addressOf) {
   if (first == 0) return;
-  const int32_t last = std::min<int32_t>(lastRecord, first + limits_.pagesAhead - 1);
-  for (int32_t record = first; record <= last && allHeld() < limits_.aheadBytes; ++record) {
+  // Pages on their way count against `pagesOnTheirWay`; pages that have arrived count only by their
+  // bytes, so the places stay busy while the crawl works through what has come.
+  int onTheirWay = 0;
+  for (const auto& [record, page] : pages_) onTheirWay += page.state == State::kOnItsWay ? 1 : 0;
+  const int32_t last = std::min<int32_t>(lastRecord, first + limits_.recordsAhead - 1);
+  for (int32_t record = first; record <= last && onTheirWay < limits_.pagesOnTheirWay && allHeld() < limits_.aheadBytes;
+       ++record) {
     if (pages_.count(record) != 0) continue;
     std::u16string url;
     if (!addressOf(record, url)) return;
     if (url.empty()) continue;
+    ++onTheirWay;
     Page& page = pages_[record];
     page.address = toCp932(url);
     // The callbacks find their page by its record: one given up meanwhile is not there.

@@ -1,6 +1,7 @@
 // Pages fetched ahead: while the crawl works through the page in hand, the pages of the next
 // queued records are fetched, in queue order, and their bodies held in memory until their turn.
-//  - At most `pagesAhead` records from the plan's cursor are asked for.
+//  - At most `pagesOnTheirWay` pages are on their way at once (asked for, not yet arrived), from
+//    the records up to `recordsAhead` down the queue from the plan's cursor.
 //  - The bodies held, with the bodies decided and waiting for the page file, stay below
 //    `aheadBytes`: no page is asked for at or above it, and a page whose next piece would pass it
 //    is dropped and fetched when its turn comes.
@@ -22,16 +23,18 @@ namespace harvalo {
 class PagePrefetch {
  public:
   struct Limits {
-    int pagesAhead = 8;
+    int pagesOnTheirWay = 16;
+    int recordsAhead = 64;
     size_t aheadBytes = size_t{64} << 20;
     size_t maxPageBytes = size_t{32} << 20;  // a longer body is cut here, as the page in hand's is
   };
   PagePrefetch(TransferScheduler& transfers, Limits limits, std::function<size_t()> otherBytesHeld)
       : transfers_(transfers), limits_(limits), otherBytesHeld_(std::move(otherBytesHeld)) {}
 
-  // Asks for the pages of records `first` (0: none) to `lastRecord`, at most `pagesAhead` of them,
-  // while the bytes held allow. `addressOf` gives a record's address as it will be, or false when
-  // it cannot be read now: that record and those after it are fetched, or fail, at their turn.
+  // Asks for the pages of records `first` (0: none) to `lastRecord`, at most `recordsAhead` records
+  // and `pagesOnTheirWay` pages on their way, while the bytes held allow. `addressOf` gives a
+  // record's address as it will be, or false when it cannot be read now: that record and those
+  // after it are fetched, or fail, at their turn.
   void fill(int32_t first, int32_t lastRecord, const std::function<bool(int32_t, std::u16string&)>& addressOf);
   // A page for `record` at `address` is on its way or has arrived (not dropped).
   bool holds(int32_t record, const std::string& address) const;
@@ -50,7 +53,7 @@ class PagePrefetch {
   void dropUpTo(int32_t record);
   void clear();
 
-  // The bytes of the bodies held, counted from the pages (there are at most `pagesAhead`).
+  // The bytes of the bodies held, counted from the pages (there are at most `recordsAhead`).
   size_t bytesHeld() const;
   size_t pagesHeld() const { return pages_.size(); }
 

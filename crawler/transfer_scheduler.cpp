@@ -24,8 +24,7 @@ void TransferScheduler::startWhatFits() {
   for (bool ahead : {false, true}) {
     Queues& queues = waiting_[ahead ? 1 : 0];
     for (;;) {
-      // Pages fetched ahead leave the last free place in all to the page in hand.
-      if (static_cast<int>(running_.size()) + (ahead ? 1 : 0) >= limits_.total) return;
+      if (static_cast<int>(running_.size()) >= limits_.total) return;
       // The first request in order whose server has a free place.
       auto first = queues.end();
       for (auto q = queues.begin(); q != queues.end(); ++q) {

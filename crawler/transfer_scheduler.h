@@ -29,11 +29,11 @@ class TransferScheduler {
   TransferScheduler(HttpClient& http, Limits limits) : http_(http), limits_(limits) {}
 
   // Asks for `address`; it starts as soon as the limits allow: requests for the page in hand
-  // (`ahead` false) before pages fetched ahead, each kind in the order asked. A page fetched ahead
-  // never takes the last free place in all, so the page in hand always has one to start in (at a
-  // busy server it waits for the first transfer there to end, as every page fetched ahead there
-  // does). `receive` gets the body as in HttpClient; `done` runs from `step` when the transfer
-  // ends.
+  // (`ahead` false) before pages fetched ahead, each kind in the order asked. Pages fetched ahead
+  // take any free place, so that every place is busy while the crawl works through the page in
+  // hand; a request for the page in hand that finds none goes first when the first transfer in
+  // flight ends (every transfer ends, within the stall limit and the floor on the speed).
+  // `receive` gets the body as in HttpClient; `done` runs from `step` when the transfer ends.
   Request request(const std::string& address, bool ahead, HttpClient::Receiver receive, Done done);
   // A request fetched ahead that the page in hand now waits for: it starts as soon as one asked for
   // the page in hand would.

@@ -1,7 +1,7 @@
-// Pages fetched ahead on the scripted HTTP client: at most `pagesAhead` records from the cursor, no
-// page asked for once the bytes held (with the bodies decided elsewhere) reach the bound, a page
-// dropped when its next piece would pass it, a page kept for its address only, and what is given
-// up for the records the crawl has passed.
+// Pages fetched ahead on the scripted HTTP client: at most `pagesOnTheirWay` on their way from at most
+// `recordsAhead` records down the queue, no page asked for once the bytes held (with the bodies
+// decided elsewhere) reach the bound, a page dropped when its next piece would pass it, a page kept
+// for its address only, and what is given up for the records the crawl has passed.
 #include "page_prefetch.h"
 
 #include <gtest/gtest.h>
@@ -33,40 +33,47 @@ class PagePrefetchTest : public ::testing::Test {
   size_t otherBytes = 0;
 };
 
-TEST_F(PagePrefetchTest, AtMostPagesAheadRecordsFromTheCursor) {
-  PagePrefetch prefetch(transfers, {3, 1 << 20, 1 << 20}, [this] { return otherBytes; });
+TEST_F(PagePrefetchTest, AtMostPagesAheadOnTheirWayFromRecordsAheadOfTheCursor) {
+  // Three pages on their way at once, from five records down the queue.
+  PagePrefetch prefetch(transfers, {3, 5, 1 << 20, 1 << 20}, [this] { return otherBytes; });
   for (int32_t r = 1; r <= 9; ++r) serve(r, 100);
   fill(prefetch, 2, 9);
   EXPECT_EQ(http.requests, (std::vector<std::string>{wire(2), wire(3), wire(4)}));
-  fill(prefetch, 2, 9);  // asked for once
+  fill(prefetch, 2, 9);  // asked for once; no fourth while three are on their way
   EXPECT_EQ(http.requests.size(), 3u);
-  fill(prefetch, 4, 5);  // not past the last record
-  EXPECT_EQ(http.requests.back(), wire(5));
   stepAll();
-  EXPECT_EQ(prefetch.bytesHeld(), 400u);
+  // Arrived, they leave their places to the next records, up to the fifth from the cursor.
+  fill(prefetch, 2, 9);
+  EXPECT_EQ(http.requests, (std::vector<std::string>{wire(2), wire(3), wire(4), wire(5), wire(6)}));
+  stepAll();
+  EXPECT_EQ(prefetch.bytesHeld(), 500u);
   EXPECT_FALSE(prefetch.take(3, "http://other.example/"));  // another address: not this page
   std::optional<PagePrefetch::Arrived> page = prefetch.take(3, wire(3));
   ASSERT_TRUE(page);
   EXPECT_EQ(page->body.size(), 100u);
   EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(prefetch.bytesHeld(), 300u);
+  EXPECT_EQ(prefetch.bytesHeld(), 400u);
   prefetch.dropUpTo(3);
-  EXPECT_EQ(prefetch.pagesHeld(), 2u);
-  EXPECT_EQ(prefetch.bytesHeld(), 200u);
+  EXPECT_EQ(prefetch.pagesHeld(), 3u);
+  EXPECT_EQ(prefetch.bytesHeld(), 300u);
+  fill(prefetch, 7, 7);  // not past the last record
+  EXPECT_EQ(http.requests.back(), wire(7));
   // No record from the cursor: nothing asked for. A record that cannot be read stops the filling.
   fill(prefetch, 0, 9);
-  prefetch.fill(6, 9, [](int32_t record, std::u16string& a) {
+  EXPECT_EQ(http.requests.back(), wire(7));
+  prefetch.fill(8, 9, [](int32_t record, std::u16string& a) {
     a = address(record);
-    return record < 7;
+    return record < 9;
   });
-  EXPECT_EQ(http.requests.back(), wire(6));
+  EXPECT_EQ(http.requests.back(), wire(8));
+  EXPECT_EQ(http.requests.size(), 7u);
 }
 
 TEST_F(PagePrefetchTest, TheBytesHeldStayBelowTheBound) {
   // 1000 bytes held at most, 300 of them decided elsewhere: pages of 400 bytes, in pieces of 100.
   http.pieceSize = 100;
   otherBytes = 300;
-  PagePrefetch prefetch(transfers, {8, 1000, 1 << 20}, [this] { return otherBytes; });
+  PagePrefetch prefetch(transfers, {8, 64, 1000, 1 << 20}, [this] { return otherBytes; });
   for (int32_t r = 1; r <= 8; ++r) serve(r, 400);
   fill(prefetch, 1, 8);
   EXPECT_EQ(http.requests.size(), 8u);  // nothing held yet
@@ -93,7 +100,7 @@ TEST_F(PagePrefetchTest, TheBytesHeldStayBelowTheBound) {
 }
 
 TEST_F(PagePrefetchTest, APageIsCutAtThePageLimitAndGivenUpWhenPassed) {
-  PagePrefetch prefetch(transfers, {8, 1 << 20, 250}, [this] { return otherBytes; });
+  PagePrefetch prefetch(transfers, {8, 64, 1 << 20, 250}, [this] { return otherBytes; });
   serve(1, 1000);
   serve(2, 1000);
   fill(prefetch, 1, 2);

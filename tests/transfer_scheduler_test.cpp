@@ -1,6 +1,6 @@
 // The crawler's transfers on the scripted HTTP client: the limit in all and per server, the order
-// of requests (the page in hand and its downloads before pages fetched ahead), the last free place
-// kept for the page in hand, promote, cancel, and `done` run once per transfer that ends.
+// of requests (the page in hand and its downloads before pages fetched ahead, which take any free
+// place), promote, cancel, and `done` run once per transfer that ends.
 #include "transfer_scheduler.h"
 
 #include <gtest/gtest.h>
@@ -49,30 +49,38 @@ TEST_F(TransferSchedulerTest, LimitsInAllAndPerServer) {
   EXPECT_LE(http.mostInFlight, 4u);
 }
 
-TEST_F(TransferSchedulerTest, PagesFetchedAheadLeaveTheLastPlaceToThePageInHand) {
+TEST_F(TransferSchedulerTest, PagesFetchedAheadTakeEveryPlaceAndThePageInHandGoesFirst) {
   for (int i = 0; i < 5; ++i) ask("http://s" + std::to_string(i) + ".example/ahead", true);
-  // Three of four places: the last stays free.
-  EXPECT_EQ(http.inFlight(), 3u);
-  ask("http://hand.example/page", false);
-  EXPECT_EQ(started().back(), "http://hand.example/page");
+  // Four of four places: none is kept idle.
   EXPECT_EQ(http.inFlight(), 4u);
-  // A download of the page in hand waits for a place; when one is free, it goes before the
-  // pages fetched ahead that were asked for earlier.
+  // The page in hand and its download wait for a place; when one is free they go before the page
+  // fetched ahead that was asked for earlier, in the order they were asked.
+  ask("http://hand.example/page", false);
   ask("http://hand.example/image.jpg", false);
   EXPECT_EQ(http.inFlight(), 4u);
+  EXPECT_EQ(std::count(started().begin(), started().end(), "http://hand.example/page"), 0);
   http.answers["http://s0.example/ahead"].waitSteps = 0;
   transfers.step(0);
+  EXPECT_EQ(started().back(), "http://hand.example/page");
+  http.answers["http://s1.example/ahead"].waitSteps = 0;
+  transfers.step(0);
   EXPECT_EQ(started().back(), "http://hand.example/image.jpg");
-  EXPECT_EQ(std::count(started().begin(), started().end(), "http://s3.example/ahead"), 0);
+  EXPECT_EQ(std::count(started().begin(), started().end(), "http://s4.example/ahead"), 0);
+  EXPECT_LE(http.mostInFlight, 4u);
 }
 
 TEST_F(TransferSchedulerTest, APromotedPageStartsAsThePageInHandWould) {
-  for (int i = 0; i < 3; ++i) ask("http://s" + std::to_string(i) + ".example/ahead", true);
-  const TransferScheduler::Request waiting = ask("http://s3.example/ahead", true);
-  EXPECT_EQ(http.inFlight(), 3u);  // s3 waits: the last place is the page in hand's
+  for (int i = 0; i < 4; ++i) ask("http://s" + std::to_string(i) + ".example/ahead", true);
+  ask("http://s4.example/ahead", true);
+  const TransferScheduler::Request waiting = ask("http://s5.example/ahead", true);
+  ask("http://hand.example/image.jpg", false);
+  EXPECT_EQ(http.inFlight(), 4u);  // s4, s5 and the download wait
   transfers.promote(waiting);
-  EXPECT_EQ(started().back(), "http://s3.example/ahead");
-  EXPECT_EQ(http.inFlight(), 4u);
+  // Promoted, it goes first when a place frees: before the page ahead asked earlier and before
+  // the download of the page in hand asked earlier (the crawl waits for nothing else).
+  http.answers["http://s0.example/ahead"].waitSteps = 0;
+  transfers.step(0);
+  EXPECT_EQ(started().back(), "http://s5.example/ahead");
   // Promoted while waiting behind a busy server, it goes first when that server has room.
   TransferScheduler perServer(http, {8, 1});
   answer("http://busy.example/0");
