@@ -31,6 +31,23 @@ HttpClient::Transfer HttpClient::start(const std::string& address, Receiver rece
   return transfer;
 }
 
+void HttpClient::hold(Transfer transfer, bool held) {
+  auto found = running_.find(transfer);
+  if (found == running_.end() || found->second.held == held) return;
+  Running& running = found->second;
+  running.held = held;
+  if (!held) {
+    running.letGoMs = steadyMs();
+    running.windowStartMs = running.letGoMs;
+    running.windowBytes = 0;
+  }
+  library_->hold(transfer, held);
+}
+
+int64_t HttpClient::announcedLength(Transfer transfer) {
+  return running_.count(transfer) != 0 ? library_->announcedLength(transfer) : -1;
+}
+
 void HttpClient::cancel(Transfer transfer) {
   // One that ended already but is not yet reported is not reported either.
   endedEarly_.erase(std::remove_if(endedEarly_.begin(), endedEarly_.end(),
@@ -73,9 +90,9 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
       if (!over && news.end) {
         result = std::move(*news.end);
         over = true;
-      } else if (!over && news.waiting) {
-        // No clock runs while the transfer waits for a place at its server; the library counts
-        // the stall from the moment it has one.
+      } else if (!over && (news.waiting || running.held)) {
+        // No clock runs while the transfer waits for a place at its server (the library counts
+        // the stall from the moment it has one) or is held.
         running.windowStartMs = now;
         running.windowBytes = 0;
       } else if (!over) {
@@ -88,7 +105,7 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
           running.windowStartMs = now;
           running.windowBytes = 0;
         }
-        if (now - news.lastByteMs > timeouts_.stallMs || tooSlow) {
+        if (now - std::max(news.lastByteMs, running.letGoMs) > timeouts_.stallMs || tooSlow) {
           result.failureCode = kTransferTimedOut;
           result.status = library_->status(transfer);
           result.error = tooSlow ? "the transfer was too slow" : "no byte arrived for too long";

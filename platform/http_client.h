@@ -56,9 +56,12 @@ class HttpClient {
 
   // What a transfer library does for a client (libcurl, WinHTTP, the script): it moves bytes
   // between the network and a buffer per transfer, and nothing else; transfers are known by the
-  // client's numbers.
+  // client's numbers. A transfer's buffer holds at most about kReadAhead bytes that the client
+  // has not yet taken: the library reads no further until it has (so a step that comes late
+  // never finds more than that in memory for a transfer).
   class Library {
    public:
+    static constexpr size_t kReadAhead = size_t{256} << 10;
     // What has come for a transfer since the last look.
     struct News {
       std::string bytes;               // body bytes, in order
@@ -78,6 +81,10 @@ class HttpClient {
     virtual News news(Transfer transfer) = 0;
     // The status of the last answer of a transfer in flight, 0 when none has come.
     virtual long status(Transfer transfer) = 0;
+    // Stops reading a transfer's body, its connection kept, or reads it again.
+    virtual void hold(Transfer transfer, bool held) = 0;
+    // The length of the body the last answer announced, -1 when it announced none (or none came).
+    virtual int64_t announcedLength(Transfer transfer) = 0;
   };
 
   virtual ~HttpClient();
@@ -99,6 +106,13 @@ class HttpClient {
   // so no end is lost. A failure of the client itself (no memory for the arriving bytes) ends its
   // transfer and comes out the same way. Nothing crosses the transfer library.
   std::vector<Ended> step(int waitMs);
+  // Holds a transfer in flight: nothing more of its body is read (what was read already still
+  // comes to the receiver) until it is let go again; no clock of the stall limit or the floor on
+  // the speed runs meanwhile. The server may still end it.
+  void hold(Transfer transfer, bool held);
+  // The length of the body the answer announced (Content-Length), -1 when it announced none; for
+  // a receiver, once the body's first bytes have come.
+  int64_t announcedLength(Transfer transfer);
   // The transfers in flight (started, not yet reported or cancelled).
   size_t inFlight() const { return running_.size(); }
 
@@ -114,6 +128,8 @@ class HttpClient {
     Receiver receive;
     int64_t windowStartMs = 0;  // the window of the floor on the speed
     size_t windowBytes = 0;
+    bool held = false;
+    int64_t letGoMs = 0;        // when it was last let go: the stall limit counts from there too
   };
   // Hands on what arrived and collects what ended into `ended`; true when anything moved.
   bool deliver(std::vector<Ended>& ended);

@@ -45,8 +45,17 @@ struct CurlTransfer {
   long headerStatus = 0;   // of the answer whose headers are arriving
   bool headerLocation = false;
 
+  // Reading paused: by the client's hold, or while the buffer is full (curl keeps the piece it
+  // offered and offers it again when let go).
+  bool held = false;
+  bool full = false;
+
   static size_t onBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* self = static_cast<CurlTransfer*>(user);
+    if (self->pending.size() >= HttpClient::Library::kReadAhead) {
+      self->full = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
     try {
       self->pending.append(data, size * count);
     } catch (...) {
@@ -198,6 +207,11 @@ class CurlLibrary : public HttpClient::Library {
     if (t.callbackFailure) std::rethrow_exception(t.callbackFailure);
     News news;
     news.bytes.swap(t.pending);
+    if (t.full) {
+      // The buffer is empty again: curl offers the piece it kept (into the new buffer) and reads on.
+      t.full = false;
+      if (!t.held) curl_easy_pause(t.easy, CURLPAUSE_CONT);
+    }
     news.lastByteMs = t.lastByteMs;
     news.waiting = t.waiting;
     if (t.done) {
@@ -218,6 +232,24 @@ class CurlLibrary : public HttpClient::Library {
     long code = 0;
     curl_easy_getinfo(transfers_.at(transfer)->easy, CURLINFO_RESPONSE_CODE, &code);
     return code;
+  }
+
+  void hold(HttpClient::Transfer transfer, bool held) override {
+    CurlTransfer& t = *transfers_.at(transfer);
+    t.held = held;
+    if (held) {
+      curl_easy_pause(t.easy, CURLPAUSE_RECV);
+    } else if (!t.full) {
+      curl_easy_pause(t.easy, CURLPAUSE_CONT);
+    }
+  }
+
+  int64_t announcedLength(HttpClient::Transfer transfer) override {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(transfers_.at(transfer)->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
+      return -1;
+    }
+    return length;
   }
 
  private:

@@ -122,6 +122,9 @@ struct Exchange {
   long status = 0;
   int64_t lastByteMs = 0;
   bool waiting = true;  // for a place at the server of its next request
+  bool held = false;    // the client holds it: the worker reads no more
+  int64_t length = -1;  // the body's length as the last answer announced it
+  std::condition_variable readable;  // the worker may read on (taken, let go or abandoned)
   std::atomic<bool> abandoned{false};
   std::atomic<HINTERNET> request{nullptr};
 
@@ -189,8 +192,13 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ex
       DWORD size = sizeof status;
       WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
                           &status, &size, WINHTTP_NO_HEADER_INDEX);
+      wchar_t text[32] = {};
+      DWORD textSize = sizeof text;
+      const bool announced = WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text,
+                                                 &textSize, WINHTTP_NO_HEADER_INDEX) != FALSE;
       std::lock_guard<std::mutex> guard(t.lock);
       t.status = static_cast<long>(status);
+      t.length = announced ? static_cast<int64_t>(_wcstoi64(text, nullptr, 10)) : -1;
     }
     std::wstring next;
     if (error == 0 && isRedirect(status)) {
@@ -211,6 +219,14 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ex
       // The body, as it arrives: what is there is read at once, however little.
       char buffer[16384];
       while (!t.abandoned) {
+        {
+          // No further than the read-ahead, and nothing while held.
+          std::unique_lock<std::mutex> guard(t.lock);
+          t.readable.wait(guard, [&] {
+            return t.abandoned || (!t.held && t.pending.size() < HttpClient::Library::kReadAhead);
+          });
+        }
+        if (t.abandoned) break;
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request, &available)) {
           error = GetLastError();
@@ -331,6 +347,7 @@ class WinHttpLibrary : public HttpClient::Library {
     std::lock_guard<std::mutex> guard(t.lock);
     News news;
     news.bytes.swap(t.pending);
+    if (!news.bytes.empty()) t.readable.notify_all();
     news.lastByteMs = t.lastByteMs;
     news.waiting = t.waiting && !t.finished;
     if (t.finished) {  // the last bytes came before it finished
@@ -353,6 +370,21 @@ class WinHttpLibrary : public HttpClient::Library {
     return t.status;
   }
 
+  void hold(HttpClient::Transfer transfer, bool held) override {
+    Exchange& t = *transfers_.at(transfer).shared;
+    {
+      std::lock_guard<std::mutex> guard(t.lock);
+      t.held = held;
+    }
+    t.readable.notify_all();
+  }
+
+  int64_t announcedLength(HttpClient::Transfer transfer) override {
+    Exchange& t = *transfers_.at(transfer).shared;
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.length;
+  }
+
  private:
   // Lets a transfer go at once: a worker still blocked in WinHTTP returns when its request is
   // closed, or on its own later; it holds what it uses.
@@ -360,6 +392,10 @@ class WinHttpLibrary : public HttpClient::Library {
     r.shared->abandoned = true;
     r.shared->closeRequest();
     r.shared->places->wakeAll();
+    {
+      std::lock_guard<std::mutex> guard(r.shared->lock);  // a worker between its look and its wait
+    }
+    r.shared->readable.notify_all();
     bool finished;
     {
       std::lock_guard<std::mutex> guard(r.shared->lock);

@@ -24,7 +24,7 @@ class ScriptedLibrary : public HttpClient::Library {
 
   void advance() override {
     for (auto& [id, t] : transfers_) {
-      if (t.end) continue;
+      if (t.end || t.held) continue;
       auto found = script_->answers.find(t.address);
       if (found == script_->answers.end()) {
         HttpResult result;
@@ -63,6 +63,13 @@ class ScriptedLibrary : public HttpClient::Library {
     return news;
   }
   long status(HttpClient::Transfer transfer) override { return transfers_.at(transfer).status; }
+  void hold(HttpClient::Transfer transfer, bool held) override { transfers_.at(transfer).held = held; }
+  int64_t announcedLength(HttpClient::Transfer transfer) override {
+    const Running& t = transfers_.at(transfer);
+    auto found = script_->answers.find(t.address);
+    if (t.status == 0 || found == script_->answers.end() || !found->second.announcesLength) return -1;
+    return static_cast<int64_t>(found->second.body.size());
+  }
 
  private:
   struct Running {
@@ -71,6 +78,7 @@ class ScriptedLibrary : public HttpClient::Library {
     size_t delivered = 0;
     int waited = 0;
     long status = 0;
+    bool held = false;
     std::optional<HttpResult> end;
   };
   std::shared_ptr<ScriptedHttpClient::Script> script_;

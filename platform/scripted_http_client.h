@@ -1,8 +1,9 @@
 // The scripted test double of the HTTP client: addresses answered from a table, every request
 // recorded, bodies handed over a piece per step to every transfer in flight (after a scripted
-// number of steps of waiting), so that the crawler's engine is tested without a network, with
-// several transfers interleaved in an order the test chooses. It keeps the contract of every
-// client (http_client.h): only the bytes come from the table instead of a network.
+// number of steps of waiting; none while the client holds it), so that the crawler's engine is
+// tested without a network, with several transfers interleaved in an order the test chooses. It
+// keeps the contract of every client (http_client.h): only the bytes come from the table instead
+// of a network.
 #pragma once
 
 #include <map>
@@ -20,6 +21,7 @@ class ScriptedHttpClient : public HttpClient {
     std::string body;
     int failureCode = 0;  // 0: the whole body arrives; else the transfer fails after the body
     int waitSteps = 0;    // steps before the first byte
+    bool announcesLength = true;  // the answer tells the body's length before it
   };
   // What the test scripts and what the code under test did.
   struct Script {

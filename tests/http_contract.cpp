@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -202,6 +203,35 @@ TEST_P(HttpSteppingContractTest, OneCancelledInFlightEndsAloneAndIsNeverReported
   EXPECT_EQ(http->inFlight(), 0u);
 }
 
+TEST_P(HttpSteppingContractTest, AHeldTransferReadsNoMoreAndEndsWholeWhenLetGo) {
+  // Held for longer than the stall limit (1.5 s), a transfer takes in at most what its library
+  // had read already and does not fail; let go, it ends with the whole body.
+  auto http = GetParam().make(kTimeouts);
+  std::string page;
+  for (int i = 0; i < 3'000'000; ++i) page += static_cast<char>('a' + i % 26);
+  const std::string address = GetParam().file("held.bin", page);
+  std::string body;
+  std::optional<HttpResult> result;
+  const HttpClient::Transfer t = http->start(address, [&body](std::string_view piece) {
+    body.append(piece);
+    return true;
+  });
+  stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return !body.empty() || result; });
+  ASSERT_FALSE(result) << result->error;
+  EXPECT_EQ(http->announcedLength(t), 3'000'000);
+  http->hold(t, true);
+  const size_t atHold = body.size();
+  stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return result.has_value(); }, 2.0);
+  EXPECT_FALSE(result) << result->error;
+  EXPECT_LE(body.size(), atHold + HttpClient::Library::kReadAhead + 64 * 1024);
+  EXPECT_LT(body.size(), page.size());
+  http->hold(t, false);
+  stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return result.has_value(); });
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->complete) << result->error;
+  EXPECT_TRUE(body == page) << body.size() << " bytes";
+}
+
 TEST_P(HttpSteppingContractTest, ExceptionsFromTheReceiverOrTheWaitComeThrough) {
   struct Thrown {};
   auto http = GetParam().make(kTimeouts);
@@ -305,6 +335,41 @@ TEST_P(HttpWireContractTest, TheWindowAnswersWhileTheServerIsSlow) {
   EXPECT_TRUE(f.result.complete);
   EXPECT_EQ(f.body, std::string(40, 's'));
   EXPECT_GE(f.waits, 20);  // about every 10 ms during a second of waiting
+}
+
+TEST_P(HttpWireContractTest, AStepThatComesLateFindsNoMoreThanTheReadAhead) {
+  // The receiver is not called for 0.3 s while 8 MB are on their way: the next step hands on no
+  // more than the library may read ahead. An answer without a length announces none.
+  auto http = GetParam().make(kTimeouts);
+  const std::string page(8'000'000, 'r');
+  size_t most = 0;
+  size_t got = 0;
+  std::optional<HttpResult> result;
+  http->start(GetParam().file("late.bin", page), [&](std::string_view piece) {
+    got += piece.size();
+    return true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  while (!result && secondsSince(start) < 30) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(got == 0 ? 0 : 50));
+    const size_t before = got;
+    for (HttpClient::Ended& e : http->step(10)) result = e.result;
+    most = std::max(most, got - before);
+  }
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->complete) << result->error;
+  EXPECT_EQ(got, page.size());
+  EXPECT_LE(most, HttpClient::Library::kReadAhead + 64 * 1024);
+
+  std::optional<int64_t> announced;
+  const HttpClient::Transfer endless = http->start(GetParam().special("/_/endless"), [&](std::string_view) {
+    announced = http->announcedLength(endless);
+    return false;
+  });
+  result.reset();
+  stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return result.has_value(); });
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(*announced, -1);
 }
 
 TEST_P(HttpWireContractTest, AServerHasAtMostFourTransfersRedirectsIncluded) {
