@@ -101,11 +101,12 @@ std::optional<Replan> Crawler::crawlPage(const Replan& resume) {
     case Replan::Resume::kNewPage: {
       if (pipelined()) {
         // Room to decide one more page: at most `pagesAhead` pages and `aheadBytes` of bodies
-        // wait for the files.
+        // wait for the files. (The pages fetched ahead are not counted here: they keep within
+        // what the decided bodies leave of the bound, and deciding the next page is what lets
+        // a page held at the bound go on.)
         std::optional<Replan> replan = waitApplying([this] {
           return run_.stopRequest == kStopRequested ||
-                 (effects_.pagesPending() < limits_.pagesAhead &&
-                  prefetch_.bytesHeld() + effects_.bodiesHeld() < limits_.aheadBytes);
+                 (effects_.pagesPending() < limits_.pagesAhead && effects_.bodiesHeld() < limits_.aheadBytes);
         });
         if (replan || run_.stopRequest == kStopRequested) return replan;
         fetchAhead();

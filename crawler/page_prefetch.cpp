@@ -2,6 +2,7 @@
 #include "page_prefetch.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "cp932.h"
 
@@ -15,8 +16,8 @@ void PagePrefetch::fill(int32_t first, int32_t lastRecord,
   int onTheirWay = 0;
   for (const auto& [record, page] : pages_) onTheirWay += page.state == State::kOnItsWay ? 1 : 0;
   const int32_t last = std::min<int32_t>(lastRecord, first + limits_.recordsAhead - 1);
-  for (int32_t record = first; record <= last && onTheirWay < limits_.pagesOnTheirWay && allHeld() < limits_.aheadBytes;
-       ++record) {
+  const auto room = [this] { return committedUpTo(std::numeric_limits<int32_t>::max()) < limits_.aheadBytes; };
+  for (int32_t record = first; record <= last && onTheirWay < limits_.pagesOnTheirWay && room(); ++record) {
     if (pages_.count(record) != 0) continue;
     std::u16string url;
     if (!addressOf(record, url)) return;
@@ -28,24 +29,53 @@ void PagePrefetch::fill(int32_t first, int32_t lastRecord,
     auto receive = [this, record](std::string_view piece) {
       auto found = pages_.find(record);
       if (found == pages_.end()) return false;
-      std::string& body = found->second.body;
-      const size_t take = std::min(piece.size(), limits_.maxPageBytes - body.size());
-      if (allHeld() + take > limits_.aheadBytes) {
-        // Too much held: the page is dropped and fetched when its turn comes.
-        body = std::string();
-        found->second.state = State::kDropped;
-        return false;
+      Page& ahead = found->second;
+      std::string& body = ahead.body;
+      if (body.empty() && ahead.reserved == 0) {
+        // The length the server announced is held from the first byte on, and taken in one piece
+        // of memory when it fits.
+        const int64_t announced = transfers_.announcedLength(ahead.request);
+        if (announced > 0) {
+          ahead.reserved = std::min(static_cast<size_t>(announced), limits_.maxPageBytes);
+          if (ahead.promoted || committedUpTo(record) <= limits_.aheadBytes) body.reserve(ahead.reserved);
+        }
       }
+      const size_t take = std::min(piece.size(), limits_.maxPageBytes - body.size());
       body.append(piece.data(), take);
-      return body.size() < limits_.maxPageBytes;
+      if (body.size() >= limits_.maxPageBytes) return false;
+      // At the bound the page waits, its bytes kept, until the crawl has taken what comes before.
+      if (!ahead.promoted && !ahead.held && overTheBound(record) &&
+          static_cast<int64_t>(body.size()) != transfers_.announcedLength(ahead.request)) {
+        ahead.held = true;
+        transfers_.hold(ahead.request, true);
+      }
+      return true;
     };
     page.request = transfers_.request(page.address, true, receive, [this, record](const HttpResult& result) {
       auto found = pages_.find(record);
-      if (found != pages_.end() && found->second.state == State::kOnItsWay) {
-        found->second.state = State::kArrived;
-        found->second.status = result.status;
+      if (found == pages_.end() || found->second.state != State::kOnItsWay) return;
+      Page& ended = found->second;
+      if (ended.held && !result.complete) {
+        // Ended while it waited (set aside for the page in hand, or closed by the server): what
+        // came is not the page; it is fetched at its turn.
+        ended.body = std::string();
+        ended.reserved = 0;
+        ended.state = State::kDropped;
+        return;
       }
+      ended.state = State::kArrived;
+      ended.status = result.status;
     });
+  }
+  letGoWhatFits();
+}
+
+void PagePrefetch::letGoWhatFits() {
+  for (auto& [record, page] : pages_) {
+    if (!page.held || page.state != State::kOnItsWay) continue;
+    if (!page.promoted && overTheBound(record)) break;  // in queue order
+    page.held = false;
+    transfers_.hold(page.request, false);
   }
 }
 
@@ -61,7 +91,13 @@ bool PagePrefetch::onItsWay(int32_t record) const {
 
 void PagePrefetch::promote(int32_t record) {
   auto found = pages_.find(record);
-  if (found != pages_.end()) transfers_.promote(found->second.request);
+  if (found == pages_.end()) return;
+  found->second.promoted = true;  // the page in hand: never held for the bound
+  transfers_.promote(found->second.request);
+  if (found->second.held) {
+    found->second.held = false;
+    transfers_.hold(found->second.request, false);
+  }
 }
 
 std::optional<PagePrefetch::Arrived> PagePrefetch::take(int32_t record, const std::string& address) {
@@ -71,6 +107,8 @@ std::optional<PagePrefetch::Arrived> PagePrefetch::take(int32_t record, const st
   }
   Arrived arrived{std::move(found->second.body), found->second.status};
   found->second.body = std::string();
+  found->second.reserved = 0;
+  letGoWhatFits();
   return arrived;
 }
 
@@ -81,9 +119,25 @@ void PagePrefetch::dropUpTo(int32_t record) {
     if (page.state == State::kOnItsWay) transfers_.cancel(page.request);
     pages_.erase(pages_.begin());
   }
+  letGoWhatFits();
 }
 
 void PagePrefetch::clear() { pages_.clear(); }
+
+bool PagePrefetch::overTheBound(int32_t record) const {
+  // The bytes held by every page count; the lengths announced, only those of this page and the
+  // pages before it in the queue: those are needed first.
+  return bytesHeld() + otherBytesHeld_() >= limits_.aheadBytes || committedUpTo(record) >= limits_.aheadBytes;
+}
+
+size_t PagePrefetch::committedUpTo(int32_t last) const {
+  size_t committed = otherBytesHeld_();
+  for (const auto& [record, page] : pages_) {
+    if (record > last) break;
+    committed += std::max(page.body.size(), page.reserved);
+  }
+  return committed;
+}
 
 size_t PagePrefetch::bytesHeld() const {
   size_t held = 0;

@@ -2,9 +2,12 @@
 // queued records are fetched, in queue order, and their bodies held in memory until their turn.
 //  - At most `pagesOnTheirWay` pages are on their way at once (asked for, not yet arrived), from
 //    the records up to `recordsAhead` down the queue from the plan's cursor.
-//  - The bodies held, with the bodies decided and waiting for the page file, stay below
-//    `aheadBytes`: no page is asked for at or above it, and a page whose next piece would pass it
-//    is dropped and fetched when its turn comes.
+//  - The bodies held, with the bodies decided and waiting for the page file, stay within
+//    `aheadBytes` (a page counts the length its server announced from its first byte on): no
+//    page is asked for at or above it, and a page that reaches it is held, its bytes kept, and
+//    let go in queue order as the crawl takes what came before, or when its turn comes. A page is
+//    never fetched twice for the bound; only a held page that the scheduler sets aside for the
+//    page in hand, or that its server closes while held, is fetched again at its turn.
 //  - A page is kept for its record and the address it was asked for: a record whose address has
 //    changed since (the crawl decided again) is fetched anew. The record is marked visited only at
 //    its turn; what was fetched for records the crawl has passed goes.
@@ -65,8 +68,16 @@ class PagePrefetch {
     long status = 0;
     TransferScheduler::Request request = 0;
     State state = State::kOnItsWay;
+    size_t reserved = 0;    // the announced length, counted as held until the page is taken
+    bool held = false;      // held at the bound
+    bool promoted = false;  // the page in hand waits for it
   };
-  size_t allHeld() const { return bytesHeld() + otherBytesHeld_(); }
+  void letGoWhatFits();
+  // The bytes held and the rest of the lengths announced by the pages of records up to `last`,
+  // with the bodies decided elsewhere.
+  size_t committedUpTo(int32_t last) const;
+  // The page of `record` may read no more now.
+  bool overTheBound(int32_t record) const;
 
   TransferScheduler& transfers_;
   Limits limits_;

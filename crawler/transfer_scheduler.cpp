@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "failure.h"
 #include "http_address.h"
 
 namespace harvalo {
@@ -13,18 +14,46 @@ TransferScheduler::Request TransferScheduler::request(const std::string& address
   const Request id = next_++;
   const std::string server = serverOf(address);
   Queue& queue = waiting_[ahead ? 1 : 0][server];
-  queue.push_back({id, nextOrder_++, address, server, ahead, std::move(receive), std::move(done)});
+  Entry entry;
+  entry.request = id;
+  entry.order = nextOrder_++;
+  entry.address = address;
+  entry.server = server;
+  entry.ahead = ahead;
+  entry.receive = std::move(receive);
+  entry.done = std::move(done);
+  queue.push_back(std::move(entry));
   where_[id] = {ahead, server, std::prev(queue.end())};
   startWhatFits();
   return id;
 }
 
 void TransferScheduler::startWhatFits() {
+  // Held requests that may read on, the page in hand's first, then in the order asked.
+  while (heldCount_ > 0 && moving() < limits_.total) {
+    auto next = running_.end();
+    for (auto r = running_.begin(); r != running_.end(); ++r) {
+      const Entry& e = r->second;
+      if (!e.letGo) continue;
+      if (next == running_.end() || (!e.ahead && next->second.ahead) ||
+          (e.ahead == next->second.ahead && e.order < next->second.order)) {
+        next = r;
+      }
+    }
+    if (next == running_.end()) break;
+    next->second.held = false;
+    next->second.letGo = false;
+    --heldCount_;
+    http_.hold(next->first, false);
+  }
   // The page in hand and its downloads first, in the order asked; then the pages fetched ahead.
   for (bool ahead : {false, true}) {
     Queues& queues = waiting_[ahead ? 1 : 0];
+    if (!ahead) {
+      for (auto q = queues.begin(); q != queues.end(); ++q) setAsideAt(q->first);
+    }
     for (;;) {
-      if (static_cast<int>(running_.size()) >= limits_.total) return;
+      if (moving() >= limits_.total) return;
       // The first request in order whose server has a free place.
       auto first = queues.end();
       for (auto q = queues.begin(); q != queues.end(); ++q) {
@@ -36,6 +65,54 @@ void TransferScheduler::startWhatFits() {
       startFrom(queues, first);
     }
   }
+}
+
+void TransferScheduler::setAsideAt(const std::string& server) {
+  auto at = runningAt_.find(server);
+  if (at == runningAt_.end() || at->second < limits_.perServer) return;
+  auto youngest = running_.end();
+  for (auto r = running_.begin(); r != running_.end(); ++r) {
+    if (r->second.server != server) continue;
+    if (!r->second.held || !r->second.ahead) return;  // one there moves, or is the page in hand's: it ends
+    if (youngest == running_.end() || r->second.order > youngest->second.order) youngest = r;
+  }
+  if (youngest == running_.end()) return;
+  http_.cancel(youngest->first);
+  Done done = std::move(youngest->second.done);
+  ended(youngest);
+  HttpResult result;
+  result.failureCode = kTransferAborted;
+  result.error = "set aside for the page in hand";
+  if (done) done(result);
+}
+
+std::map<HttpClient::Transfer, TransferScheduler::Entry>::iterator TransferScheduler::runningRequest(Request request) {
+  for (auto r = running_.begin(); r != running_.end(); ++r) {
+    if (r->second.request == request) return r;
+  }
+  return running_.end();
+}
+
+void TransferScheduler::hold(Request request, bool held) {
+  auto r = runningRequest(request);
+  if (r == running_.end()) return;
+  Entry& e = r->second;
+  if (held) {
+    e.letGo = false;
+    if (!e.held) {
+      e.held = true;
+      ++heldCount_;
+      http_.hold(r->first, true);
+    }
+  } else if (e.held) {
+    e.letGo = true;
+  }
+  startWhatFits();
+}
+
+int64_t TransferScheduler::announcedLength(Request request) {
+  auto r = runningRequest(request);
+  return r == running_.end() ? -1 : http_.announcedLength(r->first);
 }
 
 void TransferScheduler::startFrom(Queues& queues, Queues::iterator queue) {
@@ -60,6 +137,7 @@ TransferScheduler::Entry TransferScheduler::take(Request request) {
 }
 
 void TransferScheduler::ended(std::map<HttpClient::Transfer, Entry>::iterator running) {
+  if (running->second.held) --heldCount_;
   auto at = runningAt_.find(running->second.server);
   if (--at->second == 0) runningAt_.erase(at);
   running_.erase(running);
@@ -100,6 +178,7 @@ void TransferScheduler::cancelAll() {
   for (const auto& [transfer, entry] : running_) http_.cancel(transfer);
   running_.clear();
   runningAt_.clear();
+  heldCount_ = 0;
 }
 
 void TransferScheduler::step(int waitMs) {

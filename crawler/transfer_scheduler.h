@@ -38,6 +38,15 @@ class TransferScheduler {
   // A request fetched ahead that the page in hand now waits for: it starts as soon as one asked for
   // the page in hand would.
   void promote(Request request);
+  // Holds a request in flight (HttpClient::hold): it takes no place in all while held, and its
+  // place at its server stays taken. Let go, it reads on as soon as a place in all is free, before
+  // any request waiting to start. A request for the page in hand that finds every place at its
+  // server taken by held pages fetched ahead ends the youngest of them (`done` runs with
+  // kTransferAborted), so that the crawl never waits for what only it can let go.
+  void hold(Request request, bool held);
+  // The length of the body the answer announced, -1 when it announced none or the request is not
+  // in flight.
+  int64_t announcedLength(Request request);
   // Ends a request: if waiting, it never starts; in flight, it ends at once. `done` does not run.
   void cancel(Request request);
   void cancelAll();
@@ -55,6 +64,8 @@ class TransferScheduler {
     std::string address;
     std::string server;
     bool ahead = false;
+    bool held = false;   // in flight, held
+    bool letGo = false;  // held, and asked to read on when a place is free
     HttpClient::Receiver receive;
     Done done;
   };
@@ -69,6 +80,10 @@ class TransferScheduler {
     Queue::iterator entry;
   };
   void startWhatFits();
+  int moving() const { return static_cast<int>(running_.size()) - heldCount_; }
+  // Ends the youngest held page fetched ahead at `server` when every transfer there is held.
+  void setAsideAt(const std::string& server);
+  std::map<HttpClient::Transfer, Entry>::iterator runningRequest(Request request);
   void startFrom(Queues& queues, Queues::iterator queue);
   Entry take(Request request);  // out of the waiting queues, where it is
   void ended(std::map<HttpClient::Transfer, Entry>::iterator running);
@@ -78,7 +93,8 @@ class TransferScheduler {
   Queues waiting_[2];  // [ahead]
   std::map<Request, Place> where_;  // every waiting request
   std::map<HttpClient::Transfer, Entry> running_;
-  std::map<std::string, int> runningAt_;  // transfers in flight by server
+  std::map<std::string, int> runningAt_;  // transfers in flight by server, held ones included
+  int heldCount_ = 0;
   Request next_ = 1;
   int64_t nextOrder_ = 1;
   int64_t frontOrder_ = 0;  // a promoted request goes before every other, down from here

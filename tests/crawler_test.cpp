@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "cp932.h"
@@ -308,6 +309,35 @@ TEST_F(CrawlerTest, TheQueueIsWalkedInRecordOrderEachMarkedBeforeItsFetch) {
   EXPECT_EQ(view.address, u"調査完了です！！");
   EXPECT_TRUE(view.closed);
   EXPECT_FALSE(crawler->state().store.isOpen());
+}
+
+TEST_F(CrawlerTest, BigPagesFetchedAheadWaitAtTheBoundAndAreFetchedOnce) {
+  // Twelve queued pages of 600 kB and 1 MiB for pages fetched ahead: they wait at the bound with
+  // what came, and every page is asked for once, in both modes, with the same store.
+  std::vector<std::pair<char, std::string>> records;
+  std::vector<std::string> paths;
+  for (int i = 1; i <= 12; ++i) {
+    const std::string page = "big" + std::to_string(i) + ".html";
+    site.write(page, "<a href=\"" + page + "\">" + std::string(600'000, static_cast<char>('a' + i)));
+    records.emplace_back('0', "/" + page);
+    paths.push_back("/" + page);
+  }
+  std::string stores[2];
+  for (int several = 0; several < 2; ++several) {
+    writeSettings();
+    folder.write("keyurl.dat", "");
+    writeStore(records);
+    std::ofstream(site.file("requests.log"), std::ios::trunc).close();
+    view = ScriptedCrawlerView{};
+    CrawlLimits limits = several != 0 ? CrawlLimits{} : CrawlLimits::oneAtATime();
+    limits.aheadBytes = size_t{1} << 20;
+    run(limits);
+    EXPECT_EQ(crawlOrder(), paths) << several;
+    EXPECT_EQ(sorted(requests()), sorted(paths)) << several;  // none twice
+    EXPECT_EQ(folder.read("geturl.txt").size(), std::string("<a href=\"big12.html\">").size() + 600'000 + 2) << several;
+    stores[several] = folder.read("keyurl.dat");
+  }
+  EXPECT_TRUE(stores[0] == stores[1]);
 }
 
 TEST_F(CrawlerTest, ThePageFileHoldsTheBodyByteForByte) {

@@ -1,7 +1,8 @@
-// Pages fetched ahead on the scripted HTTP client: at most `pagesOnTheirWay` on their way from at most
-// `recordsAhead` records down the queue, no page asked for once the bytes held (with the bodies
-// decided elsewhere) reach the bound, a page dropped when its next piece would pass it, a page kept
-// for its address only, and what is given up for the records the crawl has passed.
+// Pages fetched ahead on the scripted HTTP client: at most `pagesOnTheirWay` on their way from at
+// most `recordsAhead` records down the queue, no page asked for once the bytes held (with the
+// bodies decided elsewhere) reach the bound, a page held at the bound with its bytes (or at its
+// first piece when its announced length does not fit) and never fetched twice, a page kept for its
+// address only, and what is given up for the records the crawl has passed.
 #include "page_prefetch.h"
 
 #include <gtest/gtest.h>
@@ -69,34 +70,74 @@ TEST_F(PagePrefetchTest, AtMostPagesAheadOnTheirWayFromRecordsAheadOfTheCursor) 
   EXPECT_EQ(http.requests.size(), 7u);
 }
 
-TEST_F(PagePrefetchTest, TheBytesHeldStayBelowTheBound) {
-  // 1000 bytes held at most, 300 of them decided elsewhere: pages of 400 bytes, in pieces of 100.
+// Takes the pages of records 1 to `last` as the crawl does at their turns: one still on its way is
+// waited for (promoted); each must arrive whole. The most bytes held at a step go to `mostHeld`.
+void takeInTurn(PagePrefetch& prefetch, TransferScheduler& transfers, int32_t last, size_t bytes, size_t& mostHeld) {
+  for (int32_t r = 1; r <= last; ++r) {
+    if (prefetch.onItsWay(r)) prefetch.promote(r);
+    for (int i = 0; i < 1000 && prefetch.onItsWay(r); ++i) {
+      transfers.step(0);
+      mostHeld = std::max(mostHeld, prefetch.bytesHeld());
+    }
+    std::optional<PagePrefetch::Arrived> page = prefetch.take(r, "http://s.example/p" + std::to_string(r) + ".html");
+    ASSERT_TRUE(page) << r;
+    EXPECT_EQ(page->body.size(), bytes) << r;
+    prefetch.dropUpTo(r);
+  }
+}
+
+TEST_F(PagePrefetchTest, APageAtTheBoundWaitsWithItsBytesAndIsNeverFetchedTwice) {
+  // 1000 bytes held at most, 300 of them decided elsewhere: pages of 400 bytes, in pieces of 100,
+  // with no length announced. Pages stop at the bound, holding what came, and read on in queue
+  // order as the crawl takes pages; each is asked for once.
   http.pieceSize = 100;
   otherBytes = 300;
   PagePrefetch prefetch(transfers, {8, 64, 1000, 1 << 20}, [this] { return otherBytes; });
-  for (int32_t r = 1; r <= 8; ++r) serve(r, 400);
+  for (int32_t r = 1; r <= 8; ++r) {
+    serve(r, 400);
+    http.answers[wire(r)].announcesLength = false;
+  }
   fill(prefetch, 1, 8);
   EXPECT_EQ(http.requests.size(), 8u);  // nothing held yet
-  stepAll();
-  // Every piece that would pass the bound dropped its page: 300 + 400 + (at most 300 of a second
-  // page that was then dropped) stays within 1000.
-  EXPECT_LE(prefetch.bytesHeld() + otherBytes, 1000u);
-  EXPECT_EQ(prefetch.bytesHeld() % 400, 0u);  // a dropped page holds nothing
-  int whole = 0;
-  for (int32_t r = 1; r <= 8; ++r) {
-    if (prefetch.holds(r, wire(r))) ++whole;
+  size_t mostHeld = 0;
+  for (int i = 0; i < 50; ++i) {
+    transfers.step(0);
+    mostHeld = std::max(mostHeld, prefetch.bytesHeld());
   }
-  EXPECT_EQ(static_cast<size_t>(whole) * 400, prefetch.bytesHeld());
-  EXPECT_GE(whole, 1);
-  // At the bound nothing more is asked for; below it again, the next record is.
-  otherBytes = 600;
+  // At most one piece past the bound for each page that reached it.
+  EXPECT_LE(mostHeld + otherBytes, 1000u + 8 * 100);
+  EXPECT_GE(prefetch.bytesHeld() + otherBytes, 1000u);  // held at the bound, not dropped
+  EXPECT_FALSE(transfers.idle());
+  // At the bound nothing more is asked for.
   for (int32_t r = 9; r <= 12; ++r) serve(r, 10);
-  const size_t asked = http.requests.size();
   fill(prefetch, 9, 12);
-  EXPECT_EQ(http.requests.size(), asked);
-  otherBytes = 0;
-  fill(prefetch, 9, 12);
-  EXPECT_GT(http.requests.size(), asked);
+  EXPECT_EQ(http.requests.size(), 8u);
+  size_t mostInTurn = 0;
+  takeInTurn(prefetch, transfers, 8, 400, mostInTurn);
+  EXPECT_EQ(http.requests.size(), 8u);  // no page twice
+  // Besides, the page whose turn it is reads on past the bound (one at a time holds it too).
+  EXPECT_LE(mostInTurn + otherBytes, 1000u + 8 * 100 + 400);
+}
+
+TEST_F(PagePrefetchTest, APageWhoseAnnouncedLengthDoesNotFitWaitsAfterItsFirstPiece) {
+  // Room for 700 bytes: the first page of 400 reads on, the next ones stop at their first piece
+  // (their 400 would pass the bound) until the pages before them are taken.
+  http.pieceSize = 100;
+  otherBytes = 300;
+  PagePrefetch prefetch(transfers, {8, 64, 1000, 1 << 20}, [this] { return otherBytes; });
+  for (int32_t r = 1; r <= 4; ++r) serve(r, 400);
+  fill(prefetch, 1, 4);
+  size_t mostHeld = 0;
+  for (int i = 0; i < 50; ++i) {
+    transfers.step(0);
+    mostHeld = std::max(mostHeld, prefetch.bytesHeld());
+  }
+  EXPECT_FALSE(prefetch.onItsWay(1));
+  for (int32_t r = 2; r <= 4; ++r) EXPECT_TRUE(prefetch.onItsWay(r)) << r;
+  EXPECT_EQ(prefetch.bytesHeld(), 400u + 3 * 100);
+  takeInTurn(prefetch, transfers, 4, 400, mostHeld);
+  EXPECT_EQ(http.requests.size(), 4u);
+  EXPECT_LE(mostHeld + otherBytes, 1000u + 3 * 100 + 400);
 }
 
 TEST_F(PagePrefetchTest, APageIsCutAtThePageLimitAndGivenUpWhenPassed) {

@@ -1,12 +1,14 @@
 // The crawler's transfers on the scripted HTTP client: the limit in all and per server, the order
 // of requests (the page in hand and its downloads before pages fetched ahead, which take any free
-// place), promote, cancel, and `done` run once per transfer that ends.
+// place), held requests (no place in all, first to read on, set aside for the page in hand at a
+// server they fill), promote, cancel, and `done` run once per transfer that ends.
 #include "transfer_scheduler.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "failure.h"
 #include "scripted_http_client.h"
 
 namespace harvalo {
@@ -93,6 +95,51 @@ TEST_F(TransferSchedulerTest, APromotedPageStartsAsThePageInHandWould) {
   http.answers["http://busy.example/0"].waitSteps = 0;
   perServer.step(0);
   EXPECT_EQ(started().back(), "http://busy.example/ahead");
+}
+
+TEST_F(TransferSchedulerTest, HeldRequestsTakeNoPlaceAndReadOnFirstWhenOneFrees) {
+  std::vector<TransferScheduler::Request> ahead;
+  for (int i = 0; i < 4; ++i) ahead.push_back(ask("http://s" + std::to_string(i) + ".example/ahead", true));
+  transfers.hold(ahead[0], true);
+  transfers.hold(ahead[1], true);
+  ask("http://s4.example/ahead", true);
+  ask("http://s5.example/ahead", true);
+  ask("http://s6.example/ahead", true);
+  EXPECT_EQ(started().back(), "http://s5.example/ahead");  // two held: two more move
+  EXPECT_EQ(http.inFlight(), 6u);
+  // Let go while four move, s0 waits for a place, and takes the first that frees before s6.
+  transfers.hold(ahead[0], false);
+  http.answers["http://s0.example/ahead"].waitSteps = 0;
+  transfers.step(0);
+  EXPECT_TRUE(ended.empty());  // still held: no byte of it was read
+  http.answers["http://s2.example/ahead"].waitSteps = 0;
+  transfers.step(0);
+  transfers.step(0);
+  EXPECT_EQ(ended, (std::vector<std::string>{"http://s2.example/ahead", "http://s0.example/ahead"}));
+  EXPECT_EQ(started().back(), "http://s6.example/ahead");  // s0's end made its room
+}
+
+TEST_F(TransferSchedulerTest, ThePageInHandNeverWaitsForHeldPagesAtItsServer) {
+  // Two places at a server, both held pages fetched ahead: the youngest is set aside (ended as
+  // aborted) for the page in hand, whose request starts at once.
+  std::vector<std::pair<std::string, HttpResult>> ends;
+  auto askAt = [&](const std::string& address, bool isAhead) {
+    answer(address);
+    return transfers.request(address, isAhead, [](std::string_view) { return true; },
+                             [&ends, address](const HttpResult& r) { ends.emplace_back(address, r); });
+  };
+  const auto older = askAt("http://busy.example/1", true);
+  const auto younger = askAt("http://busy.example/2", true);
+  transfers.hold(older, true);
+  askAt("http://busy.example/3", true);  // waits: the server's two places are taken
+  EXPECT_EQ(started().size(), 2u);
+  transfers.hold(younger, true);
+  EXPECT_EQ(started().size(), 2u);  // a page fetched ahead sets nothing aside
+  askAt("http://busy.example/page", false);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].first, "http://busy.example/2");
+  EXPECT_EQ(ends[0].second.failureCode, kTransferAborted);
+  EXPECT_EQ(started().back(), "http://busy.example/page");
 }
 
 TEST_F(TransferSchedulerTest, CancelledRequestsNeverStartNorEnd) {
