@@ -164,8 +164,11 @@ std::optional<Replan> CrawlEffects::applyTake(int64_t page, const TakeRecord& ta
 }
 
 std::optional<Replan> CrawlEffects::applyWrite(int64_t page, const WritePage& write) {
+  // The page file is written whole or not at all, so it can be written again once the downloads
+  // in flight have given their room back.
   const bool written =
-      policy_.attempt([&] { overwriteFile(joinPath(folder_, kPageFileName), *write.body, kLineEnd); });
+      policy_.attemptGivingRoom([&] { overwriteFile(joinPath(folder_, kPageFileName), *write.body, kLineEnd); },
+                                [this] { return downloads_.giveBackRoom(); });
   if (written) return std::nullopt;
   // The links come from what the page file holds instead.
   run_.pageFileHoldsPage = false;
@@ -175,7 +178,10 @@ std::optional<Replan> CrawlEffects::applyWrite(int64_t page, const WritePage& wr
 std::optional<Replan> CrawlEffects::applyInsert(int64_t page, const InsertLink& insert) {
   const int32_t before = run_.store.recordCount();
   int32_t added = 0;
-  policy_.attempt([&] { added = run_.store.insertUrl(insert.link, run_.queueCursor, events_); });
+  // An append that fails leaves the store as it was (a record is linked only once written): it
+  // can be tried again once the downloads in flight have given their room back.
+  policy_.attemptGivingRoom([&] { added = run_.store.insertUrl(insert.link, run_.queueCursor, events_); },
+                            [&] { return run_.store.recordCount() == before && downloads_.giveBackRoom(); });
   if (insert.plannedRecord != 0) {
     plan_.keys.erase(plan_.records[insert.plannedRecord]);
     plan_.records.erase(insert.plannedRecord);

@@ -5,6 +5,9 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
+
+#include "failure.h"
 
 namespace harvalo {
 
@@ -33,6 +36,11 @@ class FailurePolicy {
   // shows the error box, closes every file once the user has dismissed it, and throws RunEnded.
   template <typename Operation>
   bool attempt(Operation&& operation);
+  // The same for an operation that needs new room on the disk, where the downloads in flight may
+  // hold it: when it fails for lack of room (61) and `giveBackRoom` frees some (true), it is tried
+  // once more, under `attempt`.
+  template <typename Operation, typename GiveBackRoom>
+  bool attemptGivingRoom(Operation&& operation, GiveBackRoom&& giveBackRoom);
 
   // The code a failure carries; C++ failures that are not ours get the codes of their kind.
   static int codeOf(std::exception_ptr failure);
@@ -60,6 +68,22 @@ bool FailurePolicy::attempt(Operation&& operation) {
   } catch (const std::exception&) {
     code = codeOf(std::current_exception());
   }
+  if (isSkipped(code)) return false;
+  reportAndEnd(code);
+}
+
+template <typename Operation, typename GiveBackRoom>
+bool FailurePolicy::attemptGivingRoom(Operation&& operation, GiveBackRoom&& giveBackRoom) {
+  int code = 0;
+  try {
+    operation();
+    return true;
+  } catch (const RunEnded&) {
+    throw;
+  } catch (const std::exception&) {
+    code = codeOf(std::current_exception());
+  }
+  if (code == kDiskFull && giveBackRoom()) return attempt(std::forward<Operation>(operation));
   if (isSkipped(code)) return false;
   reportAndEnd(code);
 }

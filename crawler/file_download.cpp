@@ -181,6 +181,15 @@ void FileDownloads::fetchAtTheirTurns() {
   }
 }
 
+bool FileDownloads::giveBackRoom() {
+  if (transfers_.limits().total <= 1 || atTheirTurns_) return false;
+  bool heldRoom = false;
+  for (const std::shared_ptr<Download>& d : inFlight_) heldRoom = heldRoom || !d->partialPath.empty();
+  if (!heldRoom) return false;
+  fetchAtTheirTurns();
+  return true;
+}
+
 void FileDownloads::openPartial(Download& d) {
   // The part file is created new under a name that nothing has, and never through a link: what a
   // download writes can only land in a file of its own in the download folder.

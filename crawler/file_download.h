@@ -79,6 +79,11 @@ class FileDownloads {
   void abandon(const std::shared_ptr<Download>& download);
   // Every download given up (the transfers have been cancelled, or the process ends).
   void abandonAll();
+  // Another write of the crawl found the disk full while several downloads were in flight: their
+  // part files may hold the room it needed. Every download not yet named gives its bytes back and
+  // is fetched again at its turn (as when a part file finds the disk full); true when any held a
+  // part file, so that the write is worth trying again.
+  bool giveBackRoom();
 
  private:
   // Asks for the download's transfer, its body going to its part file.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "crawl_files.h"
 #include "crawler.h"
@@ -160,11 +161,18 @@ struct RoomOutcome : Outcome {
   std::vector<std::u16string> messages;
 };
 
+// `downloads` empty: the program folder is itself on a small file system, its download folder in
+// it.
 RoomOutcome crawlWithLittleRoom(const TestHttpServer& server, const std::string& requestLog, CrawlLimits limits,
-                                const std::string& downloads) {
-  for (const auto& entry : std::filesystem::directory_iterator(downloads)) std::filesystem::remove_all(entry.path());
+                                std::string downloads) {
   TempFolder program;
-  std::filesystem::create_directory(program.file("downloads"));  // read by readCrawlFiles, left empty
+  std::optional<SmallFolder> small;
+  if (downloads.empty()) {
+    small.emplace(program.path());
+    downloads = program.file("downloads");
+  }
+  std::filesystem::create_directories(program.file("downloads"));  // read by readCrawlFiles
+  for (const auto& entry : std::filesystem::directory_iterator(downloads)) std::filesystem::remove_all(entry.path());
   CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
   settings.sizeFloorKb = u"10";
   writeSettings(program.path(), settings);
@@ -214,6 +222,39 @@ TEST_P(DifferentialCrawlTest, WithLittleRoomSeveralTransfersKeepWhatOneAtATimeKe
   EXPECT_EQ(several.status, one.status);
   EXPECT_EQ(several.messages, one.messages);
   expectSame(one, several);  // the requests are not compared: a download given back is asked again
+}
+
+// The program folder on the same small disk (3 MiB): a page keeps a (1 MB) and b (1 MB, slow), and
+// links the next page, of 900 kB, which links c and d (500 kB each). One transfer at a time
+// writes the next page's file and ends with 61 at c. With several in flight c and d are fetched
+// while b is, and take the room that the page file then needs; they give it back, the page file
+// is written again, and the crawl ends at the same point.
+TEST_P(DifferentialCrawlTest, WithLittleRoomForThePageFileSeveralTransfersEndWhereOneAtATimeEnds) {
+  TempFolder work;
+  SmallFolder probe(work.file("probe"));
+  if (!probe.mounted) GTEST_SKIP() << "a small file system (tmpfs of 3 MiB) could not be mounted here";
+  const std::string site = work.file("site");
+  const std::string log = work.file("requests.log");
+  std::filesystem::create_directories(site);
+  TestHttpServer server(site, log, GetParam(), 4);
+  work.write("site/a.jpg", std::string(1000000, 'a'));
+  work.write("site/c.jpg", std::string(500000, 'c'));
+  work.write("site/d.jpg", std::string(500000, 'd'));
+  work.write("site/big.html", "<a href=\"a.jpg\">\r\n<a href=\"" +
+                                  server.url("/_/slow?pieces=4&size=250000&pause=0.5&x=b.jpg") +
+                                  "\">\r\n<a href=\"next.html\">\r\n");
+  const std::string next = "<a href=\"c.jpg\">\r\n<a href=\"d.jpg\">\r\n" + std::string(900000, 'n');
+  work.write("site/next.html", next);
+
+  const RoomOutcome one = crawlWithLittleRoom(server, log, CrawlLimits::oneAtATime(), "");
+  ASSERT_EQ(one.status, 1);
+  ASSERT_EQ(one.messages, std::vector<std::u16string>{u" 61 予期しないエラーです、再起動して続きから取り込願います。"});
+  ASSERT_EQ(one.downloads.size(), 2u);
+  ASSERT_EQ(one.pageFile.size(), next.size() + 2);
+  const RoomOutcome several = crawlWithLittleRoom(server, log, CrawlLimits{}, "");
+  EXPECT_EQ(several.status, one.status);
+  EXPECT_EQ(several.messages, one.messages);
+  expectSame(one, several);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DifferentialCrawlTest, ::testing::Values(0, 30),
