@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -52,40 +53,42 @@ class FailurePolicy {
   void setBeforeReport(std::function<void()> beforeReport) { beforeReport_ = std::move(beforeReport); }
 
  private:
+  // Runs the operation: its failure's code, or nothing when it succeeded.
+  template <typename Operation>
+  static std::optional<int> failureOf(Operation& operation);
+
   MessageBoxes& boxes_;
   std::function<void()> closeAllFiles_;
   std::function<void()> beforeReport_;
 };
 
 template <typename Operation>
-bool FailurePolicy::attempt(Operation&& operation) {
-  int code = 0;
+std::optional<int> FailurePolicy::failureOf(Operation& operation) {
   try {
     operation();
-    return true;
+    return std::nullopt;
   } catch (const RunEnded&) {
     throw;
   } catch (const std::exception&) {
-    code = codeOf(std::current_exception());
+    return codeOf(std::current_exception());
   }
-  if (isSkipped(code)) return false;
-  reportAndEnd(code);
+}
+
+template <typename Operation>
+bool FailurePolicy::attempt(Operation&& operation) {
+  const std::optional<int> code = failureOf(operation);
+  if (!code) return true;
+  if (isSkipped(*code)) return false;
+  reportAndEnd(*code);
 }
 
 template <typename Operation, typename GiveBackRoom>
 bool FailurePolicy::attemptGivingRoom(Operation&& operation, GiveBackRoom&& giveBackRoom) {
-  int code = 0;
-  try {
-    operation();
-    return true;
-  } catch (const RunEnded&) {
-    throw;
-  } catch (const std::exception&) {
-    code = codeOf(std::current_exception());
-  }
-  if (code == kDiskFull && giveBackRoom()) return attempt(std::forward<Operation>(operation));
-  if (isSkipped(code)) return false;
-  reportAndEnd(code);
+  const std::optional<int> code = failureOf(operation);
+  if (!code) return true;
+  if (*code == kDiskFull && giveBackRoom()) return attempt(operation);
+  if (isSkipped(*code)) return false;
+  reportAndEnd(*code);
 }
 
 }  // namespace harvalo
