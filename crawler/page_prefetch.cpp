@@ -47,6 +47,7 @@ void PagePrefetch::fill(int32_t first, int32_t lastRecord,
       if (!ahead.promoted && !ahead.held && overTheBound(record) &&
           static_cast<int64_t>(body.size()) != transfers_.announcedLength(ahead.request)) {
         ahead.held = true;
+        ahead.everHeld = true;
         transfers_.hold(ahead.request, true);
       }
       return true;
@@ -55,9 +56,9 @@ void PagePrefetch::fill(int32_t first, int32_t lastRecord,
       auto found = pages_.find(record);
       if (found == pages_.end() || found->second.state != State::kOnItsWay) return;
       Page& ended = found->second;
-      if (ended.held && !result.complete) {
-        // Ended while it waited (set aside for the page in hand, or closed by the server): what
-        // came is not the page; it is fetched at its turn.
+      if (ended.everHeld && !result.complete) {
+        // Ended while it waited, or after (set aside for the page in hand, or closed by a server
+        // tired of waiting): what came is not the page; it is fetched at its turn.
         ended.body = std::string();
         ended.reserved = 0;
         ended.state = State::kDropped;

@@ -7,7 +7,8 @@
 //    page is asked for at or above it, and a page that reaches it is held, its bytes kept, and
 //    let go in queue order as the crawl takes what came before, or when its turn comes. A page is
 //    never fetched twice for the bound; only a held page that the scheduler sets aside for the
-//    page in hand, or that its server closes while held, is fetched again at its turn.
+//    page in hand, or that fails once held (its server tired of waiting), is fetched again at
+//    its turn.
 //  - A page is kept for its record and the address it was asked for: a record whose address has
 //    changed since (the crawl decided again) is fetched anew. The record is marked visited only at
 //    its turn; what was fetched for records the crawl has passed goes.
@@ -70,6 +71,7 @@ class PagePrefetch {
     State state = State::kOnItsWay;
     size_t reserved = 0;    // the announced length, counted as held until the page is taken
     bool held = false;      // held at the bound
+    bool everHeld = false;  // a failure after that may be the hold's doing
     bool promoted = false;  // the page in hand waits for it
   };
   void letGoWhatFits();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "failure.h"
 #include "scripted_http_client.h"
 #include "text.h"
 
@@ -138,6 +139,26 @@ TEST_F(PagePrefetchTest, APageWhoseAnnouncedLengthDoesNotFitWaitsAfterItsFirstPi
   takeInTurn(prefetch, transfers, 4, 400, mostHeld);
   EXPECT_EQ(http.requests.size(), 4u);
   EXPECT_LE(mostHeld + otherBytes, 1000u + 3 * 100 + 400);
+}
+
+TEST_F(PagePrefetchTest, APageThatFailsOnceHeldIsFetchedAtItsTurn) {
+  // Page 2 waits after its first piece; let go, its transfer fails (as when its server tired of
+  // waiting): what came is not taken for the page, which is fetched again at its turn.
+  http.pieceSize = 100;
+  otherBytes = 300;
+  PagePrefetch prefetch(transfers, {8, 64, 1000, 1 << 20}, [this] { return otherBytes; });
+  serve(1, 400);
+  serve(2, 400);
+  http.answers[wire(2)].failureCode = kTransferFailure;
+  fill(prefetch, 1, 2);
+  for (int i = 0; i < 20; ++i) transfers.step(0);
+  EXPECT_TRUE(prefetch.onItsWay(2));
+  ASSERT_TRUE(prefetch.take(1, wire(1)));
+  prefetch.dropUpTo(1);
+  for (int i = 0; i < 20; ++i) transfers.step(0);
+  EXPECT_FALSE(prefetch.onItsWay(2));
+  EXPECT_FALSE(prefetch.holds(2, wire(2)));
+  EXPECT_FALSE(prefetch.take(2, wire(2)));
 }
 
 TEST_F(PagePrefetchTest, APageIsCutAtThePageLimitAndGivenUpWhenPassed) {
