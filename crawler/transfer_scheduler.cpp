@@ -121,6 +121,7 @@ void TransferScheduler::startFrom(Queues& queues, Queues::iterator queue) {
   if (queue->second.empty()) queues.erase(queue);
   where_.erase(entry.request);
   ++runningAt_[entry.server];
+  ++started_;
   const HttpClient::Transfer transfer = http_.start(entry.address, entry.receive);
   running_.emplace(transfer, std::move(entry));
 }
@@ -183,16 +184,20 @@ void TransferScheduler::cancelAll() {
 
 void TransferScheduler::step(int waitMs) {
   startWhatFits();
-  if (running_.empty()) return;
-  std::vector<HttpClient::Ended> ends = http_.step(waitMs);
-  for (HttpClient::Ended& e : ends) {
-    auto found = running_.find(e.transfer);
-    if (found == running_.end()) continue;
-    Done done = std::move(found->second.done);
-    ended(found);
-    if (done) done(e.result);
+  // When the ends start other requests, a second round without waiting puts them on the wire at
+  // once rather than after the crawl's next piece of work.
+  for (int round = 0; round < 2 && !running_.empty(); ++round) {
+    const int64_t startedBefore = started_;
+    for (HttpClient::Ended& e : http_.step(round == 0 ? waitMs : 0)) {
+      auto found = running_.find(e.transfer);
+      if (found == running_.end()) continue;
+      Done done = std::move(found->second.done);
+      ended(found);
+      if (done) done(e.result);
+    }
+    startWhatFits();
+    if (started_ == startedBefore) break;
   }
-  startWhatFits();
 }
 
 }  // namespace harvalo

@@ -95,6 +95,7 @@ class TransferScheduler {
   std::map<HttpClient::Transfer, Entry> running_;
   std::map<std::string, int> runningAt_;  // transfers in flight by server, held ones included
   int heldCount_ = 0;
+  int64_t started_ = 0;  // requests started so far
   Request next_ = 1;
   int64_t nextOrder_ = 1;
   int64_t frontOrder_ = 0;  // a promoted request goes before every other, down from here

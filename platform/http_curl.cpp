@@ -44,6 +44,14 @@ struct CurlTransfer {
   bool waiting = true;
   long headerStatus = 0;   // of the answer whose headers are arriving
   bool headerLocation = false;
+  // The body of a redirect that curl follows: curl reads it without handing it on, while the
+  // transfer counts as waiting; its own stall limit runs here until curl has followed.
+  bool inRedirectBody = false;
+  long redirectsBefore = 0;
+  curl_off_t redirectBodyBytes = -1;
+  int64_t redirectBodyMs = 0;
+  long stallMs = 0;
+  bool stalledInRedirect = false;
 
   // Reading paused: by the client's hold, or while the buffer is full (curl keeps the piece it
   // offered and offers it again when let go).
@@ -79,13 +87,39 @@ struct CurlTransfer {
       // curl follows this answer: the next request may wait for a connection to another server.
       if (self->headerStatus >= 300 && self->headerStatus < 400 && self->headerStatus != 304 && self->headerLocation) {
         self->waiting = true;
+        self->inRedirectBody = true;
+        curl_easy_getinfo(self->easy, CURLINFO_REDIRECT_COUNT, &self->redirectsBefore);
+        self->redirectBodyBytes = -1;
+        self->redirectBodyMs = steadyMs();
       }
     }
     return size * count;
   }
+  // Called at least every second while curl works on the transfer (not while it waits for a
+  // connection): ends a redirect's body that stalls.
+  static int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) noexcept {
+    auto* self = static_cast<CurlTransfer*>(user);
+    if (!self->inRedirectBody) return 0;
+    long redirects = 0;
+    curl_easy_getinfo(self->easy, CURLINFO_REDIRECT_COUNT, &redirects);
+    if (redirects != self->redirectsBefore) {
+      self->inRedirectBody = false;  // followed: what comes now is the next request's
+      return 0;
+    }
+    const int64_t nowMs = steadyMs();
+    if (now != self->redirectBodyBytes) {
+      self->redirectBodyBytes = now;
+      self->redirectBodyMs = nowMs;
+    } else if (nowMs - self->redirectBodyMs > self->stallMs) {
+      self->stalledInRedirect = true;
+      return 1;
+    }
+    return 0;
+  }
   // curl is about to send a request: the transfer has its connection.
   static int onRequest(void* user, char*, char*, int, int) noexcept {
     auto* self = static_cast<CurlTransfer*>(user);
+    self->inRedirectBody = false;
     self->waiting = false;
     self->lastByteMs = steadyMs();
     return CURL_PREREQFUNC_OK;
@@ -158,10 +192,14 @@ class CurlLibrary : public HttpClient::Library {
       curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());
       require(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &CurlTransfer::onRequest));
       require(curl_easy_setopt(easy, CURLOPT_PREREQDATA, t.get()));
-      // The stall limit for the body of a redirect, which curl reads without handing it on while
-      // the transfer counts as waiting: less than a byte a second for as long (in whole seconds).
+      // The stall limit for the body of a redirect (onProgress). curl's own check of the speed,
+      // set far beyond any crawl, only makes curl look at a quiet transfer every second.
+      t->stallMs = timeouts_.stallMs;
+      require(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L));
+      require(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress));
+      require(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, t.get()));
       curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (timeouts_.stallMs + 999) / 1000));
+      curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 30L * 24 * 3600);
     }
     if (refused == CURLE_OK && curl_multi_add_handle(multi_, easy) != CURLM_OK) refused = CURLE_FAILED_INIT;
     if (refused != CURLE_OK) {
@@ -219,6 +257,9 @@ class CurlLibrary : public HttpClient::Library {
       curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &result.status);
       if (t.doneCode == CURLE_OK) {
         result.complete = true;
+      } else if (t.stalledInRedirect) {
+        result.failureCode = kTransferTimedOut;
+        result.error = "no byte of a redirect's body arrived for too long";
       } else {
         result.failureCode = kTransferFailure + static_cast<int>(t.doneCode);
         result.error = t.errorText[0] != '\0' ? t.errorText : curl_easy_strerror(t.doneCode);

@@ -297,6 +297,7 @@ TEST_P(HttpWireContractTest, MisbehavingServersEndInAFailure) {
       {GetParam().special("/_/garbage"), "not HTTP"},
       {GetParam().special("/_/never"), "never answers"},
       {GetParam().special("/_/stall"), "stalls mid-body"},
+      {GetParam().special("/_/redirect-stall"), "a redirect's body stalls"},
       {GetParam().nobodyListens(), "nothing listens"},
       {"http://", "no host"},
       {"", "empty"},

@@ -93,6 +93,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Location", arg("to", "/"))
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif name == "redirect-stall":
+            # A redirect whose body starts and then stalls.
+            self.send_response(302)
+            self.send_header("Location", "/_/stall")
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            self.wfile.write(b"moved" * 10)
+            self.wfile.flush()
+            time.sleep(float(arg("seconds", "600")))
         elif name == "loop":
             self.send_response(302)
             self.send_header("Location", "/_/loop?n=%d" % (int(arg("n", "0")) + 1))
