@@ -16,8 +16,9 @@ void PagePrefetch::fill(int32_t first, int32_t lastRecord,
   int onTheirWay = 0;
   for (const auto& [record, page] : pages_) onTheirWay += page.state == State::kOnItsWay ? 1 : 0;
   const int32_t last = std::min<int32_t>(lastRecord, first + limits_.recordsAhead - 1);
-  const auto room = [this] { return committedUpTo(std::numeric_limits<int32_t>::max()) < limits_.aheadBytes; };
-  for (int32_t record = first; record <= last && onTheirWay < limits_.pagesOnTheirWay && room(); ++record) {
+  // Pages asked for here hold nothing yet: the room is the same for the whole look down the queue.
+  const bool room = committedUpTo(std::numeric_limits<int32_t>::max()) < limits_.aheadBytes;
+  for (int32_t record = first; room && record <= last && onTheirWay < limits_.pagesOnTheirWay; ++record) {
     if (pages_.count(record) != 0) continue;
     std::u16string url;
     if (!addressOf(record, url)) return;
