@@ -35,9 +35,9 @@ CrawlerSettings CrawlerSettings::fromLines(const std::vector<std::u16string>& li
   return s;
 }
 
-CrawlerSettings defaultSettings(const std::string& programFolder, const std::u16string& today) {
+CrawlerSettings defaultSettings(const std::string& downloadFolder, const std::u16string& today) {
   CrawlerSettings s;
-  s.downloadFolder = fromUtf8(programFolder);
+  s.downloadFolder = fromUtf8(downloadFolder);
   s.createdDate = today;
   s.sizeFloorKb = u"26";
   s.publisherPage = kPublisherPage;

@@ -29,9 +29,10 @@ struct CrawlerSettings {
   bool operator==(const CrawlerSettings& other) const { return lines() == other.lines(); }
 };
 
-// The settings that the editor writes when it creates the file: the program folder, today's date,
-// "26", the publisher's lines, an empty line 7 and the filler without a digit.
-CrawlerSettings defaultSettings(const std::string& programFolder, const std::u16string& today);
+// The settings that the editor writes when it creates the file: the download folder it proposes (the
+// program folder, or a folder of the user's own), today's date, "26", the publisher's lines, an
+// empty line 7 and the filler without a digit.
+CrawlerSettings defaultSettings(const std::string& downloadFolder, const std::u16string& today);
 
 // The first eight lines of "mirusu.ini" in `folder`, untrimmed. Throws Failure(kFileNotFound) when
 // the file cannot be opened and Failure(kInputPastEnd) when it holds fewer than eight lines.

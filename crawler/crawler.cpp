@@ -15,9 +15,9 @@
 
 namespace harvalo {
 
-Crawler::Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http,
-                 CrawlLimits limits)
-    : folder_(std::move(programFolder)),
+Crawler::Crawler(ProgramFolders folders, CrawlerView& view, Platform& platform, HttpClient& http, CrawlLimits limits)
+    : folder_(std::move(folders.data)),
+      programs_(std::move(folders.programs)),
       view_(view),
       platform_(platform),
       limits_(limits),

@@ -17,6 +17,7 @@
 #include "crawl_effects.h"
 #include "crawl_events.h"
 #include "crawl_run.h"
+#include "data_folder.h"
 #include "failure_policy.h"
 #include "file_download.h"
 #include "file_lock.h"
@@ -76,8 +77,9 @@ class Crawler {
   // An address typed into the box is taken when the box has not changed for this long.
   static constexpr double kTypingPauseSeconds = 2.0;
 
-  Crawler(std::string programFolder, CrawlerView& view, Platform& platform, HttpClient& http,
-          CrawlLimits limits = {});
+  // `folders`: the data files' folder, and the programs' folder, from which the crawler starts the
+  // settings editor and the organizer (one folder in the portable layout).
+  Crawler(ProgramFolders folders, CrawlerView& view, Platform& platform, HttpClient& http, CrawlLimits limits = {});
   // Ends the transfers still in flight (the HTTP client may outlive the crawler).
   ~Crawler();
   Crawler(const Crawler&) = delete;
@@ -127,7 +129,8 @@ class Crawler {
   // screen for kEndShownSeconds with its last word in the address box.
   [[noreturn]] void exitSequence(bool showTheEnd = false);
 
-  std::string folder_;
+  std::string folder_;    // the data files
+  std::string programs_;  // the other programs
   CrawlerView& view_;
   Platform& platform_;
   CrawlLimits limits_;

@@ -6,8 +6,9 @@
 
 #include "crawl_options.h"
 #include "crawler.h"
+#include "crawler_texts.h"
 #include "crawler_window.h"
-#include "file.h"
+#include "data_folder.h"
 #include "http_curl.h"
 #include "qt_platform.h"
 
@@ -20,7 +21,12 @@ int main(int argc, char** argv) {
   harvalo::CurlHttpClient http("Harvalo", timeouts, harvalo::CurlHttpClient::trustFileFromEnvironment());
   harvalo::CrawlerWindow window;
   platform.setWindow(&window);
-  harvalo::Crawler crawler(harvalo::programFolder(), window, platform, http, limits);
+  const harvalo::ProgramFolders folders = harvalo::runningProgramFolders();
+  if (const auto problem = harvalo::dataFolderProblem(folders.data)) {
+    platform.messageBox(*problem, harvalo::kCrawlerTitle);
+    return 1;
+  }
+  harvalo::Crawler crawler(folders, window, platform, http, limits);
 
   window.onStop = [&crawler] { crawler.stopClicked(); };
   // Closing the window ends the process at once, whatever step the crawl is in.

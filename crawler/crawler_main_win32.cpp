@@ -8,8 +8,9 @@
 
 #include "crawl_options.h"
 #include "crawler.h"
+#include "crawler_texts.h"
 #include "crawler_window_win32.h"
-#include "file.h"
+#include "data_folder.h"
 #include "http_winhttp.h"
 #include "win32_platform.h"
 #include "win32_text.h"
@@ -27,7 +28,12 @@ int main() {
   harvalo::WinHttpClient http("Harvalo", timeouts);
   harvalo::CrawlerWindowWin32 window;
   platform.setWindow(window.handle());
-  harvalo::Crawler crawler(harvalo::programFolder(), window, platform, http, limits);
+  const harvalo::ProgramFolders folders = harvalo::runningProgramFolders();
+  if (const auto problem = harvalo::dataFolderProblem(folders.data)) {
+    platform.messageBox(*problem, harvalo::kCrawlerTitle);
+    ExitProcess(1);
+  }
+  harvalo::Crawler crawler(folders, window, platform, http, limits);
 
   window.onStop = [&crawler] { crawler.stopClicked(); };
   window.onClose = [&crawler] {

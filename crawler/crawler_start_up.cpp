@@ -38,7 +38,7 @@ void Crawler::startUp() {
   bool firstRun = false;
   policy_.attempt([&] { firstRun = isMissingOrEmpty(joinPath(folder_, kSettingsFileName)); });
   if (firstRun) {
-    policy_.attempt([&] { platform_.startProgram(folder_, kSettingsProgram); });
+    policy_.attempt([&] { platform_.startProgram(programs_, kSettingsProgram); });
     view_.closeWindow();
     closeAllFiles();
     throw RunEnded{};
@@ -61,7 +61,7 @@ void Crawler::startUp() {
   if (records > kOrganizerThreshold) {
     closeAllFiles();
     storeLock_.unlock();  // the organizer takes it over
-    policy_.attempt([&] { platform_.startProgram(folder_, kOrganizerProgram); });
+    policy_.attempt([&] { platform_.startProgram(programs_, kOrganizerProgram); });
     exitSequence();
   }
 

@@ -110,4 +110,13 @@ char pathSeparator();
 // The folder that holds the running executable, without a trailing separator (except at the root).
 std::string programFolder();
 
+// `path` independent of the current folder: as it is when it already is, else the current folder
+// joined with it.
+std::string absolutePath(const std::string& path);
+
+// Makes the folder `path` with every parent that is missing; a folder that is there already is no
+// failure. A path that cannot be made a folder throws a Failure (a file in its way, no room, no
+// permission).
+void makeFolders(const std::string& path);
+
 }  // namespace harvalo

@@ -169,4 +169,21 @@ std::string programFolder() {
   return path.substr(0, slash);
 }
 
+std::string absolutePath(const std::string& path) {
+  if (isAbsolutePath(path)) return path;
+  std::string current(PATH_MAX, '\0');
+  if (::getcwd(current.data(), current.size()) == nullptr) throwFileFailure(errno, false, "find the current folder", path);
+  current.resize(std::char_traits<char>::length(current.c_str()));
+  return path.empty() ? current : joinPath(current, path);
+}
+
+void makeFolders(const std::string& path) {
+  if (path.empty() || folderExists(path)) return;
+  const std::string parent = parentFolder(nativeFolderPath(path));
+  if (parent != path && !parent.empty()) makeFolders(parent);
+  if (::mkdir(path.c_str(), 0755) != 0 && !(errno == EEXIST && folderExists(path))) {
+    throwFileFailure(errno == EEXIST ? ENOTDIR : errno, true, "make folder " + path, path);
+  }
+}
+
 }  // namespace harvalo

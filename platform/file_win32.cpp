@@ -245,4 +245,29 @@ std::string programFolder() {
   return utf8Path(folder);
 }
 
+std::string absolutePath(const std::string& path) {
+  if (isAbsolutePath(path)) return path;
+  const std::wstring relative = widePath(path.empty() ? std::string(".") : path);
+  std::wstring full(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFullPathNameW(relative.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) throwWindowsFailure(false, "find the full path of " + path, path);
+    if (n < full.size()) {
+      full.resize(n);
+      return utf8Path(full);
+    }
+    full.resize(n);
+  }
+}
+
+void makeFolders(const std::string& path) {
+  if (path.empty() || folderExists(path)) return;
+  const std::string folder = nativeFolderPath(path);
+  const std::string parent = parentFolder(folder);
+  if (parent != folder && !parent.empty()) makeFolders(parent);
+  if (!CreateDirectoryW(widePath(folder).c_str(), nullptr) && !folderExists(folder)) {
+    throwWindowsFailure(true, "make folder " + path, path);
+  }
+}
+
 }  // namespace harvalo

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <vector>
 
+#include "data_folder.h"
 #include "failure.h"
 #include "file.h"
 #include "message_log.h"
@@ -68,6 +70,15 @@ void QtPlatform::startProgram(const std::string& folder, const std::string& name
   if (!QProcess::startDetached(program, QStringList(), QString::fromStdString(folder))) {
     throw Failure(kPathFileAccessError, "start " + path, path);
   }
+}
+
+ProgramFolders desktopProgramFolders() {
+  ProgramFolders folders = runningProgramFolders();
+  if (hasOwnDataFolder()) {
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!downloads.isEmpty()) folders.firstDownloads = joinPath(downloads.toStdString(), "Harvalo");
+  }
+  return folders;
 }
 
 std::u16string QtPlatform::todayText() { return systemTodayText(); }

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include "data_folder.h"
 #include "services.h"
 #include "throttled_event_pump.h"
 
@@ -37,6 +38,12 @@ class QtPlatform : public Platform {
   ThrottledEventPump pump_;
   QWidget* window_ = nullptr;
 };
+
+// The folders of the running program on a desktop: as runningProgramFolders(), except that with a
+// data folder of the user's own (HARVALO_HOME) a first run proposes "Harvalo" in the user's
+// download folder as the desktop names it (XDG_DOWNLOAD_DIR in user-dirs.dirs, as xdg-user-dir
+// reads it; ~/Downloads when none is named).
+ProgramFolders desktopProgramFolders();
 
 // Pixels for a length in twips (1/1440 inch) on the screen of `widget`: 15 twips are one pixel at
 // 96 dots per inch.

@@ -2,6 +2,7 @@
 #include "settings_editor.h"
 
 #include "cp932.h"
+#include "failure_report.h"
 #include "file.h"
 #include "formats.h"
 #include "leading_number.h"
@@ -13,19 +14,28 @@
 
 namespace harvalo {
 
-EditorLoad loadEditor(const std::string& folder, Platform& platform) {
+EditorLoad loadEditor(const ProgramFolders& folders, Platform& platform) {
+  const std::string& folder = folders.data;
   EditorLoad load;
   if (isMissingOrEmpty(joinPath(folder, kReservationFileName))) writeReservations(folder, ReservationList{});
   if (isMissingOrEmpty(joinPath(folder, kSettingsFileName))) {
-    CrawlerSettings defaults = defaultSettings(folder, platform.todayText());
+    const std::string& downloads = folders.firstDownloads;
+    std::optional<Failure> notMade;
+    try {
+      makeFolders(downloads);
+    } catch (const Failure& failure) {
+      notMade = failure;
+    }
+    CrawlerSettings defaults = defaultSettings(downloads, platform.todayText());
     if (std::optional<std::u16string> problem = downloadFolderProblem(defaults.downloadFolder)) {
       defaults.downloadFolder.clear();
+      if (notMade) problem = u"ダウンロードフォルダーを作れませんでした。\n" + failureReport(*notMade);
       load.defaultFolderProblem = *problem + u"\nダウンロードフォルダーを選んでから保存してください。";
     }
     writeSettings(folder, defaults);
     load.firstRun = true;
     try {
-      platform.startProgram(folder, kSeedingProgram);
+      platform.startProgram(folders.programs, kSeedingProgram);
     } catch (const Failure& failure) {
       load.seedingFailure = failure;
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "data_folder.h"
 #include "failure.h"
 
 namespace harvalo {
@@ -25,8 +26,8 @@ struct EditorData {
 struct EditorLoad {
   EditorData data;
   bool firstRun = false;                 // the settings file was written with its defaults
-  // At a first run: the program folder is not a download folder the settings file can hold, so
-  // line 1 was written empty; the text tells the user why.
+  // At a first run: the proposed download folder is not one the settings file can hold (or could
+  // not be made), so line 1 was written empty; the text tells the user why.
   std::optional<std::u16string> defaultFolderProblem;
   std::optional<Failure> seedingFailure;  // sinki could not be started
 };
@@ -34,7 +35,9 @@ struct EditorLoad {
 // A start: writes three empty reservation lines when that file is missing or empty; writes the
 // default settings and starts sinki when the settings file is missing or empty; then reads both
 // files. Throws Failure when a file cannot be read (fewer lines than it must hold) or written.
-EditorLoad loadEditor(const std::string& folder, Platform& platform);
+// The files are in `folders.data`, sinki in `folders.programs`; a first run proposes
+// `folders.firstDownloads` as the download folder, and makes it when it is not there.
+EditorLoad loadEditor(const ProgramFolders& folders, Platform& platform);
 
 // Why a path box cannot be saved as the download folder, or nothing when it can. The crawler saves
 // files only into a folder named in full, and the settings file holds cp932: an empty or relative

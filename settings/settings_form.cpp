@@ -31,7 +31,7 @@ bool namesExistingFolder(std::u16string_view pathBox) {
 bool SettingsForm::load() {
   EditorLoad loaded;
   try {
-    loaded = loadEditor(folder_, platform_);
+    loaded = loadEditor(folders_, platform_);
   } catch (const Failure& failure) {
     platform_.messageBox(failureReport(failure), kSettingsTitle);
     failed_ = true;
@@ -46,9 +46,9 @@ bool SettingsForm::load() {
   const EditorData& shown = loaded.data;
   view_.setReservationBoxes(shown.reservations);
   view_.setSizeBox(shown.sizeText);
-  // The lists show line 1's folder, or its nearest parent that is there, or the program folder;
+  // The lists show line 1's folder, or its nearest parent that is there, or the data folder;
   // the path box the folder list's folder, or line 1 as read when that folder is not there.
-  view_.showFolder(nearestExistingFolder(shown.downloadFolder, folder_));
+  view_.showFolder(nearestExistingFolder(shown.downloadFolder, folders_.data));
   view_.setPathBox(namesExistingFolder(shown.downloadFolder) ? view_.folderListPath() : shown.downloadFolder);
   view_.selectOption(shown.option);
   view_.tickTodaysKinds(shown.todaysKinds);
@@ -65,7 +65,7 @@ void SettingsForm::saveAndClose() {
   }
   view_.setSizeBox(correctedSizeText(view_.sizeBox()));
   try {
-    saveEditor(folder_, view_.pathBox(), view_.sizeBox(), view_.selectedOption(), view_.todaysKindsTicked(),
+    saveEditor(folders_.data, view_.pathBox(), view_.sizeBox(), view_.selectedOption(), view_.todaysKindsTicked(),
                view_.reservationBoxes());
   } catch (const Failure& failure) {
     platform_.messageBox(failureReport(failure), kSettingsTitle);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "data_folder.h"
 #include "settings_view.h"
 
 namespace harvalo {
@@ -23,8 +24,8 @@ bool namesExistingFolder(std::u16string_view pathBox);
 
 class SettingsForm {
  public:
-  SettingsForm(std::string programFolder, SettingsView& view, Platform& platform)
-      : folder_(std::move(programFolder)), view_(view), platform_(platform) {}
+  SettingsForm(ProgramFolders folders, SettingsView& view, Platform& platform)
+      : folders_(std::move(folders)), view_(view), platform_(platform) {}
 
   // The load, once the window is shown: writes the files of a first run (and starts sinki), and
   // fills the controls. Returns false when the files cannot be read: the report has been shown
@@ -38,7 +39,7 @@ class SettingsForm {
   bool failed() const { return failed_; }
 
  private:
-  std::string folder_;
+  ProgramFolders folders_;
   SettingsView& view_;
   Platform& platform_;
   bool failed_ = false;

@@ -50,8 +50,8 @@ std::u16string boxText(const QLineEdit* box) { return box->text().toStdU16String
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(std::string programFolder, Platform& platform)
-    : form_(std::move(programFolder), *this, platform) {
+SettingsWindow::SettingsWindow(ProgramFolders folders, Platform& platform)
+    : form_(std::move(folders), *this, platform) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(toQString(kSettingsTitle));
   setFont(japaneseUiFont());

@@ -25,7 +25,9 @@ class Platform;
 
 class SettingsWindow : public QWidget, public SettingsView {
  public:
-  SettingsWindow(std::string programFolder, Platform& platform);
+  // `folders`: the data files', sinki's, and the download folder a first run proposes (one folder in
+  // the portable layout).
+  SettingsWindow(ProgramFolders folders, Platform& platform);
 
   // The load: shows the window, writes the files of a first run (and starts sinki), and fills the
   // controls. Returns false when the files cannot be read: the report has been shown and the

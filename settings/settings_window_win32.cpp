@@ -80,8 +80,8 @@ int SettingsWindowWin32::controlId(const char* name) {
   return 0;
 }
 
-SettingsWindowWin32::SettingsWindowWin32(std::string programFolder, Platform& platform)
-    : folder_(programFolder), form_(std::move(programFolder), *this, platform) {
+SettingsWindowWin32::SettingsWindowWin32(ProgramFolders folders, Platform& platform)
+    : folder_(folders.data), form_(std::move(folders), *this, platform) {
   window_ = createProgramWindow(kClassName, kSettingsTitle, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                 &SettingsWindowWin32::procedure, this);
   sizeClientInTwips(window_, kSettingsWidth, kSettingsHeight);

@@ -20,7 +20,9 @@ class Platform;
 
 class SettingsWindowWin32 : public SettingsView {
  public:
-  SettingsWindowWin32(std::string programFolder, Platform& platform);
+  // `folders`: the data files', sinki's, and the download folder a first run proposes (one folder in
+  // the portable layout).
+  SettingsWindowWin32(ProgramFolders folders, Platform& platform);
   HWND handle() const { return window_; }
 
   // The load: shows the window, writes the files of a first run (and starts sinki), and fills the

@@ -124,6 +124,45 @@ TEST_F(SettingsFormTest, AFirstRunWritesTheDefaultsAndStartsSinki) {
   EXPECT_EQ(splitLines(folder.read("mirusu.ini")).size(), 8u);
 }
 
+// A user's own data folder proposes a download folder elsewhere (in the user's download folder): a
+// first run makes it with its parents, or, when it cannot, leaves line 1 empty and says why.
+TEST(SettingsFirstRunTest, TheProposedDownloadFolderIsMadeOrTheUserIsToldWhyNot) {
+  struct Case {
+    std::string proposed;  // under the user's home folder
+    bool made;
+  } cases[] = {
+      {"ダウンロード/Harvalo", true},
+      {"Downloads", true},
+      {"file.txt/Harvalo", false},  // a file in the way
+  };
+  for (const Case& c : cases) {
+    TempFolder data;
+    TempFolder home;
+    home.write("file.txt", "not a folder");
+    const std::string proposed = native(home.file(c.proposed));
+    ScriptedPlatform platform;
+    ScriptedSettingsView view;
+    SettingsForm form(ProgramFolders(data.path(), data.path(), proposed), view, platform);
+    ASSERT_TRUE(form.load()) << c.proposed;
+    EXPECT_EQ(platform.startedPrograms, std::vector<std::string>{"sinki"}) << c.proposed;
+    const std::vector<std::string> lines = splitLines(data.read("mirusu.ini"));
+    ASSERT_EQ(lines.size(), 8u) << c.proposed;
+    EXPECT_EQ(folderExists(proposed), c.made) << c.proposed;
+    if (c.made) {
+      EXPECT_EQ(lines[0], toCp932(fromUtf8(proposed))) << c.proposed;
+      EXPECT_EQ(view.path, fromUtf8(proposed)) << c.proposed;
+      EXPECT_TRUE(platform.messages.empty()) << c.proposed;
+    } else {
+      EXPECT_EQ(lines[0], "") << c.proposed;
+      ASSERT_EQ(platform.messages.size(), 1u) << c.proposed;
+      EXPECT_NE(platform.messages[0].text.find(u"ダウンロードフォルダーを作れませんでした。"), std::u16string::npos);
+      EXPECT_NE(platform.messages[0].text.find(fromUtf8(home.file("file.txt"))), std::u16string::npos)
+          << toUtf8(platform.messages[0].text);
+    }
+    EXPECT_FALSE(data.exists("Harvalo")) << c.proposed;
+  }
+}
+
 TEST_F(SettingsFormTest, AFileThatCannotBeReadIsReportedAndClosesTheWindow) {
   folder.write("mirusu.ini", "only\r\ntwo lines\r\n");
   EXPECT_FALSE(form.load());

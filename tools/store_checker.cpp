@@ -1,6 +1,7 @@
 // harvalo-store-check: checks a URL store file (keyurl.dat) and tells what it holds: whole
 // records, one search tree from record 1 with every link pointing forward, the search order kept,
-// no address stored twice. With --mend it first cuts the bytes past the last whole record and
+// no address stored twice. Without a file named, it checks keyurl.dat in the current folder, or in
+// the data folder when HARVALO_HOME names one (as the installed package's launcher does). With --mend it first cuts the bytes past the last whole record and
 // links a last record that a crash left unlinked, as the crawler does at its start. Exit status 0 for a whole store, 1 for a damaged one, 2 when
 // the file cannot be read.
 #include <cstdio>
@@ -15,8 +16,10 @@
 #include "win32_text.h"
 #endif
 
+#include "data_folder.h"
 #include "failure.h"
 #include "file.h"
+#include "formats.h"
 #include "store_check.h"
 #include "url_store.h"
 
@@ -42,7 +45,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string path = "keyurl.dat";
+  std::string path = harvalo::hasOwnDataFolder() ? harvalo::joinPath(harvalo::dataFolder(), harvalo::kStoreFileName)
+                                                   : harvalo::kStoreFileName;
   bool mend = false;
   for (const std::string& argument : arguments(argc, argv)) {
     if (argument == "--mend") {
