@@ -112,6 +112,11 @@ def check_package(deb, version, root):
         if check(os.path.isfile(path) and os.access(path, os.X_OK), "launcher %s missing" % launcher):
             with open(path, encoding="utf-8") as f:
                 check('/%s"' % program in f.read(), "launcher %s does not start %s" % (launcher, program))
+    guide = os.path.join(root, "usr/share/doc/harvalo/docs/guide.ja.md")
+    if check(os.path.isfile(guide), "the user's guide is not in /usr/share/doc/harvalo/docs"):
+        with open(guide, encoding="utf-8") as f:
+            for picture in re.findall(r"\]\((windows/[^)]+\.png)\)", f.read()):
+                check(os.path.isfile(os.path.join(os.path.dirname(guide), picture)), "the guide's %s is missing" % picture)
     for size in ICON_SIZES:
         path = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/harvalo.png" % (size, size))
         check(os.path.isfile(path) and png_size(path) == (size, size), "no %d-pixel icon" % size)
@@ -388,7 +393,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     if failures:
         sys.exit("%d checks failed" % len(failures))
-    print("linux package: all checks passed (%s, %d kB)" % (os.path.basename(deb), os.path.getsize(deb) // 1024))
+    print("linux package: all checks passed (%s, %d KiB)" % (os.path.basename(deb), os.path.getsize(deb) // 1024))
 
 
 if __name__ == "__main__":
