@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace harvalo {
 
@@ -19,7 +20,9 @@ struct ProgramFolders {
   ProgramFolders(std::string folder)  // NOLINT(google-explicit-constructor): a folder is the layout
       : programs(folder), data(folder), firstDownloads(std::move(folder)) {}
   ProgramFolders(std::string programFolder, std::string dataFolder, std::string firstDownloadFolder)
-      : programs(std::move(programFolder)), data(std::move(dataFolder)), firstDownloads(std::move(firstDownloadFolder)) {}
+      : programs(std::move(programFolder)),
+        data(std::move(dataFolder)),
+        firstDownloads(std::move(firstDownloadFolder)) {}
 
   std::string programs;        // the suite's programs, which start one another from there
   std::string data;            // the data files

@@ -29,7 +29,9 @@ EditorLoad loadEditor(const ProgramFolders& folders, Platform& platform) {
     CrawlerSettings defaults = defaultSettings(downloads, platform.todayText());
     if (std::optional<std::u16string> problem = downloadFolderProblem(defaults.downloadFolder)) {
       defaults.downloadFolder.clear();
-      if (notMade) problem = u"ダウンロードフォルダーを作れませんでした。\n" + failureReport(*notMade);
+      if (notMade) {
+        problem = u"ダウンロードフォルダー「" + fromUtf8(downloads) + u"」を作れませんでした。\n" + failureReport(*notMade);
+      }
       load.defaultFolderProblem = *problem + u"\nダウンロードフォルダーを選んでから保存してください。";
     }
     writeSettings(folder, defaults);

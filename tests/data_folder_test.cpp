@@ -60,7 +60,7 @@ TEST(DataFolderTest, TheOwnDataFolderIsMadeOrTheUserIsToldWhyNot) {
     EXPECT_EQ(folderExists(c.folder), c.own && !c.problem) << c.folder;
     if (problem) {
       EXPECT_NE(problem->find(u"「" + fromUtf8(c.folder) + u"」を作れませんでした。"), std::u16string::npos);
-      EXPECT_NE(problem->find(fromUtf8(home.file("file.txt"))), std::u16string::npos) << toUtf8(*problem);
+      EXPECT_NE(problem->find(fromUtf8(nativeFolderPath(home.file("file.txt")))), std::u16string::npos) << toUtf8(*problem);
       EXPECT_NE(problem->find(u"HARVALO_HOME"), std::u16string::npos);
     }
   }

@@ -155,8 +155,9 @@ TEST(SettingsFirstRunTest, TheProposedDownloadFolderIsMadeOrTheUserIsToldWhyNot)
     } else {
       EXPECT_EQ(lines[0], "") << c.proposed;
       ASSERT_EQ(platform.messages.size(), 1u) << c.proposed;
-      EXPECT_NE(platform.messages[0].text.find(u"ダウンロードフォルダーを作れませんでした。"), std::u16string::npos);
-      EXPECT_NE(platform.messages[0].text.find(fromUtf8(home.file("file.txt"))), std::u16string::npos)
+      EXPECT_NE(platform.messages[0].text.find(u"ダウンロードフォルダー「" + fromUtf8(proposed) + u"」を作れませんでした。"),
+                std::u16string::npos);
+      EXPECT_NE(platform.messages[0].text.find(fromUtf8(native(home.file("file.txt")))), std::u16string::npos)
           << toUtf8(platform.messages[0].text);
     }
     EXPECT_FALSE(data.exists("Harvalo")) << c.proposed;
