@@ -1,6 +1,5 @@
 // seiri, the store organizer: thins a grown store, rebuilds it, and starts the crawler again.
 #include "data_folder.h"
-#include "file.h"
 #include "formats.h"
 #include "maintenance_main.h"
 #include "organizer.h"
@@ -8,8 +7,8 @@
 
 int main(int argc, char** argv) {
   return harvalo::runMaintenanceProgram(argc, argv, u"データの整理", [](harvalo::Platform& platform, const auto& repaint) {
-    const std::string folder = harvalo::dataFolder();
-    harvalo::organizeStore(folder, platform, repaint);
-    platform.startProgram(harvalo::programFolder(), harvalo::kCrawlerProgram);
+    const harvalo::ProgramFolders folders = harvalo::runningProgramFolders();
+    harvalo::organizeStore(folders.data, platform, repaint);
+    platform.startProgram(folders.programs, harvalo::kCrawlerProgram);
   });
 }
