@@ -21,7 +21,7 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TY
 cmake --build build-windows -j"$(nproc)"
 
 # The program folder in a zip (names in UTF-8, as Windows reads them).
-rm -rf dist
+rm -rf dist/Harvalo dist/Harvalo-windows-x64.zip  # its own; dist/ also holds the Linux package
 mkdir -p dist/Harvalo
 for name in Harvalo 環境設定 sinki seiri harvalo-store-check; do cp "build-windows/program/$name.exe" dist/Harvalo/; done
 python3 - <<'PY'
