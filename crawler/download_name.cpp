@@ -1,6 +1,8 @@
 // Download names (see download_name.h).
 #include "download_name.h"
 
+#include <algorithm>
+
 #include "file.h"
 #include "media_kinds.h"
 #include "text.h"
@@ -67,6 +69,25 @@ std::optional<std::u16string> downloadName(std::u16string_view link, std::u16str
 std::optional<std::u16string> mediaFileName(std::u16string_view link, bool todaysKinds, std::u16string_view today,
                                              int32_t queueCursor) {
   return downloadName(nameSourceOf(link, todaysKinds), today, queueCursor);
+}
+
+std::u16string numberedName(std::u16string_view name, int n) {
+  size_t suffix = name.rfind(u'.');
+  const auto letterOrDigit = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  };
+  if (suffix == std::u16string_view::npos || suffix + 1 == name.size() ||
+      !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(suffix) + 1, name.end(), letterOrDigit)) {
+    suffix = name.size();
+  }
+  std::u16string stem(name.substr(0, suffix));
+  const std::u16string end = u"-" + decimalText(n) + std::u16string(name.substr(suffix));
+  while (!fileNameFits(stem + end) && !stem.empty()) {
+    stem.pop_back();
+    // Never half a character outside the basic plane.
+    if (!stem.empty() && stem.back() >= 0xD800 && stem.back() <= 0xDBFF) stem.pop_back();
+  }
+  return stem + end;
 }
 
 std::u16string keptCountText(long count) { return lastCharacters(u"    " + decimalText(count), 4); }

@@ -38,6 +38,12 @@ std::optional<std::u16string> downloadName(std::u16string_view link, std::u16str
 std::optional<std::u16string> mediaFileName(std::u16string_view link, bool todaysKinds, std::u16string_view today,
                                              int32_t queueCursor);
 
+// The name a download takes when `name` is taken in the download folder: `n` (2, 3, …) put with a
+// "-" before the name's suffix, its last "." and the letters and digits after it ("…-old.jpg" gives
+// "…-old-2.jpg"), or at the end of a name without one. A name that would then be too long for the
+// file system (fileNameFits) loses characters just before the "-", as few as it must.
+std::u16string numberedName(std::u16string_view name, int n);
+
 // `count` right-aligned in four places: "   7"; a longer number shows its last four digits.
 std::u16string keptCountText(long count);
 

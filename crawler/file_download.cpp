@@ -8,8 +8,10 @@
 #include "crawler_texts.h"
 #include "crawler_view.h"
 #include "download_name.h"
+#include "download_place.h"
 #include "failure.h"
 #include "failure_policy.h"
+#include "media_kinds.h"
 #include "services.h"
 #include "text.h"
 
@@ -19,6 +21,9 @@ namespace {
 constexpr const char* kPartialPrefix = ".harvalo-download";
 constexpr const char* kPartialSuffix = ".part";
 constexpr int kPartialNames = 100;  // names tried before a download gives up
+
+// The answer is the file asked for, not an error page about it.
+bool isSuccess(long status) { return status >= 200 && status <= 299; }
 }  // namespace
 
 std::string FileDownloads::partialDownloadName(int n) {
@@ -117,6 +122,7 @@ std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
   d->link = link;
   d->address = toCp932(parts->hostPart + u"/" + parts->pathPart);
   d->today = today;
+  if (const std::optional<MediaMatch> kind = mediaKindOf(link, run_.todaysKinds)) d->suffix = kind->suffix;
   inFlight_.insert(d);
   if (atTheirTurns_) {
     d->atItsTurn = true;  // fetched when its turn comes
@@ -132,13 +138,7 @@ void FileDownloads::begin(const std::shared_ptr<Download>& d) {
     const std::shared_ptr<Download> download = held.lock();
     if (!download) return false;  // given up
     try {
-      if (!download->partial.isOpen()) openPartial(*download);
-      if (download->received + static_cast<int64_t>(piece.size()) > maxBytes_) {
-        download->tooLarge = true;
-        return false;
-      }
-      download->partial.append(piece);
-      download->received += static_cast<int64_t>(piece.size());
+      if (!takeBody(*download, piece)) return false;
     } catch (const Failure& failure) {
       // Out of room while others are in flight too: they may be what took it.
       if (failure.code() == kDiskFull && transfers_.limits().total > 1 && !atTheirTurns_) outOfRoom_ = true;
@@ -164,7 +164,51 @@ void FileDownloads::begin(const std::shared_ptr<Download>& d) {
       if (!download->failure) download->failure = std::current_exception();
     }
   };
+  if (run_.todaysKinds) d->digest.emplace();
   d->request = transfers_.request(d->address, false, receive, done);
+}
+
+bool FileDownloads::takeBody(Download& d, std::string_view piece) {
+  // Refused as soon as it shows what it is, before a byte of an error page reaches the disk.
+  if (d.received == 0 && !isSuccess(transfers_.status(d.request))) {
+    d.refusal = Refusal::kErrorAnswer;
+    return false;
+  }
+  if (d.received + static_cast<int64_t>(piece.size()) > maxBytes_) {
+    d.refusal = Refusal::kTooLarge;
+    return false;
+  }
+  if (run_.todaysKinds && d.head.size() < kMediaHeadBytes) {
+    d.head.append(piece.substr(0, kMediaHeadBytes - d.head.size()));
+    if (d.head.size() == kMediaHeadBytes && !d.suffix.empty() && !startsAsItsKind(d.suffix, d.head)) {
+      d.refusal = Refusal::kNotItsKind;
+      return false;
+    }
+  }
+  if (!d.partial.isOpen()) openPartial(d);
+  d.partial.append(piece);
+  d.received += static_cast<int64_t>(piece.size());
+  if (d.digest) d.digest->add(piece);
+  return true;
+}
+
+void FileDownloads::throwWhatFailed(const Download& d) const {
+  if (d.failure) std::rethrow_exception(d.failure);
+  const std::string what = "download " + toUtf8(d.link) + ": ";
+  switch (d.refusal) {
+    case Refusal::kNone: break;
+    case Refusal::kTooLarge: throw Failure(kTransferFailure, what + "longer than a download may be");
+    case Refusal::kErrorAnswer: throw Failure(kTransferErrorAnswer, what + "an error answer");
+    case Refusal::kNotItsKind: throw Failure(kTransferNotItsKind, what + "not a file of its kind");
+  }
+  if (!d.result.complete) {
+    throw Failure(d.result.failureCode != 0 ? d.result.failureCode : kTransferFailure, what + d.result.error);
+  }
+  // A body that never came (an empty one) was never looked at on its way.
+  if (!isSuccess(d.result.status)) throw Failure(kTransferErrorAnswer, what + "an error answer");
+  if (run_.todaysKinds && !d.suffix.empty() && !startsAsItsKind(d.suffix, d.head)) {
+    throw Failure(kTransferNotItsKind, what + "not a file of its kind");
+  }
 }
 
 void FileDownloads::fetchAtTheirTurns() {
@@ -173,7 +217,9 @@ void FileDownloads::fetchAtTheirTurns() {
     transfers_.cancel(d->request);
     discardPartial(*d);
     d->received = 0;
-    d->tooLarge = false;
+    d->head.clear();
+    d->digest.reset();
+    d->refusal = Refusal::kNone;
     d->failure = nullptr;
     d->result = HttpResult{};
     d->state = TransferState::kOnItsWay;
@@ -254,50 +300,59 @@ void FileDownloads::finish(const std::shared_ptr<Download>& download) {
     discardPartial(d);
     return;
   }
-  const std::string path = toUtf8(run_.downloadFolder) + toUtf8(*name);
-  bool saved = false;
+  bool arrived = false;
   try {
-    saved = policy_.attempt([&] {
-      if (d.failure) std::rethrow_exception(d.failure);
-      if (!d.result.complete || d.tooLarge) {
-        throw Failure(d.result.failureCode != 0 ? d.result.failureCode : kTransferFailure,
-                      "download " + toUtf8(d.link) + ": " + d.result.error);
-      }
+    arrived = policy_.attempt([&] {
+      throwWhatFailed(d);
       events_.yieldEvents();
       if (d.partialPath.empty()) openPartial(d);  // an empty body
       events_.yieldEvents();
       d.partial.close();
-      renameFile(d.partialPath, path);
-      d.partialPath.clear();
       events_.yieldEvents();
     });
   } catch (...) {
     discardPartial(d);
     throw;
   }
-  if (!saved) {
+  bool settled = false;
+  try {
+    settled = arrived && keep(d, *name);
+  } catch (...) {
     discardPartial(d);
+    throw;
+  }
+  discardPartial(d);  // nothing left when it took its name
+  if (!settled) {
     // A save that failed because the folder has gone (moved, deleted, a drive taken out): the user
     // is told once, and the crawl goes on without downloads rather than fetching files that
     // cannot be kept.
     if (!folderExists(toUtf8(run_.downloadFolder))) refuseFromNowOn();
     return;
   }
-  ++run_.keptCount;
-
-  // The size floor.
-  policy_.attempt([&] {
-    int64_t length = fileLength(path);
-    if (length >= 0 && static_cast<double>(length) < run_.sizeFloor) {
-      removeFile(path);
-      --run_.keptCount;
-      events_.yieldEvents();
-    }
-  });
-
   view_.setCounterText(keptCountText(run_.keptCount));
   events_.yieldEvents();
   events_.yieldEvents();
+}
+
+bool FileDownloads::keep(Download& d, const std::u16string& name) {
+  // Below the size floor: not kept, and no other file is touched for it.
+  if (static_cast<double>(d.received) < run_.sizeFloor) return true;
+  std::optional<std::pair<int64_t, Sha256::Digest>> body;
+  if (d.digest) {
+    body.emplace(d.received, d.digest->finish());
+    d.digest.reset();
+    if (keptBodies_.count(*body) != 0) return true;  // kept once in this run already
+  }
+  std::optional<PlacedDownload> placed;
+  const bool named = policy_.attempt([&] {
+    placed = placeDownload(d.partialPath, d.received, toUtf8(run_.downloadFolder), name);
+  });
+  if (!named) return false;
+  if (placed->written) d.partialPath.clear();  // the part file is the kept file now
+  ++run_.keptCount;
+  if (body) keptBodies_.insert(*body);
+  events_.yieldEvents();
+  return true;
 }
 
 }  // namespace harvalo

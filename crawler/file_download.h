@@ -6,6 +6,13 @@
 // behind, a large video never has to fit in memory, and every file is what a crawl of one transfer
 // at a time leaves.
 //
+// What is kept: an answer whose status (after redirects) is outside 200-299 is an error page, not
+// the file, and is given up like a failed transfer; so is, with today's kinds chosen, a body that
+// does not start as a file of its kind (media_kinds.h). A body below the size floor is not kept. A
+// download never replaces a file: a taken name gives a numbered one, and a file that already
+// holds the same bytes is the download itself (download_place.h). With today's kinds chosen, a
+// body kept once in the run (the same length and SHA-256) is not kept again.
+//
 // Each download is owned by the downloads in flight and by its turn among the effects; the
 // transfer's callbacks hold it only weakly, so a callback that comes after it was given up finds
 // nothing. Closing the files cancels the transfers first.
@@ -13,13 +20,16 @@
 
 #include <cstdint>
 #include <exception>
+#include <array>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "crawl_run.h"
 #include "file.h"
 #include "http_client.h"
+#include "sha256.h"
 #include "transfer_scheduler.h"
 
 namespace harvalo {
@@ -29,14 +39,25 @@ class CrawlerView;
 class FailurePolicy;
 class Platform;
 
+// Why a download whose bytes came is not kept; decided as they come, met at the download's turn.
+enum class Refusal {
+  kNone,
+  kTooLarge,      // longer than a download may be
+  kErrorAnswer,   // the answer's status is outside 200-299: an error page, not the file
+  kNotItsKind,    // today's kinds: the body does not start as a file of its kind
+};
+
 struct Download {
   std::u16string link;
   std::string address;       // as asked of the server
   std::u16string today;      // the date as routing asked for it, for the name
+  std::u16string_view suffix;  // of its kind (kMediaSuffixes); empty for none
   std::string partialPath;   // empty until the first bytes arrive
   File partial;
   int64_t received = 0;
-  bool tooLarge = false;
+  std::string head;          // today's kinds: the body's first kMediaHeadBytes bytes
+  std::optional<Sha256> digest;  // today's kinds: of the body so far
+  Refusal refusal = Refusal::kNone;
   std::exception_ptr failure;  // of the part file, thrown at the download's turn
   bool atItsTurn = false;       // fetched (again) only at its turn, alone: the folder ran out of room
   TransferScheduler::Request request = 0;
@@ -88,6 +109,15 @@ class FileDownloads {
  private:
   // Asks for the download's transfer, its body going to its part file.
   void begin(const std::shared_ptr<Download>& download);
+  // Takes a piece of the body that arrives; false when the download is refused from here on (its
+  // refusal says why).
+  bool takeBody(Download& download, std::string_view piece);
+  // At the download's turn: throws the failure its transfer or its part file met, or its refusal.
+  void throwWhatFailed(const Download& download) const;
+  // At the download's turn, once the body is whole and checked: keeps it (a new file, or the file
+  // that holds its bytes already) or lets it go (below the size floor, or a body kept before);
+  // false when it could not be named (a failure the policy skipped).
+  bool keep(Download& download, const std::u16string& name);
   // The download folder ran out of room while several downloads were in flight: every download not
   // yet named gives its bytes back and is fetched again at its turn, alone, and so is every later
   // one; what a crawl of one transfer at a time keeps is kept, and it ends at the same download.
@@ -114,6 +144,7 @@ class FileDownloads {
   bool atTheirTurns_ = false;
   std::u16string namedFolder_;  // as the settings name it; the run's ends in a separator
   std::set<std::shared_ptr<Download>> inFlight_;  // with a part file, removed when files close
+  std::set<std::pair<int64_t, Sha256::Digest>> keptBodies_;  // today's kinds: kept in this run
 };
 
 }  // namespace harvalo

@@ -7,6 +7,10 @@
 //    (the text before its first "?" or "#") without regard to case: "clip.MP4?token=1" is a video.
 // A link that is media by the classic rule stays so under the choice, with the same name; the
 // choice only adds links. The guide (docs/guide.ja.md) lists this table for the user.
+//
+// Beside it, the table of what the first bytes of a file of each kind are. With today's kinds
+// chosen, a downloaded body that does not start so (an error or login page sent with 200, a
+// placeholder) is not kept; nor is one whose first bytes read as text, HTML included.
 #pragma once
 
 #include <array>
@@ -15,6 +19,8 @@
 #include <string_view>
 
 namespace harvalo {
+
+using namespace std::string_view_literals;
 
 enum class MediaKind { kVideo, kImage };
 
@@ -47,6 +53,75 @@ inline constexpr std::array<MediaSuffix, 19> kMediaSuffixes = {{
     {u".bmp", MediaKind::kImage, true},
     {u".jfif", MediaKind::kImage, true},
 }};
+
+// Some bytes at an offset of a file.
+struct BytesAt {
+  size_t at = 0;
+  std::string_view bytes;  // empty: nothing
+};
+
+// A way a file of the kind of `suffix` starts: `first`, and `second` too when it holds bytes. A
+// kind may start in several ways, one row each.
+struct MediaSignature {
+  std::u16string_view suffix;
+  BytesAt first;
+  BytesAt second;
+};
+
+// The ISO media file family (MP4, M4V, AVIF) starts with its `ftyp` box; a QuickTime movie may
+// start with another atom, and so may old MP4 files written by QuickTime tools. Text is told apart
+// by readsAsText, not here: "BM", "OggS" or ".RMF" at the start of a text is no file.
+inline constexpr MediaSignature kMediaSignatures[] = {
+    // JPEG: a start-of-image marker and the first marker after it.
+    {u".jpg", {0, "\xFF\xD8\xFF"sv}, {}},
+    {u"jpeg", {0, "\xFF\xD8\xFF"sv}, {}},
+    {u".jfif", {0, "\xFF\xD8\xFF"sv}, {}},
+    {u".png", {0, "\x89PNG\r\n\x1A\n"sv}, {}},
+    {u".webp", {0, "RIFF"sv}, {8, "WEBP"sv}},
+    {u".avif", {4, "ftyp"sv}, {}},
+    {u".bmp", {0, "BM"sv}, {}},
+    {u".mp4", {4, "ftyp"sv}, {}},
+    {u".mp4", {4, "moov"sv}, {}},
+    {u".mp4", {4, "mdat"sv}, {}},
+    {u".mp4", {4, "free"sv}, {}},
+    {u".m4v", {4, "ftyp"sv}, {}},
+    {u".m4v", {4, "moov"sv}, {}},
+    {u".m4v", {4, "mdat"sv}, {}},
+    {u".m4v", {4, "free"sv}, {}},
+    {u".mov", {4, "ftyp"sv}, {}},
+    {u".mov", {4, "moov"sv}, {}},
+    {u".mov", {4, "mdat"sv}, {}},
+    {u".mov", {4, "free"sv}, {}},
+    {u".mov", {4, "skip"sv}, {}},
+    {u".mov", {4, "wide"sv}, {}},
+    {u".mov", {4, "pnot"sv}, {}},
+    // Matroska and WebM: the EBML header.
+    {u".webm", {0, "\x1A\x45\xDF\xA3"sv}, {}},
+    {u".mkv", {0, "\x1A\x45\xDF\xA3"sv}, {}},
+    {u".ogv", {0, "OggS"sv}, {}},
+    {u".avi", {0, "RIFF"sv}, {8, "AVI "sv}},
+    // ASF (WMV): the first half of the header object's GUID, the half that tells it from others.
+    {u".wmv", {0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"sv}, {}},
+    {u".asf", {0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"sv}, {}},
+    // MPEG: a program stream's pack header, or a video elementary stream's sequence header.
+    {u".mpg", {0, "\x00\x00\x01\xBA"sv}, {}},
+    {u".mpg", {0, "\x00\x00\x01\xB3"sv}, {}},
+    {u"mpeg", {0, "\x00\x00\x01\xBA"sv}, {}},
+    {u"mpeg", {0, "\x00\x00\x01\xB3"sv}, {}},
+    {u".rm", {0, ".RMF"sv}, {}},
+};
+
+// The bytes of a body that decide whether it is of its kind: its first ones, up to this many.
+inline constexpr size_t kMediaHeadBytes = 512;
+
+// Whether a body that starts with `head` (its first kMediaHeadBytes bytes, or all of a shorter
+// body) is a file of the kind of `suffix` (a suffix of kMediaSuffixes): it starts as one row of
+// kMediaSignatures for the suffix says, and does not read as text.
+bool startsAsItsKind(std::u16string_view suffix, std::string_view head);
+
+// Whether `head` reads as text: no control byte but tab, line feed, vertical tab, form feed and
+// carriage return (so HTML, with blanks before it or not, and plain text; an empty body too).
+bool readsAsText(std::string_view head);
 
 struct MediaMatch {
   MediaKind kind;

@@ -115,6 +115,11 @@ int64_t TransferScheduler::announcedLength(Request request) {
   return r == running_.end() ? -1 : http_.announcedLength(r->first);
 }
 
+long TransferScheduler::status(Request request) {
+  auto r = runningRequest(request);
+  return r == running_.end() ? 0 : http_.status(r->first);
+}
+
 void TransferScheduler::startFrom(Queues& queues, Queues::iterator queue) {
   Entry entry = std::move(queue->second.front());
   queue->second.pop_front();

@@ -47,6 +47,9 @@ class TransferScheduler {
   // The length of the body the answer announced, -1 when it announced none or the request is not
   // in flight.
   int64_t announcedLength(Request request);
+  // The status code of the answer whose body arrives, 0 when none has come or the request is not in
+  // flight (HttpClient::status).
+  long status(Request request);
   // Ends a request: if waiting, it never starts; in flight, it ends at once. `done` does not run.
   void cancel(Request request);
   void cancelAll();

@@ -19,6 +19,8 @@ class File {
     kWriteTruncate,    // created, or cut to length 0
     kCreateNew,        // created for writing; fails with kFileAlreadyExists when anything has the
                        // name already, a link included, which is never followed
+    kReadPlainFile,    // an existing plain file, for reading, never through a link and never waiting
+                       // for a writer (a FIFO); anything else fails with kBadFileNameOrNumber
   };
 
   File() = default;
@@ -77,6 +79,11 @@ void commitFile(const std::string& from, const std::string& to);
 // Renames `from` to `to`, replacing a file of that name.
 void renameFile(const std::string& from, const std::string& to);
 
+// Gives the file `from` the name `to` only when nothing (a file, a folder, a link) has that name:
+// fails with kFileAlreadyExists when something has, leaving both as they were, even when it
+// appears at the same moment.
+void renameToNewName(const std::string& from, const std::string& to);
+
 bool fileExists(const std::string& path);
 // The names of the entries of a folder (files, folders and links, without "." and ".."), in no
 // particular order; none when the folder cannot be read.
@@ -85,6 +92,9 @@ std::vector<std::string> folderEntries(const std::string& folder);
 // character (00 to 1F, 7F); on Windows also none of : * ? " < > | (":" would write into a stream of
 // another file) and no trailing dot or space.
 bool isPlainFileName(std::u16string_view name);
+// Whether `name` is no longer than the file system takes for one name: 255 bytes of UTF-8 here,
+// 255 UTF-16 units on Windows.
+bool fileNameFits(std::u16string_view name);
 
 // Whether `path` names a place independent of the current folder: "/…" here; "X:\…", "X:/…" or
 // "\\server\…" on Windows.

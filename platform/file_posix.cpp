@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cp932.h"
 #include "failure.h"
 
 namespace harvalo {
@@ -22,16 +23,20 @@ void File::open(const std::string& path, Mode mode) {
     case Mode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; creating = true; break;
     case Mode::kWriteTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; creating = true; break;
     case Mode::kCreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW; creating = true; break;
+    case Mode::kReadPlainFile: flags |= O_RDONLY | O_NOFOLLOW | O_NONBLOCK; break;
   }
   int fd;
   do {
     fd = ::open(path.c_str(), flags, 0644);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && mode == Mode::kReadPlainFile && errno == ELOOP) {
+    throw Failure(kBadFileNameOrNumber, "open " + path + ": is a link", path);
+  }
   if (fd < 0) throwFileFailure(errno, creating, "open " + path, path);
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || (mode == Mode::kReadPlainFile && !S_ISREG(st.st_mode)))) {
     ::close(fd);
-    throw Failure(kBadFileNameOrNumber, "open " + path + ": is a folder", path);
+    throw Failure(kBadFileNameOrNumber, "open " + path + ": is no plain file", path);
   }
   fd_ = fd;
   appendOffset_ = 0;
@@ -96,6 +101,30 @@ void renameFile(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) throwFileFailure(errno, true, "rename " + from + " to " + to, from);
 }
 
+void renameToNewName(const std::string& from, const std::string& to) {
+  const std::string point = "rename " + from + " to " + to;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS) {
+    // A file system without an exclusive rename (NFS, say): a second link is made only under a
+    // free name.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return;
+    }
+    err = errno;
+    if (err == EPERM || err == EOPNOTSUPP) {
+      // Nor links (a network share of another system): the name is looked at just before.
+      struct stat st;
+      if (::lstat(to.c_str(), &st) == 0) err = EEXIST;
+      else if (::rename(from.c_str(), to.c_str()) == 0) return;
+      else err = errno;
+    }
+  }
+  if (err == EEXIST) throw Failure(kFileAlreadyExists, point + ": the name is taken", to);
+  throwFileFailure(err, true, point, from);
+}
+
 bool fileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -130,6 +159,8 @@ bool isPlainFileName(std::u16string_view name) {
   }
   return true;
 }
+
+bool fileNameFits(std::u16string_view name) { return toUtf8(name).size() <= NAME_MAX; }
 
 bool isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 

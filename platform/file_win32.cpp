@@ -59,14 +59,27 @@ void File::open(const std::string& path, Mode mode) {
     case Mode::kReadWriteCreate: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; creating = true; break;
     case Mode::kWriteTruncate: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; creating = true; break;
     case Mode::kCreateNew: access = GENERIC_WRITE; disposition = CREATE_NEW; creating = true; break;
+    case Mode::kReadPlainFile: break;
   }
+  // A plain file is opened as itself, never through a link (a reparse point) to another; a folder
+  // opens too, to be told apart below.
+  const DWORD flags = mode == Mode::kReadPlainFile ? FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS
+                                                   : FILE_ATTRIBUTE_NORMAL;
   HANDLE handle = CreateFileW(widePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     if (mode == Mode::kCreateNew && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
       throw Failure(kFileAlreadyExists, "create " + path, path);
     }
     throwWindowsFailure(creating, "open " + path, path);
+  }
+  if (mode == Mode::kReadPlainFile) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      CloseHandle(handle);
+      throw Failure(kBadFileNameOrNumber, "open " + path + ": is no plain file", path);
+    }
   }
   // Handles are kept in the int that holds a descriptor elsewhere; Windows handle values fit.
   fd_ = static_cast<int>(reinterpret_cast<intptr_t>(handle));
@@ -143,6 +156,17 @@ void renameFile(const std::string& from, const std::string& to) {
   }
 }
 
+void renameToNewName(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that is taken.
+  if (!MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      throw Failure(kFileAlreadyExists, "rename " + from + " to " + to + ": the name is taken", to);
+    }
+    throwWindowsFailure(true, "rename " + from + " to " + to, from);
+  }
+}
+
 bool fileExists(const std::string& path) {
   DWORD attributes = GetFileAttributesW(widePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -188,6 +212,8 @@ bool isPlainFileName(std::u16string_view name) {
   }
   return true;
 }
+
+bool fileNameFits(std::u16string_view name) { return name.size() <= 255; }
 
 bool isAbsolutePath(const std::string& path) {
   auto separator = [](char c) { return c == '\\' || c == '/'; };

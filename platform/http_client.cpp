@@ -48,6 +48,10 @@ int64_t HttpClient::announcedLength(Transfer transfer) {
   return running_.count(transfer) != 0 ? library_->announcedLength(transfer) : -1;
 }
 
+long HttpClient::status(Transfer transfer) {
+  return running_.count(transfer) != 0 ? library_->status(transfer) : 0;
+}
+
 void HttpClient::cancel(Transfer transfer) {
   // One that ended already but is not yet reported is not reported either.
   endedEarly_.erase(std::remove_if(endedEarly_.begin(), endedEarly_.end(),

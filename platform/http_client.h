@@ -113,6 +113,9 @@ class HttpClient {
   // The length of the body the answer announced (Content-Length), -1 when it announced none; for
   // a receiver, once the body's first bytes have come.
   int64_t announcedLength(Transfer transfer);
+  // The status code of the answer whose body arrives (after redirects), 0 when none has come; for a
+  // receiver, once the body's first bytes have come.
+  long status(Transfer transfer);
   // The transfers in flight (started, not yet reported or cancelled).
   size_t inFlight() const { return running_.size(); }
 

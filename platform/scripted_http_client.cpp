@@ -38,13 +38,13 @@ class ScriptedLibrary : public HttpClient::Library {
         ++t.waited;
         continue;
       }
-      t.status = 200;
+      t.status = answer.status;
       const std::string_view piece = std::string_view(answer.body).substr(t.delivered, script_->pieceSize);
       t.pending.append(piece);
       t.delivered += piece.size();
       if (t.delivered >= answer.body.size()) {
         HttpResult result;
-        result.status = 200;
+        result.status = answer.status;
         result.complete = answer.failureCode == 0;
         result.failureCode = answer.failureCode;
         if (answer.failureCode != 0) result.error = "the scripted transfer failed";

@@ -22,6 +22,7 @@ class ScriptedHttpClient : public HttpClient {
     int failureCode = 0;  // 0: the whole body arrives; else the transfer fails after the body
     int waitSteps = 0;    // steps before the first byte
     bool announcesLength = true;  // the answer tells the body's length before it
+    long status = 200;            // the status of the answer
   };
   // What the test scripts and what the code under test did.
   struct Script {

@@ -180,8 +180,9 @@ INSTANTIATE_TEST_SUITE_P(Transfers, CrawlerScriptedTest, ::testing::Values(false
                          });
 
 // A site of 40 pages on two servers that link one another, images and videos shared between pages
-// (the recent-link windows), two files of one name in two folders of one page (the later kept),
-// files below the floor, a failing download, an empty body, and a slow page.
+// (the recent-link windows), files of one name in three folders of one page (the second kept under
+// a numbered name, the third the same bytes as the first), files below the floor, a failing
+// download, an error answer, an empty body, and a slow page.
 // `n` bytes of one value.
 std::string bytes(int n, char value) { return std::string(static_cast<size_t>(n), value); }
 
@@ -196,7 +197,10 @@ Answers largerSite() {
     }
     page += "<a href=\"img/a" + std::to_string(p % 6) + ".jpg\"><a href=\"img/b" + std::to_string(p % 4) + ".png\">\r\n";
     page += "<a href=\"one/same.jpg\"><a href=\"two/same.jpg\"><a href=\"clip" + std::to_string(p % 3) + ".mpg\">\r\n";
-    if (p % 5 == 0) page += "<a href=\"broken.avi\"><a href=\"empty.jpg\"><a href=\"tiny.png\">\r\n";
+    if (p % 5 == 0) {
+      page += "<a href=\"broken.avi\"><a href=\"empty.jpg\"><a href=\"tiny.png\"><a href=\"gone.jpg\">\r\n";
+      page += "<a href=\"three/same.jpg\">\r\n";
+    }
     a[server + "/p" + std::to_string(p) + ".html"] = {page, 0, p == 9 ? 40 : 0};
     for (int i = 0; i < 6; ++i) a[server + "/img/a" + std::to_string(i) + ".jpg"] = {bytes(1500 + 97 * i + p % 2, 'a')};
     for (int i = 0; i < 4; ++i) a[server + "/img/b" + std::to_string(i) + ".png"] = {bytes(2500 + 13 * i, 'b')};
@@ -206,6 +210,8 @@ Answers largerSite() {
     a[server + "/broken.avi"] = {std::string(3000, 'x'), kTransferFailure + 56};
     a[server + "/empty.jpg"] = {""};
     a[server + "/tiny.png"] = {std::string(900, 't')};
+    a[server + "/gone.jpg"] = {std::string(5000, 'e'), 0, 0, true, 404};
+    a[server + "/three/same.jpg"] = a[server + "/one/same.jpg"];
   }
   return a;
 }
@@ -218,6 +224,12 @@ TEST(CrawlerDifferentialTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
   ASSERT_GT(one.downloads.size(), 10u);
   ASSERT_GT(one.store.size(), 30u * 192);
   EXPECT_EQ(one.mostInFlight, 1u);
+  auto kept = [&one](const std::string& tail) {
+    return std::count_if(one.downloads.begin(), one.downloads.end(),
+                         [&](const auto& f) { return f.first.size() > tail.size() && f.first.substr(f.first.size() - tail.size()) == tail; });
+  };
+  ASSERT_GT(kept("-same-2.jpg"), 0);
+  ASSERT_EQ(kept("-same-3.jpg") + kept("-gone.jpg"), 0);
   for (unsigned seed : {0u, 1u, 2u, 3u, 4u}) {
     const Outcome several = crawl(site, "http://s.example/p0.html", CrawlLimits{}, seed);
     expectSame(one, several, "seed " + std::to_string(seed));

@@ -1,9 +1,10 @@
 // The crawl with several transfers in flight against the crawl of one transfer at a time, on a real
 // server on 127.0.0.1: a generated site with extra pages (repeated media, files of one name in two
-// folders, media below the floor, a download that fails, a slow page), answered at once, and
-// answered after random waits so that transfers in flight end in a scrambled order; and a site with
-// today's kinds, crawled with them chosen. Every file the crawls leave, and the kept counts they
-// show, must be the same, byte for byte.
+// folders, one of them twice with the same bytes, media below the floor, a download that fails,
+// error answers, a slow page), answered at once, and answered after random waits so that transfers
+// in flight end in a scrambled order; and a site with today's kinds, crawled with them chosen (a
+// picture under two addresses, a page sent as a video). Every file the crawls leave, and the kept
+// counts they show, must be the same, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "crawl_files.h"
 #include "crawler.h"
 #include "http_curl.h"
+#include "media_body.h"
 #include "program_runner.h"
 #include "scripted_crawler_view.h"
 #include "scripted_platform.h"
@@ -85,15 +87,21 @@ TEST_P(DifferentialCrawlTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
   std::filesystem::create_directories(site);
   TestHttpServer server(site, log, GetParam(), 5);
   generateSite(site, server.port(), 120, 11);
-  // The extra page: media repeated (the recent-link windows), one name in two folders (the later
-  // file kept), media below the floor, a download that fails, a slow page, and the site's index.
-  for (const char* folder : {"x", "y"}) std::filesystem::create_directories(site + "/" + folder);
+  // The extra page: media repeated (the recent-link windows), one name in three folders (the first
+  // file kept under it, the second under a numbered name, the third holds the first's bytes: it is
+  // that file), media below the floor, a download that fails, error answers, a slow page, and the
+  // site's index.
+  for (const char* folder : {"x", "y", "z"}) std::filesystem::create_directories(site + "/" + folder);
   work.write("site/x/same.jpg", std::string(9000, 'x'));
   work.write("site/y/same.jpg", std::string(9500, 'y'));
+  work.write("site/z/same.jpg", std::string(9000, 'x'));
   work.write("site/tiny.png", std::string(300, 't'));
   std::string extra;
   for (int i = 0; i < 3; ++i) extra += "<a href=\"x/same.jpg\"><a href=\"y/same.jpg\"><a href=\"tiny.png\">\r\n";
+  extra += "<a href=\"z/same.jpg\">\r\n";
   extra += "<a href=\"" + server.url("/_/reset?name=broken.jpg") + "\">\r\n";
+  extra += "<a href=\"" + server.url("/_/status?code=404&size=32000&name=gone.jpg") + "\">\r\n";
+  extra += "<a href=\"" + server.url("/_/status?code=500&size=12000&name=err.mpg") + "\">\r\n";
   extra += "<a href=\"" + server.url("/_/slow?pieces=5&pause=0.1&size=300&x=slow.html") + "\">\r\n";
   extra += "<a href=\"index.html\">\r\n";
   work.write("site/extra.html", extra);
@@ -102,6 +110,8 @@ TEST_P(DifferentialCrawlTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
   ASSERT_EQ(one.lastWord, u"調査完了です！！");
   ASSERT_GT(one.store.size(), 120u * 192);
   ASSERT_GT(one.downloads.size(), 20u);
+  ASSERT_EQ(std::count_if(one.downloads.begin(), one.downloads.end(),
+                          [](const auto& file) { return file.first.find("-same") != std::string::npos; }), 2);
   const Outcome several = crawl(server, log, CrawlLimits{});
   expectSame(one, several);
   std::printf("%zu records, %zu files kept, %zu requests\n", one.store.size() / 192, one.downloads.size(),
@@ -118,15 +128,19 @@ TEST_P(DifferentialCrawlTest, WithTodaysKindsChosenSeveralTransfersLeaveWhatOneA
   TestHttpServer server(site, log, GetParam(), 9);
   generateSite(site, server.port(), 60, 13);
   for (const char* folder : {"x", "y"}) std::filesystem::create_directories(site + "/" + folder);
-  work.write("site/x/clip.MP4", std::string(9000, 'x'));
-  work.write("site/y/clip.mp4", std::string(9500, 'y'));
-  work.write("site/photo.WEBP", std::string(8500, 'p'));
-  work.write("site/tiny.webp", std::string(300, 't'));
+  work.write("site/x/clip.MP4", mediaBody(u".mp4", 9000, 'x'));
+  work.write("site/y/clip.mp4", mediaBody(u".mp4", 9500, 'y'));
+  work.write("site/photo.WEBP", mediaBody(u".webp", 8500, 'p'));
+  work.write("site/again.webp", mediaBody(u".webp", 8500, 'p'));  // the same picture at another address
+  work.write("site/page.mp4", "<!DOCTYPE html>" + std::string(9000, ' '));  // a page sent as a video
+  work.write("site/tiny.webp", mediaBody(u".webp", 300, 't'));
   work.write("site/anim.GIF", std::string(9000, 'g'));
   std::string extra;
   for (int i = 0; i < 2; ++i) {
     extra += "<a href=\"x/clip.MP4?x=1\"><a href=\"y/clip.mp4\"><a href=\"photo.WEBP#top\"><a href=\"tiny.webp\">\r\n";
   }
+  extra += "<a href=\"again.webp\"><a href=\"page.mp4\">\r\n";
+  extra += "<a href=\"" + server.url("/_/status?code=403&size=32000&name=forbidden.jpg") + "\">\r\n";
   extra += "<a href=\"anim.GIF\"><a href=\"" + server.url("/_/reset?name=broken.webm") + "\">\r\n";
   extra += "<a href=\"index.html\">\r\n";
   work.write("site/extra.html", extra);
@@ -134,8 +148,15 @@ TEST_P(DifferentialCrawlTest, WithTodaysKindsChosenSeveralTransfersLeaveWhatOneA
   const Outcome one = crawl(server, log, CrawlLimits::oneAtATime(), u"kinds=today");
   ASSERT_EQ(one.lastWord, u"調査完了です！！");
   ASSERT_GT(one.store.size(), 60u * 192);
-  ASSERT_TRUE(std::any_of(one.downloads.begin(), one.downloads.end(),
-                          [](const auto& file) { return file.first.size() > 9 && file.first.substr(file.first.size() - 9) == "-clip.mp4"; }));
+  auto kept = [&one](const std::string& tail) {
+    return std::count_if(one.downloads.begin(), one.downloads.end(), [&tail](const auto& file) {
+      return file.first.size() > tail.size() && file.first.substr(file.first.size() - tail.size()) == tail;
+    });
+  };
+  ASSERT_EQ(kept("-clip.mp4"), 1);
+  ASSERT_EQ(kept("-clip-2.mp4"), 1);
+  ASSERT_EQ(kept("-photo.webp") + kept("-again.webp"), 1);
+  ASSERT_EQ(kept("-page.mp4") + kept("-forbidden.jpg"), 0);
   const Outcome several = crawl(server, log, CrawlLimits{}, u"kinds=today");
   expectSame(one, several);
 }

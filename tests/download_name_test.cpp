@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cp932.h"
+#include "file.h"
 
 namespace harvalo {
 namespace {
@@ -141,6 +142,42 @@ TEST(DownloadNameTest, SplitAtTheFirstSlashAfterTheScheme) {
   EXPECT_FALSE(splitLink(u"https://s.example").has_value());
   EXPECT_FALSE(splitLink(u"https://").has_value());
   EXPECT_FALSE(splitLink(u"http:/").has_value());
+}
+
+// A taken name: the number before the suffix, or at the end of a name without one; a name at the
+// file system's length limit gives up characters before the number, never half of one.
+TEST(DownloadNameTest, NumberedNames) {
+  const std::u16string longest = u"17-2026-0000-1-120-" + std::u16string(255 - 19 - 4, u'a') + u".jpg";
+  ASSERT_TRUE(fileNameFits(longest));
+  ASSERT_FALSE(fileNameFits(longest + u"x"));
+  // A name whose numbered name is one unit too long, with a character outside the basic plane
+  // (two units) just before its suffix.
+  const std::u16string astral = u"17-2026-0000-1-120-" + std::u16string(229, u'a') + u"\U0001F600.jpg";
+  struct Case {
+    std::u16string name;
+    int n;
+    std::u16string numbered;
+  } cases[] = {
+      {u"17-2026-0000-1-120-old.jpg", 2, u"17-2026-0000-1-120-old-2.jpg"},
+      {u"17-2026-0000-1-120-old.jpg", 3, u"17-2026-0000-1-120-old-3.jpg"},
+      {u"17-2026-0000-1-120-old.jpg", 12, u"17-2026-0000-1-120-old-12.jpg"},
+      {u"23-2004-000004-cde-Clip.webm", 2, u"23-2004-000004-cde-Clip-2.webm"},
+      {u"23-2004-000004-cde-a.b.jpeg", 2, u"23-2004-000004-cde-a.b-2.jpeg"},  // the last "." only
+      {u"23-2004-000004-cde-clipmpeg", 2, u"23-2004-000004-cde-clipmpeg-2"},    // no suffix
+      {u"23-2004-000004-h.a-photo", 2, u"23-2004-000004-h.a-photo-2"},          // a "." that starts no suffix
+      {u"23-2004-000004-cde-photo.", 2, u"23-2004-000004-cde-photo.-2"},
+      {longest, 2, longest.substr(0, 255 - 4 - 2) + u"-2.jpg"},
+      {longest, 10, longest.substr(0, 255 - 4 - 3) + u"-10.jpg"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(numberedName(c.name, c.n), c.numbered) << toUtf8(c.name) << " " << c.n;
+    EXPECT_TRUE(fileNameFits(numberedName(c.name, c.n)));
+  }
+  const std::u16string cut = numberedName(astral, 2);
+  EXPECT_TRUE(fileNameFits(cut));
+  EXPECT_EQ(cut.substr(cut.size() - 6), u"-2.jpg");
+  const char16_t before = cut[cut.size() - 7];
+  EXPECT_FALSE(before >= 0xD800 && before <= 0xDFFF) << "half a character left before the number";
 }
 
 TEST(DownloadNameTest, KeptCountText) {

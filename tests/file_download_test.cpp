@@ -1,5 +1,7 @@
 // The file downloader inside a crawl against a server on 127.0.0.1: names, the size floor, the
-// kept count in the window, repeated names, and transfers that fail, stall or never end.
+// kept count in the window, repeated names (never a file replaced, on one run or the next), error
+// answers, bodies that are not of their kind and pictures met twice (today's kinds), and transfers
+// that fail, stall or never end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "cp932.h"
 #include "crawler_fixture.h"
 #include "fetched.h"
+#include "media_body.h"
 #include "query_value.h"
 #include "settings_file.h"
 
@@ -44,6 +47,18 @@ class FileDownloadTest : public ::testing::Test, public testing::CrawlerFixture 
   static std::string named(const std::string& tail, const std::string& position = "0000-1") {
     return "23-2004-" + position + "-120-" + tail;
   }
+  // The names of `files` from their name tail on (after the host letters "120"), sorted.
+  static std::vector<std::string> tails(const Files& files) {
+    std::vector<std::string> result;
+    for (const auto& file : files) result.push_back(file.first.substr(file.first.find("-120-") + 5));
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+  static std::vector<std::string> names(const Files& files) {
+    std::vector<std::string> result;
+    for (const auto& file : files) result.push_back(file.first);
+    return result;
+  }
 };
 
 TEST_F(FileDownloadTest, TheSizeFloorKeepsExactlyTheFloorAndDeletesOneByteLess) {
@@ -61,27 +76,144 @@ TEST_F(FileDownloadTest, TheSizeFloorKeepsExactlyTheFloorAndDeletesOneByteLess) 
   EXPECT_TRUE(platform.messages.empty());
 }
 
-TEST_F(FileDownloadTest, TwoLinksWithOneNameLeaveTheLaterFileAndCountBoth) {
-  std::filesystem::create_directories(site.file("a"));
-  std::filesystem::create_directories(site.file("b"));
+// Two links of one page that give one name: the second takes the next free name, unless it holds
+// the first one's bytes (the same file at two addresses): then it is that file, and counts.
+TEST_F(FileDownloadTest, TwoLinksWithOneNameKeepTwoFilesUnlessTheyHoldTheSameBytes) {
+  for (const char* sub : {"a", "b", "c"}) std::filesystem::create_directories(site.file(sub));
   site.write("a/same.jpg", "first");
   site.write("b/same.jpg", "second");
+  site.write("c/same.jpg", "first");
   writeSettings("0");
-  page({"a/same.jpg", "b/same.jpg"});
+  page({"a/same.jpg", "b/same.jpg", "c/same.jpg"});
   run();
-  EXPECT_EQ(downloads(), (Files{{named("same.jpg"), "second"}}));
-  EXPECT_EQ(crawler->state().keptCount, 2);
-  EXPECT_EQ(view.counter, u"   2");
+  EXPECT_EQ(downloads(), (Files{{named("same-2.jpg"), "second"}, {named("same.jpg"), "first"}}));
+  EXPECT_EQ(crawler->state().keptCount, 3);
+  EXPECT_EQ(view.counter, u"   3");
 }
 
-TEST_F(FileDownloadTest, ErrorPagesAreSavedLikeFiles) {
-  writeSettings("0");
-  page({"missing.jpg"});
+// A reserved gallery crawled again on another run (the same day of any month gives the same
+// names): what the first run kept is never replaced, nor deleted by a floor raised since. The
+// same bytes fetched again are the file kept before and count; new bytes take a numbered name.
+TEST_F(FileDownloadTest, ALaterRunNeverReplacesOrDeletesAnEarlierFile) {
+  site.write("old.jpg", std::string(110000, 'o'));
+  site.write("p1.jpg", std::string(120000, '1'));
+  page({"old.jpg", "p1.jpg"});
+  const Files first = {{named("old.jpg"), std::string(110000, 'o')}, {named("p1.jpg"), std::string(120000, '1')}};
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(limits.transfers);
+    for (const auto& [name, bytes] : downloads()) std::filesystem::remove(downloadFolder() + "/" + name);
+    writeSettings("100");
+    reserve(server.url("/media.html"));
+    run(limits);
+    ASSERT_EQ(downloads(), first);
+    // The floor raised to 150: both fall below it, and both earlier files stay.
+    writeSettings("150");
+    reserve(server.url("/media.html"));
+    run(limits);
+    EXPECT_EQ(downloads(), first);
+    EXPECT_EQ(crawler->state().keptCount, 0);
+    // The floor as before: the same bytes are the files kept before.
+    writeSettings("100");
+    reserve(server.url("/media.html"));
+    run(limits);
+    EXPECT_EQ(downloads(), first);
+    EXPECT_EQ(crawler->state().keptCount, 2);
+    EXPECT_EQ(view.counter, u"   2");
+    // The site changed one picture: it takes a name of its own.
+    site.write("old.jpg", std::string(130000, 'n'));
+    reserve(server.url("/media.html"));
+    run(limits);
+    Files now = first;
+    now.insert(now.begin(), {named("old-2.jpg"), std::string(130000, 'n')});
+    EXPECT_EQ(downloads(), now);
+    EXPECT_EQ(crawler->state().keptCount, 2);
+    site.write("old.jpg", std::string(110000, 'o'));
+  }
+  EXPECT_TRUE(platform.messages.empty());
+}
+
+// An answer whose status (after redirects) is outside 200-299 is an error page, however big, not
+// the file: nothing is kept or counted, and the crawl goes on; with today's kinds too.
+TEST_F(FileDownloadTest, ErrorAnswersAreNotKept) {
+  auto status = [this](int code, const std::string& name, int size = 32000) {
+    return server.url("/_/status?code=" + std::to_string(code) + "&size=" + std::to_string(size) + "&name=" + name);
+  };
+  auto redirect = [this](int code, const std::string& to, const std::string& name) {
+    return server.url("/_/redirect?code=" + std::to_string(code) + "&to=" + testing::queryValue(to) + "&name=" + name);
+  };
+  site.write("moved.jpg", testing::mediaBody(u".jpg", 3000, 'm'));
+  site.write("good.png", testing::mediaBody(u".png", 3000, 'g'));
+  const std::vector<std::string> links = {
+      status(404, "gone.jpg"),      status(403, "forbidden.jpg"), status(429, "busy.jpg"),
+      status(500, "err.png"),       status(410, "clip.mpg"),      status(503, "late.jpg", 0),
+      redirect(302, status(404, "x"), "lost.jpg"),
+      redirect(301, "/moved.jpg", "moved.jpg"),  // 301 then 200: the file
+      status(204, "none.jpg", 0),                // a success without a body: an empty file
+      "good.png",
+  };
+  for (const std::u16string& line7 : {std::u16string(), std::u16string(u"kinds=today")}) {
+    for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+      SCOPED_TRACE(toUtf8(line7) + " " + std::to_string(limits.transfers));
+      for (const auto& [name, bytes] : downloads()) std::filesystem::remove(downloadFolder() + "/" + name);
+      writeSettings("0", -1, line7);
+      page(links);
+      run(limits);
+      Files kept = {{named("good.png"), testing::mediaBody(u".png", 3000, 'g')},
+                    {named("moved.jpg"), testing::mediaBody(u".jpg", 3000, 'm')}};
+      // An empty body is kept by the floor of 0, but it is no picture of today's kinds.
+      if (line7.empty()) kept.push_back({named("none.jpg"), ""});
+      EXPECT_EQ(names(downloads()), names(kept));
+      EXPECT_EQ(downloads(), kept);
+      EXPECT_EQ(crawler->state().keptCount, static_cast<long>(kept.size()));
+      EXPECT_EQ(view.address, u"調査完了です！！");
+      EXPECT_TRUE(platform.messages.empty());
+    }
+  }
+}
+
+// With today's kinds chosen, a body that is not a file of its kind (a page sent with 200, a text, a
+// picture of another kind, a truncated one) is not kept; without them it is, as it always was.
+TEST_F(FileDownloadTest, WithTodaysKindsABodyNotOfItsKindIsNotKept) {
+  site.write("page.jpg", "\r\n  <!DOCTYPE html><html><body>Please log in</body></html>" + std::string(3000, ' '));
+  site.write("text.bmp", "BM is how this text begins" + std::string(3000, '.'));
+  site.write("png.webp", testing::mediaBody(u".png", 3000, 'p'));
+  site.write("cut.png", "\x89PN");
+  site.write("clip.MP4", testing::mediaBody(u".mp4", 3000, 'c'));
+  site.write("photo.jpg", testing::mediaBody(u".jpg", 3000, 'j'));
+  writeSettings("0", -1, u"kinds=today");
+  page({"page.jpg", "text.bmp", "png.webp", "cut.png", "clip.MP4", "photo.jpg"});
   run();
-  Files files = downloads();
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0].first, named("missing.jpg"));
-  EXPECT_NE(files[0].second.find("404"), std::string::npos);
+  EXPECT_EQ(downloads(), (Files{{named("clip.mp4"), testing::mediaBody(u".mp4", 3000, 'c')},
+                                {named("photo.jpg"), testing::mediaBody(u".jpg", 3000, 'j')}}));
+  EXPECT_EQ(crawler->state().keptCount, 2);
+
+  for (const auto& [name, bytes] : downloads()) std::filesystem::remove(downloadFolder() + "/" + name);
+  writeSettings("0");
+  reserve(server.url("/media.html"));
+  run();
+  EXPECT_EQ(tails(downloads()), (std::vector<std::string>{"cut.png", "page.jpg", "photo.jpg"}));
+}
+
+// With today's kinds chosen, the same picture at several addresses (sizes of a CDN, a query that
+// changes) is kept once in a run; the count counts it once. Without them every name is kept.
+TEST_F(FileDownloadTest, WithTodaysKindsAPictureIsKeptOnceInARun) {
+  const std::string picture = testing::mediaBody(u".webp", 5000, 'w');
+  site.write("a.webp", picture);
+  site.write("b.webp", picture);
+  site.write("other.webp", testing::mediaBody(u".webp", 5000, 'o'));
+  site.write("x.jpg", testing::mediaBody(u".jpg", 5000, 'x'));
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(limits.transfers);
+    for (const auto& [name, bytes] : downloads()) std::filesystem::remove(downloadFolder() + "/" + name);
+    writeSettings("0", -1, u"kinds=today");
+    page({"a.webp?v=1", "x.jpg", "b.webp", "other.webp", "a.webp?v=2"});
+    run(limits);
+    EXPECT_EQ(downloads(), (Files{{named("a.webp"), picture},
+                                  {named("other.webp"), testing::mediaBody(u".webp", 5000, 'o')},
+                                  {named("x.jpg"), testing::mediaBody(u".jpg", 5000, 'x')}}));
+    EXPECT_EQ(crawler->state().keptCount, 3);
+    EXPECT_EQ(view.counter, u"   3");
+  }
 }
 
 TEST_F(FileDownloadTest, FailedTransfersLeaveNothing) {
@@ -272,11 +404,13 @@ TEST_F(FileDownloadTest, APlantedLinkIsNeverWrittenThrough) {
   ASSERT_TRUE(planted);
   EXPECT_EQ(elsewhere.read("precious.txt"), "keep me");
   EXPECT_FALSE(std::filesystem::exists(downloadFolder() + "/.harvalo-download-3.part"));
-  // The downloads took names of their own, and a.jpg replaced the link with the file.
+  // The downloads took names of their own: the part files others, a.jpg the next free name beside
+  // the link, which stays as it was.
   EXPECT_TRUE(std::filesystem::is_symlink(downloadFolder() + "/.harvalo-download.part"));
-  EXPECT_FALSE(std::filesystem::is_symlink(downloadFolder() + "/" + named("a.jpg")));
+  EXPECT_TRUE(std::filesystem::is_symlink(downloadFolder() + "/" + named("a.jpg")));
   std::filesystem::remove(downloadFolder() + "/.harvalo-download.part");
-  EXPECT_EQ(downloads(), (Files{{named("a.jpg"), std::string(3000, 'a')}, {named("b.jpg"), std::string(3000, 'b')}}));
+  std::filesystem::remove(downloadFolder() + "/" + named("a.jpg"));
+  EXPECT_EQ(downloads(), (Files{{named("a-2.jpg"), std::string(3000, 'a')}, {named("b.jpg"), std::string(3000, 'b')}}));
   EXPECT_EQ(crawler->state().keptCount, 2);
 }
 

@@ -1,9 +1,14 @@
-// Folders: a path made independent of the current folder, and a folder made with its parents.
+// Folders: a path made independent of the current folder, and a folder made with its parents. A
+// rename that never replaces, and a plain file opened for reading that is never a link, a folder or
+// a FIFO.
 #include "file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "failure.h"
 #include "store_fixtures.h"
@@ -33,6 +38,59 @@ TEST(FileTest, MakeFoldersMakesEveryMissingParentAndFailsOnAFileInTheWay) {
   EXPECT_NE(testing::failureCodeOf([&] { makeFolders(nativeFolderPath(folder.file("file.txt"))); }), 0);
   EXPECT_NE(testing::failureCodeOf([&] { makeFolders(nativeFolderPath(folder.file("file.txt/Harvalo"))); }), 0);
   EXPECT_FALSE(folderExists(folder.file("file.txt")));
+}
+
+TEST(FileTest, RenameToNewNameNeverReplaces) {
+  TempFolder folder;
+  folder.write("part", "new bytes");
+  folder.write("taken.jpg", "earlier file");
+  std::filesystem::create_directory(folder.file("a-folder.jpg"));
+  for (const char* taken : {"taken.jpg", "a-folder.jpg"}) {
+    EXPECT_EQ(testing::failureCodeOf([&] { renameToNewName(folder.file("part"), folder.file(taken)); }),
+              kFileAlreadyExists)
+        << taken;
+  }
+  EXPECT_EQ(folder.read("taken.jpg"), "earlier file");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.file("a-folder.jpg")));
+  EXPECT_EQ(folder.read("part"), "new bytes");
+#ifndef _WIN32
+  // A link, even one that leads nowhere, is a taken name.
+  std::filesystem::create_symlink(folder.file("nowhere"), folder.file("link.jpg"));
+  EXPECT_EQ(testing::failureCodeOf([&] { renameToNewName(folder.file("part"), folder.file("link.jpg")); }),
+            kFileAlreadyExists);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("nowhere")));
+#endif
+  renameToNewName(folder.file("part"), folder.file("free.jpg"));
+  EXPECT_EQ(folder.read("free.jpg"), "new bytes");
+  EXPECT_FALSE(folder.exists("part"));
+  // A part file that has gone is no taken name.
+  EXPECT_EQ(testing::failureCodeOf([&] { renameToNewName(folder.file("part"), folder.file("other.jpg")); }),
+            kPathNotFound);
+}
+
+TEST(FileTest, APlainFileIsReadAsItselfAndNothingElseIs) {
+  TempFolder folder;
+  folder.write("plain.jpg", "bytes");
+  File file;
+  file.open(folder.file("plain.jpg"), File::Mode::kReadPlainFile);
+  char buffer[8];
+  EXPECT_EQ(file.readAt(0, buffer, sizeof buffer), 5u);
+  file.close();
+  std::filesystem::create_directory(folder.file("folder.jpg"));
+  EXPECT_EQ(testing::failureCodeOf([&] { file.open(folder.file("folder.jpg"), File::Mode::kReadPlainFile); }),
+            kBadFileNameOrNumber);
+  EXPECT_EQ(testing::failureCodeOf([&] { file.open(folder.file("missing.jpg"), File::Mode::kReadPlainFile); }),
+            kFileNotFound);
+#ifndef _WIN32
+  std::filesystem::create_symlink(folder.file("plain.jpg"), folder.file("link.jpg"));
+  EXPECT_EQ(testing::failureCodeOf([&] { file.open(folder.file("link.jpg"), File::Mode::kReadPlainFile); }),
+            kBadFileNameOrNumber);
+  // A FIFO with no writer would hold a plain open for ever.
+  ASSERT_EQ(::mkfifo(folder.file("fifo.jpg").c_str(), 0600), 0);
+  EXPECT_EQ(testing::failureCodeOf([&] { file.open(folder.file("fifo.jpg"), File::Mode::kReadPlainFile); }),
+            kBadFileNameOrNumber);
+#endif
+  EXPECT_FALSE(file.isOpen());
 }
 
 }  // namespace

@@ -232,6 +232,24 @@ TEST_P(HttpSteppingContractTest, AHeldTransferReadsNoMoreAndEndsWholeWhenLetGo) 
   EXPECT_TRUE(body == page) << body.size() << " bytes";
 }
 
+// The receiver knows the status of the answer whose body it takes; a transfer not in flight has none.
+TEST_P(HttpSteppingContractTest, TheStatusIsKnownOnceTheBodyComes) {
+  auto http = GetParam().make(kTimeouts);
+  const std::string address = GetParam().file("status.bin", std::string(5000, 's'));
+  std::vector<long> seen;
+  HttpClient::Transfer t = 0;
+  t = http->start(address, [&](std::string_view) {
+    seen.push_back(http->status(t));
+    return true;
+  });
+  std::optional<HttpResult> result;
+  stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return result.has_value(); });
+  ASSERT_TRUE(result && result->complete);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), 200), static_cast<long>(seen.size()));
+  EXPECT_EQ(http->status(t), 0);  // reported: no longer in flight
+}
+
 TEST_P(HttpSteppingContractTest, ExceptionsFromTheReceiverOrTheWaitComeThrough) {
   struct Thrown {};
   auto http = GetParam().make(kTimeouts);
@@ -262,6 +280,28 @@ TEST_P(HttpWireContractTest, ErrorPagesAreBodiesToo) {
   EXPECT_TRUE(f.result.complete);
   EXPECT_EQ(f.result.status, 404);
   EXPECT_EQ(f.body, "gone");
+  // The status a receiver sees is the final answer's, after redirects: the error page, never the
+  // redirect before it. An answer without a body (204) leaves the connection fit for the next.
+  const std::string notFound = GetParam().special("/_/status?code=404&size=32000");
+  for (const std::string& address : {notFound, GetParam().special("/_/redirect?to=" + queryValue(notFound)),
+                                     GetParam().special("/_/status?code=204"), notFound}) {
+    HttpClient::Transfer t = 0;
+    std::vector<long> seen;
+    std::string body;
+    t = http->start(address, [&](std::string_view piece) {
+      seen.push_back(http->status(t));
+      body.append(piece);
+      return true;
+    });
+    std::optional<HttpResult> result;
+    stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return result.has_value(); });
+    ASSERT_TRUE(result) << address;
+    EXPECT_TRUE(result->complete) << address << ": " << result->error;
+    const long status = address.find("204") != std::string::npos ? 204 : 404;
+    EXPECT_EQ(result->status, status) << address;
+    EXPECT_EQ(body.size(), status == 204 ? 0u : 32000u) << address;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), status), static_cast<long>(seen.size())) << address;
+  }
 }
 
 TEST_P(HttpWireContractTest, RedirectsAreFollowedOnlyToHttp) {

@@ -86,8 +86,26 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if name == "headers":
             lines = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())
             self.send_body(lines.encode("latin-1"), content_type="text/plain")
+        elif name.startswith("status/"):
+            # /_/status/CODE/SIZE/NAME: an error page of SIZE bytes with that status, for a link
+            # whose path ends in a file's name.
+            parts = name.split("/")
+            code, size = int(parts[1]), int(parts[2])
+            page = b"<!DOCTYPE html><html><body><h1>%d</h1>" % code
+            self.send_body((page + b" " * size)[:size], status=code)
         elif name == "status":
-            self.send_body(arg("body", "error page").encode(), status=int(arg("code", "404")))
+            # An answer of that status; its body repeated to `size` bytes when a size is given. A
+            # status that has no body (204, 304) gets none.
+            code = int(arg("code", "404"))
+            body = arg("body", "error page").encode()
+            size = arg("size", None)
+            if size is not None:
+                body = (body * (int(size) // len(body) + 1))[:int(size)]
+            if code in (204, 304):
+                self.send_response(code)
+                self.end_headers()
+            else:
+                self.send_body(body, status=code)
         elif name == "redirect":
             self.send_response(int(arg("code", "302")))
             self.send_header("Location", arg("to", "/"))

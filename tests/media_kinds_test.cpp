@@ -50,6 +50,75 @@ TEST(MediaKindsTest, ANameSourceEndsInItsSuffixInSmallLetters) {
   }
 }
 
+// What the first bytes of each kind are: real files' first bytes are taken, a page, a text, an
+// empty or truncated body, or a file of another kind is not.
+TEST(MediaKindsTest, ABodyStartsAsAFileOfItsKindOrIsNot) {
+  using namespace std::string_literals;
+  const std::string jpeg = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01"s;
+  const std::string png = "\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR"s;
+  const std::string iso = "\x00\x00\x00\x18" "ftypmp42\x00\x00\x00\x00"s;
+  const std::string ebml = "\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01"s;
+  const std::string asf = "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C"s;
+  const std::string pack = "\x00\x00\x01\xBA\x44\x00\x04\x00"s;
+  struct Case {
+    std::u16string suffix;
+    std::string head;
+    bool kind;
+  } cases[] = {
+      {u".jpg", jpeg, true},
+      {u"jpeg", jpeg, true},
+      {u".jfif", jpeg, true},
+      {u".png", png, true},
+      {u".webp", "RIFF\x24\x00\x00\x00WEBPVP8 \x18\x00"s, true},
+      {u".avif", "\x00\x00\x00\x1C" "ftypavif\x00\x00"s, true},
+      {u".bmp", "BM\x36\x00\x0C\x00\x00\x00\x00\x00\x36\x00"s, true},
+      {u".mp4", iso, true},
+      {u".m4v", "\x00\x00\x00\x1C" "ftypM4V \x00\x00"s, true},
+      {u".mov", "\x00\x00\x00\x14" "ftypqt  \x00\x00"s, true},
+      {u".mov", "\x00\x00\x00\x08wide\x00\x10mdat"s, true},  // QuickTime before the ftyp box
+      {u".webm", ebml, true},
+      {u".mkv", ebml, true},
+      {u".ogv", "OggS\x00\x02\x00\x00"s, true},
+      {u".avi", "RIFF\x24\x00\x00\x00" "AVI LIST"s, true},
+      {u".wmv", asf, true},
+      {u".asf", asf, true},
+      {u".mpg", pack, true},
+      {u"mpeg", "\x00\x00\x01\xB3\x16\x00\xF0\x15"s, true},  // a video elementary stream
+      {u".rm", ".RMF\x00\x00\x00\x12\x00\x01"s, true},
+      // Not the file its name says.
+      {u".jpg", "<!DOCTYPE html><html><head><title>404 Not Found</title>", false},
+      {u".jpg", "  \r\n\t <html><body>Forbidden</body></html>\r\n", false},  // HTML after blanks
+      {u".jpg", "\xEF\xBB\xBF<html>", false},                                   // after a byte-order mark
+      {u".mp4", "{\"error\":\"not found\"}", false},
+      {u".jpg", "", false},                                                       // an empty body
+      {u".jpg", "\xFF\xD8"s, false},                                               // truncated
+      {u".png", "\x89PN"s, false},
+      {u".webp", "RIFF\x24\x00\x00\x00WEB"s, false},
+      {u".bmp", "BM is what this text begins with", false},  // text that starts like a kind
+      {u".ogv", "OggS, said the page", false},
+      {u".jpg", png, false},  // a file of another kind
+      {u".mp4", jpeg, false},
+      {u".webp", "RIFF\x24\x00\x00\x00" "AVI LIST"s, false},
+      {u".avi", "RIFF\x24\x00\x00\x00WEBPVP8 "s, false},
+      {u".avif", ebml, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(startsAsItsKind(c.suffix, c.head), c.kind) << toUtf8(c.suffix) << " " << c.head.size() << " bytes";
+  }
+  // Every kind has a way to start, and every way belongs to a kind.
+  for (const MediaSuffix& k : kMediaSuffixes) {
+    bool found = false;
+    for (const MediaSignature& s : kMediaSignatures) found = found || s.suffix == k.suffix;
+    EXPECT_TRUE(found) << toUtf8(k.suffix);
+  }
+  for (const MediaSignature& s : kMediaSignatures) {
+    bool found = false;
+    for (const MediaSuffix& k : kMediaSuffixes) found = found || s.suffix == k.suffix;
+    EXPECT_TRUE(found) << toUtf8(s.suffix);
+    EXPECT_LE(s.second.at + s.second.bytes.size(), kMediaHeadBytes);
+  }
+}
+
 // The guide's table of kinds has a row for videos and one for images, each with the classic kinds
 // and today's kinds in the order of the code's table.
 TEST(MediaKindsTest, TheGuideListsTheKindsOfTheTable) {

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "cp932.h"
 #include "crawler_fixture.h"
+#include "media_body.h"
 
 namespace harvalo {
 namespace {
@@ -89,6 +91,13 @@ TEST(SiteCrawlTest, TheStoreTheDownloadsAndTheCountAreWhatTheRulesGive) {
 struct Gallery {
   testing::CrawlerFixture f;
   std::string P = f.server.url("");
+  // Each file starts as a file of its kind; no two hold the same bytes.
+  std::map<std::string, std::string> files = {
+      {"v/movie1.mp4", testing::mediaBody(u".mp4", 3000, '1')},  {"v/movie2.MP4", testing::mediaBody(u".mp4", 3000, '2')},
+      {"v/clip.webm", testing::mediaBody(u".webm", 3000, 'c')},  {"v/other.m4v", testing::mediaBody(u".m4v", 3000, 'o')},
+      {"i/photo.webp", testing::mediaBody(u".webp", 3000, 'p')}, {"i/IMG_0001.JPG", testing::mediaBody(u".jpg", 3000, 'I')},
+      {"i/classic.jpg", testing::mediaBody(u".jpg", 3000, 'c')},
+  };
   Gallery() {
     std::filesystem::create_directories(f.site.file("v"));
     std::filesystem::create_directories(f.site.file("i"));
@@ -98,11 +107,9 @@ struct Gallery {
                  "<a href=\"i/photo.webp\"><a href=\"i/IMG_0001.JPG\"><a href=\"i/classic.jpg\">\r\n"
                  "<a href=\"i/anim.GIF\"><a href=\"i/small.webp\">\r\n");
     f.site.write("next.html", "<a href=\"v/movie1.mp4\"><a href=\"v/other.m4v\">\r\n");
-    for (const char* name : {"v/movie1.mp4", "v/movie2.MP4", "v/clip.webm", "v/other.m4v", "i/photo.webp",
-                             "i/IMG_0001.JPG", "i/classic.jpg", "i/anim.GIF"}) {
-      f.site.write(name, std::string(3000, name[2]));
-    }
-    f.site.write("i/small.webp", std::string(500, 's'));
+    for (const auto& [name, bytes] : files) f.site.write(name, bytes);
+    f.site.write("i/anim.GIF", std::string(3000, 'a'));
+    f.site.write("i/small.webp", testing::mediaBody(u".webp", 500, 's'));
     f.reserve(P + "/index.html");
   }
   // The records with the server's address left out of each.
@@ -133,7 +140,7 @@ TEST(SiteCrawlTest, TodaysKindsAreKeptOnlyWhenChosen) {
                                            {"1", P + "/i/anim.GIF"},
                                            {"1", P + "/i/small.webp"},
                                            {"1", P + "/v/other.m4v"}}));
-  EXPECT_EQ(off.f.downloads(), (Files{{"23-2004-000000-120-classic.jpg", std::string(3000, 'c')}}));
+  EXPECT_EQ(off.f.downloads(), (Files{{"23-2004-000000-120-classic.jpg", off.files["i/classic.jpg"]}}));
   EXPECT_EQ(off.f.view.counter, u"   1");
   EXPECT_EQ(off.f.crawlOrder().size(), 10u);
 
@@ -154,13 +161,13 @@ TEST(SiteCrawlTest, TodaysKindsAreKeptOnlyWhenChosen) {
   on.f.writeSettings("2", -1, u"kinds=today");
   on.f.run();
   EXPECT_EQ(on.f.storeRecords(), (Records{{"1", on.P + "/next.html"}}));
-  EXPECT_EQ(on.f.downloads(), (Files{{"23-2004-0000-1-120-other.m4v", std::string(3000, 'o')},
-                                     {"23-2004-000000-120-IMG_0001.jpg", std::string(3000, 'I')},
-                                     {"23-2004-000000-120-classic.jpg", std::string(3000, 'c')},
-                                     {"23-2004-000000-120-clip.webm", std::string(3000, 'c')},
-                                     {"23-2004-000000-120-movie1.mp4", std::string(3000, 'm')},
-                                     {"23-2004-000000-120-movie2.mp4", std::string(3000, 'm')},
-                                     {"23-2004-000000-120-photo.webp", std::string(3000, 'p')}}));
+  EXPECT_EQ(on.f.downloads(), (Files{{"23-2004-0000-1-120-other.m4v", on.files["v/other.m4v"]},
+                                     {"23-2004-000000-120-IMG_0001.jpg", on.files["i/IMG_0001.JPG"]},
+                                     {"23-2004-000000-120-classic.jpg", on.files["i/classic.jpg"]},
+                                     {"23-2004-000000-120-clip.webm", on.files["v/clip.webm"]},
+                                     {"23-2004-000000-120-movie1.mp4", on.files["v/movie1.mp4"]},
+                                     {"23-2004-000000-120-movie2.mp4", on.files["v/movie2.MP4"]},
+                                     {"23-2004-000000-120-photo.webp", on.files["i/photo.webp"]}}));
   EXPECT_EQ(on.f.view.counter, u"   7");
   EXPECT_EQ(on.f.view.address, u"調査完了です！！");
   EXPECT_TRUE(on.f.platform.messages.empty());

@@ -13,7 +13,12 @@
 3. A download folder with little room (a tmpfs of 3 MiB, where mounting is allowed) and a page of
    four files of 1 MB: Harvalo.exe with one transfer at a time and with several keeps the same three
    files and ends with the same message 61.
-4. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
+4. What is kept, by both programs, one transfer at a time and several: a reserved gallery crawled
+   twice, the floor raised for the second run (the first run's files stay as they were); a page of
+   error answers (nothing kept, nothing said); two links that give one name (two files), a third
+   with the first one's bytes (that file); with today's kinds, a page sent as a picture and one
+   picture at two addresses (kept once).
+5. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
 
 Run by scripts/test-windows.sh under a virtual X display, with WINEPREFIX set.
 usage: windows_e2e.py --windows build-windows/program --linux build/program [--pictures DIR]
@@ -212,6 +217,22 @@ def journey(args, work):
     subprocess.run(["wineserver", "-k"], env=clean_environment(), capture_output=True)
 
 
+# The first bytes of a file of each kind (crawler/media_kinds.h), for bodies that are what their
+# names say.
+SIGNATURES = {".mp4": (4, b"ftyp"), ".m4v": (4, b"ftyp"), ".webm": (0, b"\x1a\x45\xdf\xa3"),
+              ".mkv": (0, b"\x1a\x45\xdf\xa3"), ".webp": (0, b"RIFF\0\0\0\0WEBP"), ".jpg": (0, b"\xff\xd8\xff"),
+              ".avif": (4, b"ftyp"), ".png": (0, b"\x89PNG\r\n\x1a\n")}
+
+
+def media_body(name, size, fill):
+    """`size` bytes of `fill` that start as a file of the kind of `name`'s suffix."""
+    at, magic = SIGNATURES[os.path.splitext(name)[1].lower()]
+    body = bytearray(fill * size)
+    body[at:at + len(magic)] = magic
+    body[at + len(magic)] = 0
+    return bytes(body)
+
+
 def write_gallery(site):
     """A gallery of today's web: videos and images of today's kinds, upper-case names, a query after
     the suffix, a ".GIF", one file below the floor of 1 kB, and a second page."""
@@ -224,11 +245,78 @@ def write_gallery(site):
     with open(os.path.join(site, "next.html"), "w") as f:
         f.write('<a href="v/movie1.mp4"><a href="v/other.m4v"><a href="v/x.MKV">\r\n')
     for n, name in enumerate(["v/movie1.mp4", "v/movie2.MP4", "v/clip.webm", "v/other.m4v", "v/x.MKV", "i/photo.webp",
-                              "i/IMG_0001.JPG", "i/classic.jpg", "i/anim.GIF", "i/pic.AVIF"]):
+                              "i/IMG_0001.JPG", "i/classic.jpg", "i/pic.AVIF"]):
         with open(os.path.join(site, name), "wb") as f:
-            f.write(bytes([65 + n]) * (3000 + 100 * n))
+            f.write(media_body(name, 3000 + 100 * n, bytes([65 + n])))
+    with open(os.path.join(site, "i", "anim.GIF"), "wb") as f:
+        f.write(b"GIF89a" + b"g" * 3000)
     with open(os.path.join(site, "i", "small.webp"), "wb") as f:
-        f.write(b"s" * 500)
+        f.write(media_body("small.webp", 500, b"s"))
+
+
+def write_keeping_site(site):
+    """A reserved gallery: two pictures above a floor of 100 kB; one name in three folders (the third
+    holds the first one's bytes); error answers of 32 kB; a page sent as a picture, and one picture
+    at two addresses (kept once with today's kinds)."""
+    for folder in ("a", "b", "c"):
+        os.makedirs(os.path.join(site, folder))
+    files = {"old.jpg": media_body("old.jpg", 110000, b"o"), "p1.jpg": media_body("p1.jpg", 120000, b"1"),
+             "a/same.jpg": media_body("same.jpg", 101000, b"a"), "b/same.jpg": media_body("same.jpg", 102000, b"b"),
+             "c/same.jpg": media_body("same.jpg", 101000, b"a"),
+             "login.jpg": b"<!DOCTYPE html><html>" + b" " * 105000,
+             "pic.webp": media_body("pic.webp", 103000, b"w"), "pic-large.webp": media_body("pic.webp", 103000, b"w")}
+    for name, body in files.items():
+        with open(os.path.join(site, name), "wb") as f:
+            f.write(body)
+    links = ["old.jpg", "p1.jpg", "a/same.jpg", "b/same.jpg", "c/same.jpg", "login.jpg", "pic.webp", "pic-large.webp"]
+    links += ["/_/status/%d/32000/%s" % (code, name) for code, name in
+              ((404, "gone.jpg"), (403, "forbidden.jpg"), (429, "busy.jpg"), (500, "err.png"), (404, "clip.mp4"))]
+    with open(os.path.join(site, "index.html"), "w") as f:
+        f.write("".join('<a href="%s">\r\n' % link for link in links))
+
+
+def keeping(args, work):
+    print("== what is kept: a gallery crawled twice, error answers, names taken, by both programs", flush=True)
+    site = os.path.join(work, "keeping-site")
+    with tests_server(site) as port:
+        write_keeping_site(site)
+        results = {}
+        for kind in ("linux", "windows"):
+            for mode in ("one-at-a-time", "several"):
+                for todays_kinds in (False, True):
+                    program = os.path.join(work, "keeping-%s-%s-%s" % (kind, mode, todays_kinds))
+                    downloads = os.path.join(program, "downloads")
+                    os.makedirs(downloads)
+                    if kind == "linux":
+                        install(args.linux, program, ["Harvalo"])
+                        folder, command, env = downloads, ["./Harvalo"], {"QT_QPA_PLATFORM": "offscreen"}
+                    else:
+                        install(args.windows, program, ["Harvalo.exe"])
+                        folder, command, env = windows_path(downloads), ["wine", "Harvalo.exe"], {}
+                    if mode == "one-at-a-time":
+                        command = command + ["--one-at-a-time"]
+                    env["HARVALO_MESSAGE_LOG"] = os.path.join(program, "messages.log")
+                    runs = []
+                    for floor in (100, 150):
+                        harvalo_files.write_settings(program, folder, floor, todays_kinds=todays_kinds)
+                        harvalo_files.write_reservations(program, ["http://127.0.0.1:%d/index.html" % port, "", ""])
+                        code = subprocess.run(command, cwd=program, env=clean_environment(env), capture_output=True,
+                                              timeout=300).returncode
+                        runs.append((code, files_of(downloads)))
+                    results[(kind, mode, todays_kinds)] = (runs, os.path.exists(env["HARVALO_MESSAGE_LOG"]))
+        for todays_kinds in (False, True):
+            reference = results[("linux", "one-at-a-time", todays_kinds)]
+            runs, said = reference
+            tails = sorted(n[n.index("-120-") + 5:] for n in runs[0][1])
+            expected = ["old.jpg", "p1.jpg", "same-2.jpg", "same.jpg"]
+            expected += ["pic.webp"] if todays_kinds else ["login.jpg"]
+            check(runs[0][0] == 0 and tails == sorted(expected) and not said,
+                  "%s: the first run keeps %s and says nothing: %s" % (
+                      "today's kinds" if todays_kinds else "the classic kinds", sorted(expected), tails))
+            check(runs[1] == runs[0], "the second run, with the floor raised above them, leaves every file as it was")
+            for key, value in results.items():
+                if key[2] == todays_kinds and key != ("linux", "one-at-a-time", todays_kinds):
+                    check(value == reference, "%s %s keeps exactly what the Linux crawler keeps one at a time" % key[:2])
 
 
 def crawl(args, work, name, generated, todays_kinds=False):
@@ -351,6 +439,7 @@ def main():
         crawl(args, work, "demo", False)
         crawl(args, work, "gallery", False, todays_kinds=True)
         little_room(args, work)
+        keeping(args, work)
         if args.pictures:
             pictures(args, work)
     finally:
