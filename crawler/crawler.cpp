@@ -12,6 +12,7 @@
 #include "file.h"
 #include "formats.h"
 #include "link_extraction.h"
+#include "todays_links.h"
 
 namespace harvalo {
 
@@ -214,7 +215,11 @@ std::optional<Replan> Crawler::workThroughPage() {
     page = fileBytes;
   }
   fetchAhead();
-  extractLinks(page, run_.currentUrl, links_, events_);
+  if (run_.todaysKinds) {
+    extractTodaysLinks(page, run_.currentUrl, run_.mediaOption, links_, events_);
+  } else {
+    extractLinks(page, run_.currentUrl, links_, events_);
+  }
   // Routing decides: a download starts and waits for its turn, a page link waits for its insertion.
   LinkRoutes routes;
   routes.download = [this](const std::u16string& link) {

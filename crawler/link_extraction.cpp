@@ -138,6 +138,7 @@ std::u16string baseAddressOf(std::u16string_view currentUrl) {
 void extractLinks(std::string_view pageFile, std::u16string_view currentUrl, PageLinks& links, EventPump& events) {
   Pacer pacer(events);
   links.count = 0;
+  links.embedded.clear();
 
   // 1. Lines end at CR; one LF right after it is skipped; a lone LF is part of the line. Empty
   // lines are skipped.

@@ -47,6 +47,9 @@ void filterPass(PageLinks& links, EventPump& events, Discard discard) {
     if (!link.empty() && discard(link)) link.clear();
     events.yieldEvents();
   }
+  for (std::u16string& link : links.embedded) {
+    if (!link.empty() && discard(link)) link.clear();
+  }
 }
 
 bool isRecent(const std::array<std::u16string, 4>& window, const std::u16string& link) {
@@ -62,6 +65,24 @@ void pushRecent(std::array<std::u16string, 4>& window, const std::u16string& lin
 }
 
 }  // namespace
+
+bool FetchedMedia::contains(const std::u16string& link) const {
+  auto found = log_->at.find(link);
+  return found != log_->at.end() && found->second < size_;
+}
+
+void FetchedMedia::add(const std::u16string& link) {
+  // What the log holds past this copy was routed by a crawl gone back before it.
+  Log& log = *log_;
+  while (log.order.size() > size_) {
+    auto found = log.at.find(log.order.back());
+    if (found != log.at.end() && found->second >= size_) log.at.erase(found);
+    log.order.pop_back();
+  }
+  log.at.emplace(link, log.order.size());
+  log.order.push_back(link);
+  ++size_;
+}
 
 void routeLinks(PageLinks& links, const MediaChoice& choice, RecentMediaLinks& recent, const LinkRoutes& routes,
                 EventPump& events) {
@@ -85,19 +106,38 @@ void routeLinks(PageLinks& links, const MediaChoice& choice, RecentMediaLinks& r
     if (link.empty()) continue;
     const std::optional<MediaMatch> media = mediaKindOf(link, choice.todaysKinds);
     const bool video = media && media->kind == MediaKind::kVideo;
+    const bool image = media && media->kind == MediaKind::kImage;
+    if (choice.todaysKinds && (video || image)) {
+      // Once in a run, whichever page links it.
+      if (!recent.fetched.contains(link) && choice.mediaOption != (video ? kDropVideo : kDropImage)) {
+        routes.download(link);
+        recent.fetched.add(link);
+      }
+      events.yieldEvents();
+      continue;
+    }
     if (video && !isRecent(recent.videos, link)) {
       if (choice.mediaOption != kDropVideo) routes.download(link);
       pushRecent(recent.videos, link);
       events.yieldEvents();
     }
     events.yieldEvents();
-    const bool image = media && media->kind == MediaKind::kImage;
     if (image && !isRecent(recent.images, link)) {
       if (choice.mediaOption != kDropImage) routes.download(link);
       pushRecent(recent.images, link);
     }
     if (!video && !image) routes.storePage(link);
   }
+  // The pictures and videos the page shows: files only.
+  for (std::u16string& link : links.embedded) {
+    if (link.empty() || recent.fetched.contains(link)) continue;
+    const std::optional<MediaMatch> media = mediaKindOf(link, true);
+    if (!media || choice.mediaOption == (media->kind == MediaKind::kVideo ? kDropVideo : kDropImage)) continue;
+    routes.download(link);
+    recent.fetched.add(link);
+    events.yieldEvents();
+  }
+  links.embedded.clear();
 }
 
 }  // namespace harvalo

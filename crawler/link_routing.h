@@ -8,14 +8,20 @@
 //  - Every other link goes to the URL store, which ignores an address it already holds.
 // Suffixes and texts compare exactly and case-sensitively: ".JPG" is a page link. When the user
 // has chosen today's kinds, links are also media by their path's suffix in any case (".JPG",
-// "clip.mp4?token=1"; media_kinds.h), and a path ending in ".gif" in any case is discarded.
+// "clip.mp4?token=1"; media_kinds.h), and a path ending in ".gif" in any case is discarded; the
+// pictures and videos the page shows (PageLinks::embedded) follow its links through the same
+// filters and are downloaded, never filed; and a media address is fetched once in a run, whichever
+// page gives it, instead of the windows of recent links.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "media_kinds.h"
 #include "page_links.h"
@@ -39,10 +45,29 @@ struct MediaChoice {
   bool todaysKinds = false;
 };
 
-// The two windows of recently routed media links, newest first; they outlive a page.
+// The media addresses routed in this run, with today's kinds chosen. A copy costs two words: the
+// copies share one log, and each sees the addresses the log held when it was made, so that the
+// crawl going back to a page's start (a copy taken then) forgets what was routed since.
+class FetchedMedia {
+ public:
+  bool contains(const std::u16string& link) const;
+  void add(const std::u16string& link);
+
+ private:
+  struct Log {
+    std::vector<std::u16string> order;
+    std::unordered_map<std::u16string, size_t> at;  // by address: its place in `order`
+  };
+  std::shared_ptr<Log> log_ = std::make_shared<Log>();
+  size_t size_ = 0;  // the first `size_` entries of the log are this copy's
+};
+
+// The two windows of recently routed media links, newest first, and with today's kinds the media
+// routed in the run; they outlive a page.
 struct RecentMediaLinks {
   std::array<std::u16string, 4> videos;
   std::array<std::u16string, 4> images;
+  FetchedMedia fetched;
 };
 
 struct LinkRoutes {

@@ -1,8 +1,10 @@
 // Link filters and routing: which links are discarded, downloaded or stored, with and without
-// today's kinds, the recent-link windows, and the media option.
+// today's kinds, the recent-link windows, media once in a run, embedded media, and the media option.
 #include "link_routing.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "cp932.h"
 #include "scripted_platform.h"
@@ -101,7 +103,7 @@ TEST(LinkRoutingTest, TodaysKindsCountOnlyWhenChosen) {
   }
 }
 
-TEST(LinkRoutingTest, TodaysKindsWithTheMediaOptionAndTheRecentLinks) {
+TEST(LinkRoutingTest, TodaysKindsWithTheMediaOptionAndOnceInARun) {
   const std::u16string mp4 = u"http://h/v.MP4?x=1", webm = u"http://h/v.webm", webp = u"http://h/i.webp",
                        jpg = u"http://h/I.JPG", p = u"http://h/p.html";
   struct Case {
@@ -113,15 +115,57 @@ TEST(LinkRoutingTest, TodaysKindsWithTheMediaOptionAndTheRecentLinks) {
     Routed routed = route({mp4, webm, webp, jpg, p}, {c.option, true}, recent);
     EXPECT_EQ(routed.downloads, c.downloads) << c.option;
     EXPECT_EQ(routed.pages, std::vector<std::u16string>{p});  // dropped kinds do not go to the store
-    EXPECT_EQ(recent.videos[0], webm);
-    EXPECT_EQ(recent.videos[1], mp4);
-    EXPECT_EQ(recent.images[0], jpg);
+    for (const std::u16string& link : {mp4, webm, webp, jpg}) {
+      const bool downloaded = std::find(c.downloads.begin(), c.downloads.end(), link) != c.downloads.end();
+      EXPECT_EQ(recent.fetched.contains(link), downloaded) << c.option;
+    }
   }
-  // The recent-link windows compare whole links: the same link again is passed over, another
-  // query of the same file is another link.
+  // A media address is fetched once in a run, however many other files come between, on this page
+  // or a later one; another query of the same file is another address.
   RecentMediaLinks recent;
   Routed routed = route({mp4, mp4, u"http://h/v.MP4?x=2", mp4}, {0, true}, recent);
   EXPECT_EQ(routed.downloads, (std::vector<std::u16string>{mp4, u"http://h/v.MP4?x=2"}));
+  routed = route({u"http://h/1.webm", u"http://h/2.webm", u"http://h/3.webm", u"http://h/4.webm", mp4}, {0, true}, recent);
+  EXPECT_EQ(routed.downloads.size(), 4u);
+}
+
+// A page's embedded pictures and videos follow its links, through the same filters; they are
+// downloaded once in a run and never filed, whatever they are.
+TEST(LinkRoutingTest, EmbeddedMediaAreDownloadedOnceAndNeverFiled) {
+  PageLinks links;
+  links.entries = {u"http://h/a.jpg", u"http://h/p.html"};
+  links.count = 2;
+  links.embedded = {u"http://h/b.webp", u"http://h/a.jpg", u"http://h/v.mp4", u"http://h/page.html",
+                    u"http://www.facebook.com/x.jpg", u"http://h/anim.gif", u"http://h/b.webp"};
+  RecentMediaLinks recent;
+  Routed routed;
+  LinkRoutes routes;
+  routes.download = [&](const std::u16string& l) { routed.downloads.push_back(l); };
+  routes.storePage = [&](const std::u16string& l) { routed.pages.push_back(l); };
+  ScriptedPlatform platform;
+  routeLinks(links, MediaChoice{2, true}, recent, routes, platform);  // images dropped
+  EXPECT_EQ(routed.downloads, std::vector<std::u16string>{u"http://h/v.mp4"});
+  EXPECT_EQ(routed.pages, std::vector<std::u16string>{u"http://h/p.html"});
+  EXPECT_TRUE(links.embedded.empty());
+}
+
+// The crawl going back to a page's start takes the copy made then: what was routed since is
+// forgotten, and routed again.
+TEST(LinkRoutingTest, ACopyOfTheFetchedMediaForgetsWhatCameAfterIt) {
+  FetchedMedia fetched;
+  fetched.add(u"a");
+  const FetchedMedia atPageStart = fetched;
+  fetched.add(u"b");
+  fetched.add(u"c");
+  EXPECT_TRUE(fetched.contains(u"c"));
+  EXPECT_FALSE(atPageStart.contains(u"b"));
+  fetched = atPageStart;
+  EXPECT_TRUE(fetched.contains(u"a"));
+  EXPECT_FALSE(fetched.contains(u"b"));
+  fetched.add(u"c");
+  fetched.add(u"b");
+  EXPECT_TRUE(fetched.contains(u"b") && fetched.contains(u"c"));
+  EXPECT_FALSE(atPageStart.contains(u"c"));
 }
 
 TEST(LinkRoutingTest, EveryExcludedSiteIsDiscarded) {
