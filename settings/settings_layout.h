@@ -12,8 +12,9 @@ namespace harvalo {
 inline constexpr const char16_t* kCautionText =
     u"( 注意 ) Harvaloは、終了して設定して下さい。起動した状態だと予期せぬエラーが発生します。　　　     "
     u"設定を終了してからHarvaloを再起動して下さい！！！";
-// The caption of the box that chooses today's kinds of video and image.
-inline constexpr const char16_t* kTodaysKindsCaption = u"今の形式も集める（.mp4 .webm .webp など）";
+// The caption of the box that chooses today's web: today's kinds of video and image, the pictures
+// and videos the pages show, and links read as a browser reads them.
+inline constexpr const char16_t* kTodaysKindsCaption = u"今のウェブに合わせて集める（.mp4 .webp、ページ内の画像と動画）";
 
 enum class SettingsControl {
   kLabel1, kText1, kDrive1, kDir1, kLabel6, kText2, kLabel2, kLabel3, kText3, kText4, kText5,
@@ -28,8 +29,8 @@ struct ControlPlace {
 };
 
 inline constexpr const char16_t* kSettingsTitle = u"Harvalo環境設定";
-// The client area. The window of old was 3630 twips high; the row of today's kinds below the
-// option buttons makes it 4035.
+// The client area. The window of old was 3630 twips high; the row of today's web below the option
+// buttons, across the window, makes it 4035.
 inline constexpr int kSettingsWidth = 7845;
 inline constexpr int kSettingsHeight = 4035;
 
@@ -51,7 +52,7 @@ inline constexpr std::array<ControlPlace, 18> kSettingsLayout = {{
     {SettingsControl::kOption1, "Option1", u"全ファイル", 3480, 3240, 1095, 255},
     {SettingsControl::kOption2, "Option2", u"動画はすてる", 4920, 3120, 1335, 495},
     {SettingsControl::kOption3, "Option3", u"画像はすてる", 6360, 3120, 1455, 495},
-    {SettingsControl::kCheck1, "Check1", kTodaysKindsCaption, 3480, 3660, 4335, 255},
+    {SettingsControl::kCheck1, "Check1", kTodaysKindsCaption, 120, 3660, 7575, 255},
 }};
 
 // The order of the Tab key.

@@ -33,7 +33,7 @@ constexpr Expected kPlaces[] = {
     {"Option1", 3480, 3240, 1095, 255, u"全ファイル"},
     {"Option2", 4920, 3120, 1335, 495, u"動画はすてる"},
     {"Option3", 6360, 3120, 1455, 495, u"画像はすてる"},
-    {"Check1", 3480, 3660, 4335, 255, u"今の形式も集める（.mp4 .webm .webp など）"},
+    {"Check1", 120, 3660, 7575, 255, u"今のウェブに合わせて集める（.mp4 .webp、ページ内の画像と動画）"},
 };
 
 // The option buttons are one stop or three, as the toolkit has it: "Option" stands for them.

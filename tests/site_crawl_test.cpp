@@ -177,5 +177,79 @@ TEST(SiteCrawlTest, TodaysKindsAreKeptOnlyWhenChosen) {
                                                            "/v/movie1.mp4", "/v/movie2.MP4?x=1", "/v/other.m4v"}));
 }
 
+// A gallery written the way today's sites write it: a thumbnail inside the link to its full-size
+// picture, a WebP by <img src>, a srcset, a <picture> with an AVIF source, a lazy picture behind a
+// data: placeholder, two videos, an icon on every page, and links from the server's root and
+// scheme-relative. Without the box: the classic crawl, which reads only the hrefs and appends a
+// root-relative link to the page's folder. With it: the eight full-size files, the icon asked for
+// once, and only the two pages in the store, in both modes.
+TEST(SiteCrawlTest, TodaysWebIsHarvestedOnlyWhenChosen) {
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    for (const bool chosen : {false, true}) {
+      SCOPED_TRACE(std::to_string(limits.transfers) + (chosen ? " chosen" : " not chosen"));
+      testing::CrawlerFixture f;
+      const std::string P = f.server.url("");
+      const std::string hostAndPort = P.substr(std::string("http://").size());
+      for (const char* folder : {"sub/big", "sub/thumb", "photos", "icons"}) std::filesystem::create_directories(f.site.file(folder));
+      f.site.write("sub/gallery.html",
+                   "<!DOCTYPE html><html><head><title>Gallery</title></head><body>\r\n"
+                   "<a href=\"big/p1.jpg\"><img src=\"thumb/p1.jpg\" alt=\"p1\"></a>\r\n"
+                   "<img src=\"p2.webp\">\r\n"
+                   "<img srcset=\"a-640.jpg 640w, a-1280.jpg 1280w\" sizes=\"100vw\">\r\n"
+                   "<picture><source srcset=\"x.avif\" type=\"image/avif\"><img src=\"x.jpg\"></picture>\r\n"
+                   "<img data-src=\"lazy.jpg\" src=\"data:image/gif;base64,R0lGODlhAQABAAAAACw=\" loading=lazy>\r\n"
+                   "<video src=\"v1.mp4\" controls></video>\r\n"
+                   "<video controls><source src=\"v2.webm\" type=\"video/webm\"></video>\r\n"
+                   "<img src=\"/icons/logo.png\">\r\n"
+                   "<a href=\"/photos/more.html\">more</a> <a href=\"//" + hostAndPort + "/photos/other.html#top\">other</a>\r\n"
+                   "</body></html>\r\n");
+      f.site.write("photos/more.html", "<img src=\"/photos/m.jpg\"><img src=\"../icons/logo.png\"><a href=\"other.html\">\r\n");
+      f.site.write("photos/other.html", "<img src=\"/icons/logo.png\"><img src=\"/photos/m.jpg\">\r\n");
+      const std::map<std::string, std::string> files = {
+          {"sub/big/p1.jpg", testing::mediaBody(u".jpg", 3000, 'P')}, {"sub/thumb/p1.jpg", testing::mediaBody(u".jpg", 2500, 't')},
+          {"sub/p2.webp", testing::mediaBody(u".webp", 3000, '2')},   {"sub/a-640.jpg", testing::mediaBody(u".jpg", 2500, 's')},
+          {"sub/a-1280.jpg", testing::mediaBody(u".jpg", 3000, 'a')}, {"sub/x.avif", testing::mediaBody(u".avif", 2500, 'v')},
+          {"sub/x.jpg", testing::mediaBody(u".jpg", 3000, 'x')},      {"sub/lazy.jpg", testing::mediaBody(u".jpg", 3000, 'l')},
+          {"sub/v1.mp4", testing::mediaBody(u".mp4", 5000, '1')},     {"sub/v2.webm", testing::mediaBody(u".webm", 5000, '2')},
+          {"photos/m.jpg", testing::mediaBody(u".jpg", 3000, 'm')},   {"icons/logo.png", testing::mediaBody(u".png", 500, 'i')},
+      };
+      for (const auto& [name, bytes] : files) f.site.write(name, bytes);
+      f.writeSettings("2", -1, chosen ? u"kinds=today" : u"");
+      f.reserve(P + "/sub/gallery.html");
+      f.run(limits);
+      EXPECT_EQ(f.view.address, u"調査完了です！！");
+      EXPECT_TRUE(f.platform.messages.empty());
+      std::vector<std::string> requests = f.server.requests();
+      std::sort(requests.begin(), requests.end());
+      if (!chosen) {
+        // Only the hrefs; "/photos/…" appended to the page's folder, "//host/…" too: two 404s.
+        EXPECT_EQ(f.downloads(), (Files{{"23-2004-0000-1-120-p1.jpg", files.at("sub/big/p1.jpg")}}));
+        EXPECT_EQ(f.storeRecords(), (Records{{"1", P + "/sub/photos/more.html"},
+                                             {"1", P + "/sub//" + hostAndPort + "/photos/other.html"}}));
+        EXPECT_EQ(requests, (std::vector<std::string>{"/sub//" + hostAndPort + "/photos/other.html", "/sub/big/p1.jpg",
+                                                      "/sub/gallery.html", "/sub/photos/more.html"}));
+        continue;
+      }
+      // The eight full-size files. The link to p1.jpg comes before any page is queued (the cursor
+      // at 0), the files the gallery shows after its two page links (at 1), m.jpg on more.html with
+      // other.html queued (at 2); other.html's files were fetched before (once in the run).
+      EXPECT_EQ(f.downloads(), (Files{{"23-2004-0000-1-120-p1.jpg", files.at("sub/big/p1.jpg")},
+                                      {"23-2004-000000-120-a-1280.jpg", files.at("sub/a-1280.jpg")},
+                                      {"23-2004-000000-120-lazy.jpg", files.at("sub/lazy.jpg")},
+                                      {"23-2004-000000-120-p2.webp", files.at("sub/p2.webp")},
+                                      {"23-2004-000000-120-v1.mp4", files.at("sub/v1.mp4")},
+                                      {"23-2004-000000-120-v2.webm", files.at("sub/v2.webm")},
+                                      {"23-2004-000000-120-x.jpg", files.at("sub/x.jpg")},
+                                      {"23-2004-000001-120-m.jpg", files.at("photos/m.jpg")}}));
+      EXPECT_EQ(f.view.counter, u"   8");
+      EXPECT_EQ(f.storeRecords(), (Records{{"1", P + "/photos/more.html"}, {"1", P + "/photos/other.html"}}));
+      EXPECT_EQ(requests, (std::vector<std::string>{"/icons/logo.png", "/photos/m.jpg", "/photos/more.html",
+                                                    "/photos/other.html", "/sub/a-1280.jpg", "/sub/big/p1.jpg",
+                                                    "/sub/gallery.html", "/sub/lazy.jpg", "/sub/p2.webp", "/sub/v1.mp4",
+                                                    "/sub/v2.webm", "/sub/x.jpg"}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace harvalo

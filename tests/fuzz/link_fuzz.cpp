@@ -1,6 +1,7 @@
-// Link extraction and routing of an arbitrary page: no crash, every link routed to a download gives
-// a name that stays inside the download folder or none (ending in its suffix when it is media by its
-// path), and no media link is filed as a page.
+// Link extraction and routing of an arbitrary page, by the classic rules or as a browser reads it
+// (today's kinds): no crash, every link routed to a download gives a name that stays inside the
+// download folder or none (ending in its suffix when it is media by its path), no media link is
+// filed as a page, and a page read as a browser reads it gives only http and https addresses.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "link_extraction.h"
 #include "link_routing.h"
 #include "scripted_platform.h"
+#include "todays_links.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace harvalo;
@@ -19,10 +21,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view page(reinterpret_cast<const char*>(data) + 1, size - 1);
   ScriptedPlatform platform;
   PageLinks links;
-  extractLinks(page, currentUrl, links, platform);
+  const bool todaysKinds = data[0] / 12 % 2 == 1;
+  if (todaysKinds) {
+    extractTodaysLinks(page, currentUrl, data[0] / 4 % 3, links, platform);
+    auto absolute = [](const std::u16string& link) {
+      return link.rfind(u"http://", 0) == 0 || link.rfind(u"https://", 0) == 0;
+    };
+    for (size_t i = 0; i < links.count; ++i) {
+      if (!absolute(links.entries[i])) __builtin_trap();
+    }
+    for (const std::u16string& link : links.embedded) {
+      if (!absolute(link) || !mediaKindOf(link, true)) __builtin_trap();
+    }
+  } else {
+    extractLinks(page, currentUrl, links, platform);
+  }
   RecentMediaLinks recent;
   LinkRoutes routes;
-  const bool todaysKinds = data[0] / 12 % 2 == 1;
   routes.download = [todaysKinds](const std::u16string& link) {
     splitLink(link);
     std::optional<std::u16string> name = mediaFileName(link, todaysKinds, u"01-23-2004", 1235);

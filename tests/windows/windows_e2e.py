@@ -18,7 +18,11 @@
    error answers (nothing kept, nothing said); two links that give one name (two files), a third
    with the first one's bytes (that file); with today's kinds, a page sent as a picture and one
    picture at two addresses (kept once).
-5. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
+5. Today's web: a gallery written as today's sites write it (a thumbnail in the link to its full-size
+   picture, srcset, picture, a lazy picture, videos, an icon on every page, root-relative and
+   scheme-relative links), crawled with the box ticked by both programs, one at a time and several:
+   the eight full-size files, the icon asked for once, only the two pages in the store.
+6. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
 
 Run by scripts/test-windows.sh under a virtual X display, with WINEPREFIX set.
 usage: windows_e2e.py --windows build-windows/program --linux build/program [--pictures DIR]
@@ -275,6 +279,84 @@ def write_keeping_site(site):
         f.write("".join('<a href="%s">\r\n' % link for link in links))
 
 
+def write_todays_web(site, port):
+    """A gallery of today's web in sub/, two pages in photos/, an icon shown on every page."""
+    for folder in ("sub/big", "sub/thumb", "photos", "icons"):
+        os.makedirs(os.path.join(site, folder))
+    files = {"sub/big/p1.jpg": (3000, b"P"), "sub/thumb/p1.jpg": (2500, b"t"), "sub/p2.webp": (3000, b"2"),
+             "sub/a-640.jpg": (2500, b"s"), "sub/a-1280.jpg": (3000, b"a"), "sub/x.avif": (2500, b"v"),
+             "sub/x.jpg": (3000, b"x"), "sub/lazy.jpg": (3000, b"l"), "sub/v1.mp4": (5000, b"1"),
+             "sub/v2.webm": (5000, b"2"), "photos/m.jpg": (3000, b"m"), "icons/logo.png": (500, b"i")}
+    for name, (size, fill) in files.items():
+        with open(os.path.join(site, name), "wb") as f:
+            f.write(media_body(name, size, fill))
+    pages = {
+        "sub/gallery.html": '<a href="big/p1.jpg"><img src="thumb/p1.jpg"></a>\r\n<img src="p2.webp">\r\n'
+                            '<img srcset="a-640.jpg 640w, a-1280.jpg 1280w">\r\n'
+                            '<picture><source srcset="x.avif" type="image/avif"><img src="x.jpg"></picture>\r\n'
+                            '<img data-src="lazy.jpg" src="data:image/gif;base64,R0lGODlhAQABAAAAACw=">\r\n'
+                            '<video src="v1.mp4"></video><video><source src="v2.webm"></video>\r\n'
+                            '<img src="/icons/logo.png"><a href="/photos/more.html">more</a>'
+                            '<a href="//127.0.0.1:%d/photos/other.html#top">other</a>\r\n' % port,
+        "photos/more.html": '<img src="/photos/m.jpg"><img src="../icons/logo.png"><a href="other.html">\r\n',
+        "photos/other.html": '<img src="/icons/logo.png"><img src="/photos/m.jpg">\r\n',
+    }
+    for name, text in pages.items():
+        with open(os.path.join(site, name), "w") as f:
+            f.write(text)
+
+
+def todays_web(args, work):
+    print("== today's web: a gallery crawled with the box ticked, by both programs", flush=True)
+    site = os.path.join(work, "todays-web-site")
+    log = os.path.join(work, "todays-web-requests.log")
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "http_test_server.py"), site, log],
+                              stdout=subprocess.PIPE, env=clean_environment())
+    port = int(server.stdout.readline())
+    try:
+        write_todays_web(site, port)
+        results = {}
+        for kind, mode in (("linux", "one-at-a-time"), ("linux", "several"), ("windows", "one-at-a-time"),
+                           ("windows", "several")):
+            program = os.path.join(work, "todays-web-%s-%s" % (kind, mode))
+            downloads = os.path.join(program, "downloads")
+            os.makedirs(downloads)
+            if kind == "linux":
+                install(args.linux, program, ["Harvalo"])
+                folder, command, env = downloads, ["./Harvalo"], {"QT_QPA_PLATFORM": "offscreen"}
+            else:
+                install(args.windows, program, ["Harvalo.exe"])
+                folder, command, env = windows_path(downloads), ["wine", "Harvalo.exe"], {}
+            if mode == "one-at-a-time":
+                command = command + ["--one-at-a-time"]
+            env["HARVALO_MESSAGE_LOG"] = os.path.join(program, "messages.log")
+            harvalo_files.write_settings(program, folder, 2, todays_kinds=True)
+            harvalo_files.write_reservations(program, ["http://127.0.0.1:%d/sub/gallery.html" % port, "", ""])
+            open(log, "w").close()
+            code = subprocess.run(command, cwd=program, env=clean_environment(env), capture_output=True,
+                                  timeout=300).returncode
+            with open(log) as f:
+                requests = sorted(f.read().splitlines())
+            results[(kind, mode)] = {"status": code, "said": os.path.exists(env["HARVALO_MESSAGE_LOG"]),
+                                     "store": read(os.path.join(program, "keyurl.dat")),
+                                     "downloads": files_of(downloads), "requests": requests}
+        reference = results[("linux", "one-at-a-time")]
+        tails = sorted(n[n.index("-120-") + 5:] for n in reference["downloads"])
+        check(reference["status"] == 0 and not reference["said"] and
+              tails == sorted(["p1.jpg", "p2.webp", "a-1280.jpg", "x.jpg", "lazy.jpg", "v1.mp4", "v2.webm", "m.jpg"]),
+              "the eight full-size files are kept, the thumbnail and the smaller sizes not: %s" % tails)
+        check(reference["requests"].count("/icons/logo.png") == 1 and "/sub/thumb/p1.jpg" not in reference["requests"],
+              "the icon of every page is asked for once, the thumbnail never")
+        check(len(reference["store"]) == 2 * 192 and b"/photos/more.html" in reference["store"] and
+              b"/photos/other.html" in reference["store"], "only the two pages are in the store")
+        for key, value in results.items():
+            if key != ("linux", "one-at-a-time"):
+                check(value == reference, "%s %s keeps, files and asks for exactly what Linux does one at a time" % key)
+    finally:
+        server.kill()
+        server.wait()
+
+
 def keeping(args, work):
     print("== what is kept: a gallery crawled twice, error answers, names taken, by both programs", flush=True)
     site = os.path.join(work, "keeping-site")
@@ -440,6 +522,7 @@ def main():
         crawl(args, work, "gallery", False, todays_kinds=True)
         little_room(args, work)
         keeping(args, work)
+        todays_web(args, work)
         if args.pictures:
             pictures(args, work)
     finally:
