@@ -22,6 +22,8 @@
 #include "scripted_http_client.h"
 #include "scripted_platform.h"
 #include "crawl_files.h"
+#include "cp932.h"
+#include "media_body.h"
 #include "settings_file.h"
 #include "store_fixtures.h"
 #include "temp_folder.h"
@@ -48,12 +50,15 @@ struct Outcome : testing::CrawlFiles {
 using Script = std::function<void(Crawler&, ScriptedHttpClient&, ScriptedPlatform&, testing::ScriptedCrawlerView&)>;
 
 // `scriptFor` makes a script for the crawl's program folder.
+// `line7` is settings line 7 ("kinds=today" chooses today's web).
 Outcome crawl(Answers answers, const std::string& reserved, CrawlLimits limits, unsigned seed = 0,
-              const Script& script = {}, const std::function<Script(const std::string&)>& scriptFor = {}) {
+              const Script& script = {}, const std::function<Script(const std::string&)>& scriptFor = {},
+              const std::u16string& line7 = u"") {
   TempFolder folder;
   std::filesystem::create_directory(folder.file("downloads"));
   CrawlerSettings settings = defaultSettings(folder.file("downloads"), u"01-23-2004");
   settings.sizeFloorKb = std::u16string(1, u'1');  // 1 kB
+  settings.reserved = line7;
   writeSettings(folder.path(), settings);
   folder.write("yoyaku.txt", reserved + "\r\n\r\n\r\n");
   ScriptedHttpClient http;
@@ -392,6 +397,56 @@ TEST(CrawlerDifferentialTest, InsertionsAndATakeThatFailAreDecidedAgainFromTheSt
   EXPECT_EQ(std::count(one.requests.begin(), one.requests.end(), s + "p3.html"), 2);
   for (unsigned seed : {0u, 1u, 2u, 3u, 4u, 5u}) {
     const Outcome several = crawl(site, s + "index.html", CrawlLimits{}, seed, {}, storeBlockedAtCounts());
+    expectSame(one, several, "seed " + std::to_string(seed), true);
+  }
+}
+
+// With today's web chosen, each media address is fetched once in the run. The insertions of p1 and
+// p2 fail (between the first and second count): the crawl of several transfers, which decided
+// those pages ahead and routed their pictures, goes back and forgets them, so that p3.html, which
+// shows the same pictures, fetches them as one transfer at a time does.
+TEST(CrawlerDifferentialTest, WithTodaysWebAGoingBackForgetsTheMediaRoutedSince) {
+  Answers site = blockedStoreSite();
+  const std::string s = "http://s.example/";
+  site[s + "index.html"].body += "</a><img src=\"e1.jpg\"><img src=\"m1.jpg\">\r\n";  // no thumbnail of m3.jpg
+  site[s + "p1.html"].body += "<img src=\"e2.jpg\">\r\n";
+  site[s + "p2.html"].body += "<picture><source srcset=\"e3.webp\"><img src=\"e3.gif\"></picture>\r\n";
+  site[s + "p3.html"].body += "</a><a href=\"q1.jpg\">q1</a><img src=\"e2.jpg\"><img srcset=\"e3.webp 2x\"><video src=\"e4.mp4\">\r\n";
+  for (auto& [address, answer] : site) {
+    if (address.size() > 4 && address.substr(address.size() - 4) == ".jpg") {
+      answer.body = testing::mediaBody(u".jpg", answer.body.size(), answer.body[0]);
+    }
+  }
+  site[s + "e1.jpg"] = {testing::mediaBody(u".jpg", 3000, '1')};
+  site[s + "e2.jpg"] = {testing::mediaBody(u".jpg", 3000, '2')};
+  site[s + "e3.webp"] = {testing::mediaBody(u".webp", 3000, '3')};
+  site[s + "e4.mp4"] = {testing::mediaBody(u".mp4", 3000, '4')};
+  // Without random waits, m1.jpg comes late: p1.html and p2.html are decided, their pictures routed,
+  // before the first count.
+  site[s + "m1.jpg"].waitSteps = 40;
+  site[s + "p1.html"].waitSteps = 0;
+  // The store's writes fail between the first and the second count only.
+  auto blockedOnce = [](const std::string& program) -> Script {
+    return [program](Crawler&, ScriptedHttpClient&, ScriptedPlatform& platform, testing::ScriptedCrawlerView& view) {
+      auto store = std::make_shared<StoreWritesBlocked>(program);
+      auto seen = std::make_shared<size_t>(0);
+      platform.onEveryYield = [&view, store, seen] {
+        const size_t counts = view.counterHistory.size() - 1;
+        if (counts == *seen) return;
+        *seen = counts;
+        if (counts == 1) store->block();
+        if (counts == 2) store->restore();
+      };
+    };
+  };
+  const Outcome one = crawl(site, s + "index.html", CrawlLimits::oneAtATime(), 0, {}, blockedOnce, u"kinds=today");
+  ASSERT_EQ(one.status, 0);
+  EXPECT_EQ(testing::storeEntriesOf(one.store), (StoreEntries{{"1", s + "p3.html"}, {"1", s + "p4.html"}}));
+  for (const char* name : {"q1.jpg", "e1.jpg", "e2.jpg", "e3.webp", "e4.mp4", "m1.jpg", "x1.jpg"}) {
+    EXPECT_EQ(std::count(one.requests.begin(), one.requests.end(), s + name), 1) << name;
+  }
+  for (unsigned seed : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
+    const Outcome several = crawl(site, s + "index.html", CrawlLimits{}, seed, {}, blockedOnce, u"kinds=today");
     expectSame(one, several, "seed " + std::to_string(seed), true);
   }
 }

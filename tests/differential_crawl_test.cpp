@@ -118,8 +118,9 @@ TEST_P(DifferentialCrawlTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
               one.requests.size());
 }
 
-// The same with today's kinds chosen: media by their path's suffix in any case, one name from two
-// folders, one below the floor, a ".GIF" discarded, and a query after the suffix.
+// The same with today's web chosen: media by their path's suffix in any case, one name from two
+// folders, one below the floor, a ".GIF" discarded, a query after the suffix, and the pictures and
+// videos the page shows.
 TEST_P(DifferentialCrawlTest, WithTodaysKindsChosenSeveralTransfersLeaveWhatOneAtATimeLeaves) {
   TempFolder work;
   const std::string site = work.file("site");
@@ -140,6 +141,12 @@ TEST_P(DifferentialCrawlTest, WithTodaysKindsChosenSeveralTransfersLeaveWhatOneA
     extra += "<a href=\"x/clip.MP4?x=1\"><a href=\"y/clip.mp4\"><a href=\"photo.WEBP#top\"><a href=\"tiny.webp\">\r\n";
   }
   extra += "<a href=\"again.webp\"><a href=\"page.mp4\">\r\n";
+  // What the page shows: a picture its link gave already, a <picture>, a lazy picture, a video.
+  work.write("site/pic.jpg", mediaBody(u".jpg", 9100, 'j'));
+  work.write("site/lazy.jpg", mediaBody(u".jpg", 9200, 'l'));
+  work.write("site/v.webm", mediaBody(u".webm", 9300, 'v'));
+  extra += "</a><img src=\"photo.WEBP\"><picture><source srcset=\"pic.avif\"><img src=\"pic.jpg\"></picture>"
+           "<img data-src=\"lazy.jpg\" src=\"data:,\"><video><source src=\"v.webm\"></video>\r\n";
   extra += "<a href=\"" + server.url("/_/status?code=403&size=32000&name=forbidden.jpg") + "\">\r\n";
   extra += "<a href=\"anim.GIF\"><a href=\"" + server.url("/_/reset?name=broken.webm") + "\">\r\n";
   extra += "<a href=\"index.html\">\r\n";
@@ -157,6 +164,7 @@ TEST_P(DifferentialCrawlTest, WithTodaysKindsChosenSeveralTransfersLeaveWhatOneA
   ASSERT_EQ(kept("-clip-2.mp4"), 1);
   ASSERT_EQ(kept("-photo.webp") + kept("-again.webp"), 1);
   ASSERT_EQ(kept("-page.mp4") + kept("-forbidden.jpg"), 0);
+  ASSERT_EQ(kept("-pic.jpg") + kept("-lazy.jpg") + kept("-v.webm"), 3);
   const Outcome several = crawl(server, log, CrawlLimits{}, u"kinds=today");
   expectSame(one, several);
 }

@@ -279,6 +279,24 @@ def write_keeping_site(site):
         f.write("".join('<a href="%s">\r\n' % link for link in links))
 
 
+def crawler_folder(args, program, kind, mode):
+    """A program folder with the Linux or the Windows crawler and an empty download folder: the
+    download folder, as the crawler names it, the command that crawls one transfer at a time or
+    several, and its environment (messages to messages.log in the program folder)."""
+    downloads = os.path.join(program, "downloads")
+    os.makedirs(downloads)
+    if kind == "linux":
+        install(args.linux, program, ["Harvalo"])
+        folder, command, env = downloads, ["./Harvalo"], {"QT_QPA_PLATFORM": "offscreen"}
+    else:
+        install(args.windows, program, ["Harvalo.exe"])
+        folder, command, env = windows_path(downloads), ["wine", "Harvalo.exe"], {}
+    if mode == "one-at-a-time":
+        command = command + ["--one-at-a-time"]
+    env["HARVALO_MESSAGE_LOG"] = os.path.join(program, "messages.log")
+    return downloads, folder, command, env
+
+
 def write_todays_web(site, port):
     """A gallery of today's web in sub/, two pages in photos/, an icon shown on every page."""
     for folder in ("sub/big", "sub/thumb", "photos", "icons"):
@@ -319,17 +337,7 @@ def todays_web(args, work):
         for kind, mode in (("linux", "one-at-a-time"), ("linux", "several"), ("windows", "one-at-a-time"),
                            ("windows", "several")):
             program = os.path.join(work, "todays-web-%s-%s" % (kind, mode))
-            downloads = os.path.join(program, "downloads")
-            os.makedirs(downloads)
-            if kind == "linux":
-                install(args.linux, program, ["Harvalo"])
-                folder, command, env = downloads, ["./Harvalo"], {"QT_QPA_PLATFORM": "offscreen"}
-            else:
-                install(args.windows, program, ["Harvalo.exe"])
-                folder, command, env = windows_path(downloads), ["wine", "Harvalo.exe"], {}
-            if mode == "one-at-a-time":
-                command = command + ["--one-at-a-time"]
-            env["HARVALO_MESSAGE_LOG"] = os.path.join(program, "messages.log")
+            downloads, folder, command, env = crawler_folder(args, program, kind, mode)
             harvalo_files.write_settings(program, folder, 2, todays_kinds=True)
             harvalo_files.write_reservations(program, ["http://127.0.0.1:%d/sub/gallery.html" % port, "", ""])
             open(log, "w").close()
@@ -367,17 +375,7 @@ def keeping(args, work):
             for mode in ("one-at-a-time", "several"):
                 for todays_kinds in (False, True):
                     program = os.path.join(work, "keeping-%s-%s-%s" % (kind, mode, todays_kinds))
-                    downloads = os.path.join(program, "downloads")
-                    os.makedirs(downloads)
-                    if kind == "linux":
-                        install(args.linux, program, ["Harvalo"])
-                        folder, command, env = downloads, ["./Harvalo"], {"QT_QPA_PLATFORM": "offscreen"}
-                    else:
-                        install(args.windows, program, ["Harvalo.exe"])
-                        folder, command, env = windows_path(downloads), ["wine", "Harvalo.exe"], {}
-                    if mode == "one-at-a-time":
-                        command = command + ["--one-at-a-time"]
-                    env["HARVALO_MESSAGE_LOG"] = os.path.join(program, "messages.log")
+                    downloads, folder, command, env = crawler_folder(args, program, kind, mode)
                     runs = []
                     for floor in (100, 150):
                         harvalo_files.write_settings(program, folder, floor, todays_kinds=todays_kinds)
@@ -419,14 +417,7 @@ def crawl(args, work, name, generated, todays_kinds=False):
         results = {}
         for kind in ("linux", "windows"):
             program = os.path.join(work, name + "-crawl-" + kind)
-            downloads = os.path.join(program, "downloads")
-            os.makedirs(downloads)
-            if kind == "linux":
-                install(args.linux, program, ["Harvalo"])
-                folder, command, env = downloads, ["./Harvalo"], {"QT_QPA_PLATFORM": "offscreen"}
-            else:
-                install(args.windows, program, ["Harvalo.exe"])
-                folder, command, env = windows_path(downloads), ["wine", "Harvalo.exe"], {}
+            downloads, folder, command, env = crawler_folder(args, program, kind, "several")
             harvalo_files.write_settings(program, folder, 10 if generated else 1, todays_kinds=todays_kinds)
             harvalo_files.write_reservations(program, ["http://127.0.0.1:%d/index.html" % port, "", ""])
             env["HARVALO_MESSAGE_LOG"] = os.path.join(work, kind + "-messages.log")
