@@ -13,7 +13,8 @@ inline constexpr const char* kReservationFileName = "yoyaku.txt";
 inline constexpr const char* kStoreFileName = "keyurl.dat";
 inline constexpr const char* kWorkListFileName = "sswork.txt";
 inline constexpr const char* kPageFileName = "geturl.txt";
-// The store's lock file: empty, never read; the operating system's lock on it is what counts.
+// The store's lock file: it holds the name of the program that holds (or last held) the store, and
+// the operating system's lock on it is what counts. It is used only when it is a plain file.
 inline constexpr const char* kStoreLockFileName = "keyurl.lock";
 
 // Program names, started from the program folder by one another.
@@ -21,6 +22,8 @@ inline constexpr const char* kCrawlerProgram = "Harvalo";
 inline constexpr const char* kSettingsProgram = "環境設定";
 inline constexpr const char* kSeedingProgram = "sinki";
 inline constexpr const char* kOrganizerProgram = "seiri";
+// The store checker, which is started by hand and holds the store's lock while it checks.
+inline constexpr const char* kCheckerProgram = "harvalo-store-check";
 
 // Every line of every text file ends with these two bytes, the last line included.
 inline constexpr const char* kLineEnd = "\r\n";

@@ -2,6 +2,7 @@
 #include "store_lock.h"
 
 #include "failure.h"
+#include "failure_report.h"
 #include "file.h"
 #include "formats.h"
 #include "services.h"
@@ -13,6 +14,12 @@ bool tryLockStore(FileLock& lock, const std::string& folder, const std::string& 
 }
 
 std::string storeHolder(const std::string& folder) { return FileLock::holderOf(joinPath(folder, kStoreLockFileName)); }
+
+std::u16string storeLockProblem(const Failure& failure) {
+  return u"アドレス帳のロックファイル（二つのプログラムが同時にアドレス帳を書き換えないためのファイル）を"
+         u"使えないので、アドレス帳には触れずに終わります。\n" +
+         failureReport(failure);
+}
 
 void waitForStoreLock(FileLock& lock, const std::string& folder, const std::string& holder, Platform& platform,
                       double seconds) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "failure.h"
 #include "file_lock.h"
 
 namespace harvalo {
@@ -22,6 +23,11 @@ inline constexpr double kStoreLockWaitSeconds = 30;
 bool tryLockStore(FileLock& lock, const std::string& folder, const std::string& holder);
 // The program that holds (or last held) the store: its name as it wrote it, or empty.
 std::string storeHolder(const std::string& folder);
+
+// What a program that cannot use the lock file at all (it is a folder, a link, a FIFO, may not be
+// opened …) tells the user before it ends without touching the store: that, and what is wrong
+// with the lock file and what to do (failure_report.h).
+std::u16string storeLockProblem(const Failure& failure);
 
 // Waits at most `seconds` for the lock, the window answering meanwhile (a program that another
 // one's hand-over started may start before that one has ended). Throws Failure(kPermissionDenied)

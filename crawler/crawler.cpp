@@ -9,6 +9,7 @@
 #include "cp932.h"
 #include "crawler_texts.h"
 #include "crawler_view.h"
+#include "data_folder.h"
 #include "file.h"
 #include "formats.h"
 #include "link_extraction.h"
@@ -156,7 +157,8 @@ std::optional<Replan> Crawler::decideNewPage(int32_t& record) {
       view_.repaintAddress();
       // A run that reached no page tells the user what can be done about it.
       if (!run_.pageAnswered) {
-        platform_.messageBox(run_.pagesAsked == 0 ? kNothingLeftToSurvey : kNoSiteReached, kCrawlerTitle);
+        platform_.messageBox(run_.pagesAsked == 0 ? nothingLeftToSurvey(startingAfresh()) : noSiteReached(startingAfresh()),
+                             kCrawlerTitle);
       }
       exitSequence(true);
     }
@@ -184,8 +186,10 @@ std::optional<Replan> Crawler::decideNewPage(int32_t& record) {
 
 void Crawler::waitForTypingToPause() {
   std::u16string seen = view_.addressText();
-  double since = platform_.secondsNow();
-  while (run_.stopRequest != kStopRequested && platform_.secondsSince(since) < kTypingPauseSeconds) {
+  const double turn = platform_.secondsNow();
+  double since = turn;
+  while (run_.stopRequest != kStopRequested && platform_.secondsSince(since) < kTypingPauseSeconds &&
+         platform_.secondsSince(turn) < kLongestTypingWaitSeconds) {
     events_.step(10);
     platform_.yieldEvents();
     const std::u16string now = view_.addressText();

@@ -76,6 +76,8 @@ class Crawler {
   static constexpr double kEndShownSeconds = 2.0;
   // An address typed into the box is taken when the box has not changed for this long.
   static constexpr double kTypingPauseSeconds = 2.0;
+  // Typing that never pauses (a key held down) holds the crawl at most this long from the page's turn.
+  static constexpr double kLongestTypingWaitSeconds = 10.0;
 
   // `folders`: the data files' folder, and the programs' folder, from which the crawler starts the
   // settings editor and the organizer (one folder in the portable layout).
@@ -111,8 +113,8 @@ class Crawler {
   // Begins the page of `address`: from the box (record 0) or a record whose take is decided, or
   // a record taken from the store already (`taken`).
   void startPage(int32_t record, const std::u16string& address, bool taken);
-  // Waits, the window answering, until the box's text has not changed for kTypingPauseSeconds (or
-  // the stop button is clicked).
+  // Waits, the window answering, until the box's text has not changed for kTypingPauseSeconds, at
+  // most kLongestTypingWaitSeconds from the page's turn (or until the stop button is clicked).
   void waitForTypingToPause();
   // The page of `currentUrl` into the page file; `record` is the queue's record it came from (0
   // for a typed or reserved address), whose page may have been fetched ahead.

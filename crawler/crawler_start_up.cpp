@@ -18,10 +18,17 @@ namespace harvalo {
 
 void Crawler::claimStore() {
   // One crawler per store: a second one started beside a running one says so and ends, touching
-  // no file and showing no window of its own. (A lock file that cannot be opened is a failure like
-  // any other.)
+  // no file and showing no window of its own. A lock file that cannot be used at all, whatever the
+  // failure, ends it the same way, with what to do: without the lock the store is not the
+  // crawler's to write.
   bool locked = false;
-  if (policy_.attempt([&] { locked = tryLockStore(storeLock_, folder_, kCrawlerProgram); }) && !locked) {
+  try {
+    locked = tryLockStore(storeLock_, folder_, kCrawlerProgram);
+  } catch (const Failure& failure) {
+    platform_.messageBox(storeLockProblem(failure), kCrawlerTitle);
+    throw RunEnded{true};
+  }
+  if (!locked) {
     platform_.messageBox(storeHeldMessage(storeHolder(folder_)), kCrawlerTitle);
     throw RunEnded{true};
   }
@@ -38,6 +45,8 @@ void Crawler::startUp() {
   bool firstRun = false;
   policy_.attempt([&] { firstRun = isMissingOrEmpty(joinPath(folder_, kSettingsFileName)); });
   if (firstRun) {
+    // The user is told what comes, then meets the settings editor.
+    platform_.messageBox(kFirstStart, kCrawlerTitle);
     policy_.attempt([&] { platform_.startProgram(programs_, kSettingsProgram); });
     view_.closeWindow();
     closeAllFiles();

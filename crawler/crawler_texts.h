@@ -12,16 +12,25 @@ inline constexpr const char16_t* kQueueExhausted = u"調査完了です！！";
 inline constexpr const char16_t* kStopRequested = u"end";
 inline constexpr const char16_t* kCrawlerTitle = u"Harvalo";
 // A run that ended with the queue exhausted and no page answered: every page asked was met by
-// silence (no connection, or sites that are gone), or there was no page left to ask.
-inline constexpr const char16_t* kNoSiteReached =
-    u"どのサイトからも返事がなく、ページを一つも読めませんでした。\n"
-    u"インターネットにつながっているか確かめてください。\n"
-    u"調べたいページがあれば、環境設定でそのアドレスを予約してから Harvalo を起動してください。\n"
-    u"sinki を起動すると、組み込みのサイト一覧から始め直します（今までに調べたアドレスの記録は消えます）。";
-inline constexpr const char16_t* kNothingLeftToSurvey =
-    u"調べるページが残っていません。\n"
-    u"調べたいページがあれば、環境設定でそのアドレスを予約してから Harvalo を起動してください。\n"
-    u"sinki を起動すると、組み込みのサイト一覧から始め直します（今までに調べたアドレスの記録は消えます）。";
+// silence (no connection, or sites that are gone), or there was no page left to ask. `afresh`
+// says how sinki is started here (data_folder.h, startingAfresh).
+inline std::u16string noSiteReached(const std::u16string& afresh) {
+  return u"どのサイトからも返事がなく、ページを一つも読めませんでした。\n"
+         u"インターネットにつながっているか確かめてください。\n"
+         u"調べたいページがあれば、環境設定でそのアドレスを予約してから Harvalo を起動してください。\n" +
+         afresh + u"、組み込みのサイト一覧から始め直します（今までに調べたアドレスの記録は消えます）。";
+}
+inline std::u16string nothingLeftToSurvey(const std::u16string& afresh) {
+  return u"調べるページが残っていません。\n"
+         u"調べたいページがあれば、環境設定でそのアドレスを予約してから Harvalo を起動してください。\n" +
+         afresh + u"、組み込みのサイト一覧から始め直します（今までに調べたアドレスの記録は消えます）。";
+}
+// Said at the first start, before the settings editor opens.
+inline constexpr const char16_t* kFirstStart =
+    u"はじめての起動です。続けて「環境設定」の画面を開きます。\n"
+    u"集めたファイルを保存するダウンロードフォルダーを選び、残すファイルの大きさと種類を決めて、"
+    u"「設定保存して閉じる」を押してください。最初のアドレス帳も作られます。\n"
+    u"そのあと Harvalo をもう一度起動すると、調査が始まります。";
 inline constexpr const char16_t* kAlreadyRunning =
     u"Harvalo は既に動いています。\n同じフォルダーの Harvalo は一度に一つしか動かせません。";
 
@@ -36,6 +45,10 @@ inline std::u16string storeHeldMessage(const std::string& holder) {
   if (holder == kSeedingProgram) {
     return u"sinki（初起動）がアドレス帳を作っています。\n"
            u"数秒で終わるので、それから Harvalo を起動してください。";
+  }
+  if (holder == kCheckerProgram) {
+    return u"harvalo-store-check がアドレス帳を調べています。\n"
+           u"それが終わってから Harvalo を起動してください。";
   }
   return u"ほかのプログラムがアドレス帳を使っています。\n"
          u"それが終わってから Harvalo を起動してください。";

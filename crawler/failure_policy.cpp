@@ -4,6 +4,7 @@
 #include <new>
 
 #include "failure.h"
+#include "failure_report.h"
 #include "services.h"
 #include "text.h"
 
@@ -40,9 +41,19 @@ int FailurePolicy::codeOf(std::exception_ptr failure) {
   }
 }
 
-void FailurePolicy::reportAndEnd(int failureCode) {
+std::u16string reportedMessage(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Failure& f) {
+    if (std::optional<std::u16string> mendable = mendableReport(f)) return *mendable;
+  } catch (...) {
+  }
+  return failureMessage(FailurePolicy::codeOf(failure));
+}
+
+void FailurePolicy::reportAndEnd(std::exception_ptr failure) {
   if (beforeReport_) beforeReport_();
-  boxes_.messageBox(failureMessage(failureCode), kFailureTitle);
+  boxes_.messageBox(reportedMessage(failure), kFailureTitle);
   closeAllFiles_();
   throw RunEnded{true};
 }

@@ -19,6 +19,10 @@ bool isSkipped(int failureCode);
 
 // " 62 予期しないエラーです、再起動して続きから取り込願います。" for 62, and so on.
 std::u16string failureMessage(int failureCode);
+// What the error box says of a failure that ends the run: for one the user can mend (a permission,
+// a full disk …), what is wrong with its place and what to do (failure_report.h); else the message
+// of its code.
+std::u16string reportedMessage(std::exception_ptr failure);
 inline constexpr const char16_t* kFailureTitle = u"エラー";
 
 // Thrown when the run is over (after the exit sequence, a handover, or a reported failure); the
@@ -46,16 +50,16 @@ class FailurePolicy {
   // The code a failure carries; C++ failures that are not ours get the codes of their kind.
   static int codeOf(std::exception_ptr failure);
 
-  [[noreturn]] void reportAndEnd(int failureCode);
+  [[noreturn]] void reportAndEnd(std::exception_ptr failure);
 
   // Runs just before the error box of a failure that ends the run (the window then shows what it
   // showed when the failing operation's turn came); empty for nothing.
   void setBeforeReport(std::function<void()> beforeReport) { beforeReport_ = std::move(beforeReport); }
 
  private:
-  // Runs the operation: its failure's code, or nothing when it succeeded.
+  // Runs the operation: its failure, or nothing when it succeeded.
   template <typename Operation>
-  static std::optional<int> failureOf(Operation& operation);
+  static std::exception_ptr failureOf(Operation& operation);
 
   MessageBoxes& boxes_;
   std::function<void()> closeAllFiles_;
@@ -63,32 +67,33 @@ class FailurePolicy {
 };
 
 template <typename Operation>
-std::optional<int> FailurePolicy::failureOf(Operation& operation) {
+std::exception_ptr FailurePolicy::failureOf(Operation& operation) {
   try {
     operation();
-    return std::nullopt;
+    return nullptr;
   } catch (const RunEnded&) {
     throw;
   } catch (const std::exception&) {
-    return codeOf(std::current_exception());
+    return std::current_exception();
   }
 }
 
 template <typename Operation>
 bool FailurePolicy::attempt(Operation&& operation) {
-  const std::optional<int> code = failureOf(operation);
-  if (!code) return true;
-  if (isSkipped(*code)) return false;
-  reportAndEnd(*code);
+  const std::exception_ptr failure = failureOf(operation);
+  if (!failure) return true;
+  if (isSkipped(codeOf(failure))) return false;
+  reportAndEnd(failure);
 }
 
 template <typename Operation, typename GiveBackRoom>
 bool FailurePolicy::attemptGivingRoom(Operation&& operation, GiveBackRoom&& giveBackRoom) {
-  const std::optional<int> code = failureOf(operation);
-  if (!code) return true;
-  if (*code == kDiskFull && giveBackRoom()) return attempt(operation);
-  if (isSkipped(*code)) return false;
-  reportAndEnd(*code);
+  const std::exception_ptr failure = failureOf(operation);
+  if (!failure) return true;
+  const int code = codeOf(failure);
+  if (code == kDiskFull && giveBackRoom()) return attempt(operation);
+  if (isSkipped(code)) return false;
+  reportAndEnd(failure);
 }
 
 }  // namespace harvalo

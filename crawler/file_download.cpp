@@ -142,7 +142,8 @@ void FileDownloads::begin(const std::shared_ptr<Download>& d) {
     } catch (const Failure& failure) {
       // Out of room while others are in flight too: they may be what took it.
       if (failure.code() == kDiskFull && transfers_.limits().total > 1 && !atTheirTurns_) outOfRoom_ = true;
-      download->failure = std::current_exception();  // the failure waits for the download's turn
+      // The failure waits for the download's turn.
+      download->failure = std::make_exception_ptr(namingTheFolder(failure));
       return false;
     } catch (...) {
       download->failure = std::current_exception();
@@ -166,6 +167,11 @@ void FileDownloads::begin(const std::shared_ptr<Download>& d) {
   };
   if (run_.todaysKinds) d->digest.emplace();
   d->request = transfers_.request(d->address, false, receive, done);
+}
+
+Failure FileDownloads::namingTheFolder(const Failure& failure) const {
+  if (failure.mendable() == Mendable::kNo) return failure;
+  return Failure(failure.code(), failure.point(), toUtf8(namedFolder_), failure.mendable());
 }
 
 bool FileDownloads::takeBody(Download& d, std::string_view piece) {
@@ -305,7 +311,9 @@ void FileDownloads::finish(const std::shared_ptr<Download>& download) {
     arrived = policy_.attempt([&] {
       throwWhatFailed(d);
       events_.yieldEvents();
-      if (d.partialPath.empty()) openPartial(d);  // an empty body
+      namingTheFolder([&] {
+        if (d.partialPath.empty()) openPartial(d);  // an empty body
+      });
       events_.yieldEvents();
       d.partial.close();
       events_.yieldEvents();
@@ -345,7 +353,7 @@ bool FileDownloads::keep(Download& d, const std::u16string& name) {
   }
   std::optional<PlacedDownload> placed;
   const bool named = policy_.attempt([&] {
-    placed = placeDownload(d.partialPath, d.received, toUtf8(run_.downloadFolder), name);
+    namingTheFolder([&] { placed = placeDownload(d.partialPath, d.received, toUtf8(run_.downloadFolder), name); });
   });
   if (!named) return false;
   if (placed->written) d.partialPath.clear();  // the part file is the kept file now

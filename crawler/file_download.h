@@ -27,6 +27,7 @@
 #include <string>
 
 #include "crawl_run.h"
+#include "failure.h"
 #include "file.h"
 #include "http_client.h"
 #include "sha256.h"
@@ -112,6 +113,17 @@ class FileDownloads {
   // Takes a piece of the body that arrives; false when the download is refused from here on (its
   // refusal says why).
   bool takeBody(Download& download, std::string_view piece);
+  // The user knows the download folder, not its part files: a failure they can mend (a full disk,
+  // a permission) names the folder.
+  Failure namingTheFolder(const Failure& failure) const;
+  template <typename Operation>
+  void namingTheFolder(Operation&& operation) const {
+    try {
+      operation();
+    } catch (const Failure& failure) {
+      throw namingTheFolder(failure);
+    }
+  }
   // At the download's turn: throws the failure its transfer or its part file met, or its refusal.
   void throwWhatFailed(const Download& download) const;
   // At the download's turn, once the body is whole and checked: keeps it (a new file, or the file

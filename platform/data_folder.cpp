@@ -9,8 +9,31 @@
 
 namespace harvalo {
 
+bool isPackaged() {
+#ifdef HARVALO_PACKAGED
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::string userDataFolder() {
+  std::string base = environmentVariable("XDG_DATA_HOME");
+  if (!isAbsolutePath(base)) base = joinPath(joinPath(environmentVariable("HOME"), ".local"), "share");
+  return joinPath(base, "harvalo");
+}
+
+std::u16string startingAfresh() {
+  return isPackaged() ? u"端末で harvalo-sinki を実行すると" : u"sinki を起動すると";
+}
+
 std::string dataFolder() {
-  const std::string named = environmentVariable(kDataFolderVariable);
+  std::string named = environmentVariable(kDataFolderVariable);
+  if (named.empty() && isPackaged()) {
+    // Started without a launcher (by its path, or by a program that was): the user's own folder.
+    named = userDataFolder();
+    setEnvironmentVariable(kDataFolderVariable, named);
+  }
   if (named.empty()) return programFolder();
   if (isAbsolutePath(named)) return nativeFolderPath(named);
   const std::string full = nativeFolderPath(absolutePath(named));
@@ -29,7 +52,7 @@ std::optional<std::u16string> dataFolderProblem(const std::string& dataFolder) {
   }
 }
 
-bool hasOwnDataFolder() { return !environmentVariable(kDataFolderVariable).empty(); }
+bool hasOwnDataFolder() { return isPackaged() || !environmentVariable(kDataFolderVariable).empty(); }
 
 ProgramFolders runningProgramFolders() {
   std::string data = dataFolder();

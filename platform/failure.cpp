@@ -7,11 +7,12 @@
 
 namespace harvalo {
 
-Failure::Failure(int code, const std::string& point, std::string place)
+Failure::Failure(int code, const std::string& point, std::string place, Mendable mendable)
     : std::runtime_error("failure " + std::to_string(code) + " at " + point),
       code_(code),
       point_(point),
-      place_(std::move(place)) {}
+      place_(std::move(place)),
+      mendable_(mendable) {}
 
 int failureCodeForErrno(int err, bool creating) {
   switch (err) {
@@ -40,8 +41,27 @@ int failureCodeForErrno(int err, bool creating) {
   }
 }
 
+Mendable mendableForErrno(int err, bool creating) {
+  switch (err) {
+    case EACCES:
+    case EPERM: return Mendable::kNoPermission;
+    case EROFS: return Mendable::kReadOnly;
+    case ENOTDIR: return Mendable::kFileInTheWay;
+    case ENOENT: return creating ? Mendable::kNoFolder : Mendable::kNo;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG: return Mendable::kNoRoom;
+    case EISDIR:
+    case ELOOP: return Mendable::kNotAPlainFile;
+    default: return Mendable::kNo;
+  }
+}
+
 void throwFileFailure(int err, bool creating, const std::string& point, const std::string& place) {
-  throw Failure(failureCodeForErrno(err, creating), point + ": " + std::strerror(err), place);
+  throw Failure(failureCodeForErrno(err, creating), point + ": " + std::strerror(err), place,
+                mendableForErrno(err, creating));
 }
 
 }  // namespace harvalo

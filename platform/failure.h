@@ -36,26 +36,44 @@ enum FailureCode : int {
   kTransferNotItsKind = kTransferFailure + 1000,
 };
 
+// What is wrong with a failure's place when it is something the user can mend; the user is told
+// what to do (failure_report.h).
+enum class Mendable {
+  kNo,              // nothing the user can mend: an unexpected failure
+  kNoPermission,    // the user may not read or write it (EACCES, EPERM)
+  kReadOnly,        // it lies on a read-only file system
+  kFileInTheWay,    // a file stands where its path needs a folder (ENOTDIR)
+  kNoFolder,        // the folder it is to be made in is not there
+  kNoRoom,          // no room on the disk, or a file size limit
+  kNotAPlainFile,   // a folder, a link, a FIFO or a device stands where a plain file belongs
+};
+
 class Failure : public std::runtime_error {
  public:
   // `point` names what failed, for the developers ("open /…/keyurl.dat: No such file or
   // directory"); `place` is the file, folder or program concerned, as the user's error report
   // names it (empty when there is none to name).
-  Failure(int code, const std::string& point, std::string place = {});
+  Failure(int code, const std::string& point, std::string place = {}, Mendable mendable = Mendable::kNo);
   int code() const { return code_; }
   const std::string& point() const { return point_; }
   const std::string& place() const { return place_; }
+  // What the user can mend, when the failure names a place.
+  Mendable mendable() const { return place_.empty() ? Mendable::kNo : mendable_; }
 
  private:
   int code_;
   std::string point_;
   std::string place_;
+  Mendable mendable_;
 };
 
 // The failure code for a failed system call on a file, from its errno.
 // `creating` tells a failed create (a missing folder is "path not found") from a failed open of an
 // existing file (a missing file is "file not found").
 int failureCodeForErrno(int err, bool creating);
+
+// What the user can mend about a failed system call on a file, from its errno.
+Mendable mendableForErrno(int err, bool creating);
 
 // Throws the Failure for errno `err` at `point`, concerning the file `place`.
 [[noreturn]] void throwFileFailure(int err, bool creating, const std::string& point, const std::string& place);

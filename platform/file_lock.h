@@ -18,9 +18,11 @@ class FileLock {
 
   // Takes the lock on the file at `path` (created when missing) unless another process holds it,
   // and writes `holder` into the file. Returns false when another holds it. Throws Failure when
-  // the file cannot be opened.
+  // the file cannot be opened or is no plain file (a folder, a link, a FIFO: Mendable::kNotAPlainFile);
+  // it is never opened through a link, and opening it never waits.
   bool tryLock(const std::string& path, const std::string& holder = {});
-  // The name the last holder of the lock file at `path` wrote (empty when none, or unreadable).
+  // The name the last holder of the lock file at `path` wrote (empty when none, unreadable, or no
+  // plain file; reading it never waits).
   static std::string holderOf(const std::string& path);
   // Releases the lock (nothing happens when it is not held).
   void unlock();

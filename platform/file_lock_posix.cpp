@@ -5,19 +5,45 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "failure.h"
 
 namespace harvalo {
 
-bool FileLock::tryLock(const std::string& path, const std::string& holder) {
-  if (locked()) return true;
+namespace {
+
+// Opens the lock file at `path` with `flags`, never through a link and never waiting (a FIFO opens
+// at once), and only when it is a plain file: -1 with errno set otherwise (ELOOP for a link,
+// EINVAL for anything that is not a plain file).
+int openPlain(const std::string& path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throwFileFailure(errno, true, "open " + path, path);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool FileLock::tryLock(const std::string& path, const std::string& holder) {
+  if (locked()) return true;
+  const int fd = openPlain(path, O_RDWR | O_CREAT);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == EINVAL || error == ELOOP || error == EISDIR) {
+      throw Failure(kBadFileNameOrNumber, "open " + path + ": no plain file", path, Mendable::kNotAPlainFile);
+    }
+    throwFileFailure(error, true, "open " + path, path);
+  }
   int result;
   do {
     result = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -38,7 +64,7 @@ bool FileLock::tryLock(const std::string& path, const std::string& holder) {
 }
 
 std::string FileLock::holderOf(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = openPlain(path, O_RDONLY);
   if (fd < 0) return {};
   char name[kHolderBytes];
   const ssize_t n = ::pread(fd, name, sizeof name, 0);

@@ -15,13 +15,26 @@ constexpr DWORD kLockedByte = 1 << 20;  // an offset no holder's name reaches
 
 bool FileLock::tryLock(const std::string& path, const std::string& holder) {
   if (locked()) return true;
+  // A folder (or a link) in the lock file's place is no lock file: it must not open as one, nor be
+  // taken for a file that may not be opened.
+  const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    throw Failure(kBadFileNameOrNumber, "open " + path + ": no plain file", path, Mendable::kNotAPlainFile);
+  }
   HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     throw Failure(error == ERROR_ACCESS_DENIED ? kPermissionDenied : kPathFileAccessError,
-                  "open " + path + ": Windows error " + std::to_string(error), path);
+                  "open " + path + ": Windows error " + std::to_string(error), path,
+                  error == ERROR_ACCESS_DENIED ? Mendable::kNoPermission
+                  : error == ERROR_PATH_NOT_FOUND ? Mendable::kNoFolder : Mendable::kNo);
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    throw Failure(kBadFileNameOrNumber, "open " + path + ": no plain file", path, Mendable::kNotAPlainFile);
   }
   OVERLAPPED whole{};
   whole.Offset = kLockedByte;
@@ -43,8 +56,12 @@ bool FileLock::tryLock(const std::string& path, const std::string& holder) {
 
 std::string FileLock::holderOf(const std::string& path) {
   HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return {};
+  }
   char name[kHolderBytes];
   DWORD n = 0;
   const bool read = ReadFile(handle, name, sizeof name, &n, nullptr);

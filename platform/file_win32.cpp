@@ -29,9 +29,22 @@ int failureCodeForWindowsError(DWORD error, bool creating) {
   }
 }
 
+Mendable mendableForWindowsError(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED: return Mendable::kNoPermission;
+    case ERROR_WRITE_PROTECT: return Mendable::kReadOnly;
+    case ERROR_PATH_NOT_FOUND: return Mendable::kNoFolder;
+    case ERROR_DIRECTORY: return Mendable::kFileInTheWay;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return Mendable::kNoRoom;
+    default: return Mendable::kNo;
+  }
+}
+
 [[noreturn]] void throwWindowsFailure(bool creating, const std::string& point, const std::string& place) {
   DWORD error = GetLastError();
-  throw Failure(failureCodeForWindowsError(error, creating), point + ": Windows error " + std::to_string(error), place);
+  throw Failure(failureCodeForWindowsError(error, creating), point + ": Windows error " + std::to_string(error), place,
+                mendableForWindowsError(error));
 }
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)); }
@@ -292,6 +305,10 @@ void makeFolders(const std::string& path) {
   const std::string parent = parentFolder(folder);
   if (parent != folder && !parent.empty()) makeFolders(parent);
   if (!CreateDirectoryW(widePath(folder).c_str(), nullptr) && !folderExists(folder)) {
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      // A file where the folder is to be: a file in the way, as on the other platforms.
+      throw Failure(kPathNotFound, "make folder " + path + ": a file is in the way", path, Mendable::kFileInTheWay);
+    }
     throwWindowsFailure(true, "make folder " + path, path);
   }
 }

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -47,6 +49,9 @@ QtPlatform::QtPlatform() : pump_([] { QCoreApplication::processEvents(QEventLoop
   // A write past the process's file size limit (ulimit -f) fails with EFBIG, which the programs
   // report as a full disk, instead of killing the process without a word.
   std::signal(SIGXFSZ, SIG_IGN);
+  // The windows' icon in their title bars and the task switcher: the one the package installs in
+  // the desktop's theme, else the one built in.
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("harvalo"), QIcon(QStringLiteral(":/win32/harvalo.ico"))));
 }
 
 void QtPlatform::setMessageBoxHook(std::function<void(const std::u16string&, const std::u16string&)> hook) {
@@ -60,6 +65,9 @@ void QtPlatform::messageBox(const std::u16string& text, const std::u16string& ti
   }
   if (logMessageBox(title, text)) return;  // an unattended run
   QMessageBox box(QMessageBox::Critical, toQString(title), toQString(text), QMessageBox::Ok, window_);
+  // In the windows' Japanese font, not whatever the desktop's theme gives (a monospace font, with
+  // no theme at all).
+  box.setFont(japaneseUiFont());
   box.exec();
 }
 

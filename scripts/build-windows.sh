@@ -24,6 +24,8 @@ cmake --build build-windows -j"$(nproc)"
 rm -rf dist/Harvalo dist/Harvalo-windows-x64.zip  # its own; dist/ also holds the Linux package
 mkdir -p dist/Harvalo
 for name in Harvalo 環境設定 sinki seiri harvalo-store-check; do cp "build-windows/program/$name.exe" dist/Harvalo/; done
+# The licence beside the programs, with Windows line ends for Notepad.
+sed 's/$/\r/' LICENSE > dist/Harvalo/LICENSE.txt
 python3 - <<'PY'
 import os, zipfile
 with zipfile.ZipFile("dist/Harvalo-windows-x64.zip", "w", zipfile.ZIP_DEFLATED) as z:

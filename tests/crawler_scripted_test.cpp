@@ -76,7 +76,13 @@ Outcome crawl(Answers answers, const std::string& reserved, CrawlLimits limits, 
   o.status = crawler.run();
   static_cast<testing::CrawlFiles&>(o) = testing::readCrawlFiles(folder);
   o.counts = view.counterHistory;
-  for (const auto& m : platform.messages) o.messages.push_back(m.text);
+  // A message names its place: the program folder, which is another for each crawl, reads the same.
+  for (const auto& m : platform.messages) {
+    std::u16string text = m.text;
+    const std::u16string program = fromUtf8(folder.path());
+    for (size_t at; (at = text.find(program)) != std::u16string::npos;) text.replace(at, program.size(), u"<program>");
+    o.messages.push_back(text);
+  }
   o.requests = http.requests;
   std::sort(o.requests.begin(), o.requests.end());
   o.lastWord = view.address;
@@ -262,7 +268,10 @@ TEST(CrawlerDifferentialTest, AFailureThatEndsTheRunEndsItAtTheSamePoint) {
   for (unsigned seed : {0u, 7u, 8u}) several.push_back(crawl(site, "http://s.example/p0.html", CrawlLimits{}, seed));
   setrlimit(RLIMIT_FSIZE, &old);
   ASSERT_EQ(one.status, 1);
-  ASSERT_EQ(one.messages, std::vector<std::u16string>{u" 61 予期しないエラーです、再起動して続きから取り込願います。"});
+  // The download folder is full, by the limit: what to do, and the code.
+  ASSERT_EQ(one.messages.size(), 1u);
+  ASSERT_EQ(one.messages[0].rfind(u"「<program>/downloads」に書き込む空きがありません", 0), 0u) << toUtf8(one.messages[0]);
+  ASSERT_NE(one.messages[0].find(u"（エラー 61）"), std::u16string::npos);
   for (size_t i = 0; i < several.size(); ++i) {
     EXPECT_EQ(several[i].status, one.status) << i;
     EXPECT_EQ(several[i].store, one.store) << i;

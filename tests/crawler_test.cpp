@@ -6,12 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "cp932.h"
 #include "crawler_fixture.h"
 #include "crawler_texts.h"
+#include "data_folder.h"
 #include "failure.h"
 #include "file_lock.h"
 #include "http_curl.h"
@@ -53,6 +59,24 @@ class CrawlerTest : public ::testing::Test, public testing::CrawlerFixture {
     std::sort(list.begin(), list.end());
     return list;
   }
+  // A crawler started on the program folder that ends at once, before its window, with one
+  // message: that message (empty when it did otherwise).
+  std::u16string refusedStart() {
+    ScriptedPlatform p;
+    ScriptedCrawlerView v;
+    Crawler refused(folder.path(), v, p, http);
+    EXPECT_EQ(refused.run(), 1);
+    EXPECT_FALSE(v.shown);
+    EXPECT_EQ(p.messages.size(), 1u);
+    if (p.messages.size() != 1) return u"";
+    EXPECT_EQ(p.messages[0].title, u"Harvalo");
+    return p.messages[0].text;
+  }
+  // Every data file a crawl could touch, as one text.
+  std::string dataFiles() const {
+    return folder.read("mirusu.ini") + "|" + folder.read("yoyaku.txt") + "|" + folder.read("keyurl.dat") + "|" +
+           (folder.exists("geturl.txt") ? folder.read("geturl.txt") : "none");
+  }
   std::string marks() const {
     std::string bytes = folder.read("keyurl.dat");
     std::string result;
@@ -67,12 +91,18 @@ TEST_F(CrawlerTest, FirstRunHandsOverToTheSettingsEditorAndTouchesNothingElse) {
     ScriptedPlatform p;
     ScriptedCrawlerView v;
     if (editorMissing) p.missingPrograms.insert("環境設定");
+    size_t startedAtMessage = 1;
+    p.onMessage = [&] { startedAtMessage = p.startedPrograms.size(); };
     Crawler c(fresh.path(), v, p, http);
     c.run();
     EXPECT_TRUE(fresh.exists("mirusu.ini"));
     EXPECT_EQ(fresh.read("mirusu.ini"), "");
     EXPECT_EQ(p.startedPrograms, editorMissing ? std::vector<std::string>{} : std::vector<std::string>{"環境設定"});
-    EXPECT_TRUE(p.messages.empty());
+    // What comes, and what to do, said before the settings editor opens.
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].text, kFirstStart);
+    EXPECT_EQ(p.messages[0].title, u"Harvalo");
+    EXPECT_EQ(startedAtMessage, 0u);
     EXPECT_TRUE(v.closed);
     EXPECT_FALSE(fresh.exists("keyurl.dat"));
     EXPECT_FALSE(fresh.exists("yoyaku.txt"));
@@ -128,11 +158,7 @@ TEST_F(CrawlerTest, ASecondCrawlerOnOneStoreEndsAtOnce) {
   writeSettings();
   writeStore({{'0', "/queued.html"}});
   writeReservations(url("/reserved.html") + "\r\n\r\n\r\n");
-  auto snapshot = [&] {
-    return folder.read("mirusu.ini") + "|" + folder.read("yoyaku.txt") + "|" + folder.read("keyurl.dat") + "|" +
-           (folder.exists("geturl.txt") ? folder.read("geturl.txt") : "none");
-  };
-  const std::string before = snapshot();
+  const std::string before = dataFiles();
   {
     FileLock running;  // the first crawler
     ASSERT_TRUE(running.tryLock(folder.file("keyurl.lock"), "Harvalo"));
@@ -141,7 +167,7 @@ TEST_F(CrawlerTest, ASecondCrawlerOnOneStoreEndsAtOnce) {
     EXPECT_FALSE(view.shown);  // the message stands alone, with no window of the second crawler
     ASSERT_EQ(platform.messages.size(), 1u);
     EXPECT_EQ(platform.messages[0].text.substr(0, 18), u"Harvalo は既に動いています。");
-    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(dataFiles(), before);
     EXPECT_TRUE(requests().empty());
   }
   ScriptedPlatform later;
@@ -151,6 +177,41 @@ TEST_F(CrawlerTest, ASecondCrawlerOnOneStoreEndsAtOnce) {
   EXPECT_TRUE(laterView.shown);
   EXPECT_TRUE(later.messages.empty());
   EXPECT_EQ(crawlOrder(laterView), (std::vector<std::string>{"/reserved.html", "/queued.html"}));
+}
+
+// A lock file that cannot be used at all (a folder, a link, a FIFO someone holds open) switches no
+// lock off: the crawler says what is wrong with it, naming it, and ends before it shows its window
+// or touches any file; two crawlers on such a store never crawl side by side.
+TEST_F(CrawlerTest, ALockFileThatCannotBeUsedEndsTheCrawlerBeforeItTouchesAFile) {
+  site.write("queued.html", "queued page");
+  writeSettings();
+  writeStore({{'0', "/queued.html"}});
+  writeReservations(url("/reserved.html") + "\r\n\r\n\r\n");
+  const std::string lock = folder.file("keyurl.lock");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a folder", [&] { std::filesystem::create_directory(lock); }},
+      {"a link", [&] { std::filesystem::create_symlink(folder.file("mirusu.ini"), lock); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+  };
+  const std::string before = dataFiles();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(lock);
+    c.make();
+    const int reader = std::filesystem::is_fifo(lock) ? ::open(lock.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    for (int start = 0; start < 2; ++start) {  // a second start beside the first does the same
+      const std::u16string said = refusedStart();
+      EXPECT_NE(said.find(u"「" + fromUtf8(lock) + u"」がふつうのファイルではありません"), std::u16string::npos)
+          << toUtf8(said);
+      EXPECT_NE(said.find(u"削除するか名前を変えて"), std::u16string::npos) << toUtf8(said);
+    }
+    if (reader >= 0) ::close(reader);
+    EXPECT_EQ(dataFiles(), before);
+    EXPECT_TRUE(requests().empty());
+  }
 }
 
 // Bytes past the last whole record of the store (an append a full disk cut short, by an older
@@ -181,20 +242,15 @@ TEST_F(CrawlerTest, ACrawlerStartedWhileTheStoreIsHeldSaysWhoHoldsIt) {
       {"Harvalo", u"Harvalo は既に動いています。"},
       {"seiri", u"seiri（データの整理）がアドレス帳を整理しています。"},
       {"sinki", u"sinki（初起動）がアドレス帳を作っています。"},
+      {"harvalo-store-check", u"harvalo-store-check がアドレス帳を調べています。"},
       {"", u"ほかのプログラムがアドレス帳を使っています。"},  // a holder that names none
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.holder);
     FileLock holder;
     ASSERT_TRUE(holder.tryLock(folder.file("keyurl.lock"), c.holder));
-    ScriptedPlatform p;
-    ScriptedCrawlerView v;
-    Crawler second(folder.path(), v, p, http);
-    EXPECT_EQ(second.run(), 1);
-    EXPECT_FALSE(v.shown);
-    ASSERT_EQ(p.messages.size(), 1u);
-    EXPECT_EQ(p.messages[0].text.rfind(c.says, 0), 0u) << toUtf8(p.messages[0].text);
-    EXPECT_EQ(p.messages[0].title, u"Harvalo");
+    const std::u16string said = refusedStart();
+    EXPECT_EQ(said.rfind(c.says, 0), 0u) << toUtf8(said);
   }
   EXPECT_TRUE(requests().empty());
 }
@@ -251,7 +307,7 @@ TEST_F(CrawlerTest, AMissingReservationFileIsCreatedEmpty) {
   run();
   EXPECT_EQ(folder.read("yoyaku.txt"), "\r\n\r\n\r\n");
   ASSERT_EQ(platform.messages.size(), 1u);  // only that nothing is left to survey
-  EXPECT_EQ(platform.messages[0].text, kNothingLeftToSurvey);
+  EXPECT_EQ(platform.messages[0].text, nothingLeftToSurvey(startingAfresh()));
   EXPECT_TRUE(folder.exists("keyurl.dat"));
 }
 
@@ -367,7 +423,7 @@ TEST_F(CrawlerTest, AnAddressThatCannotBeOpenedGivesAnEmptyPage) {
   run();
   EXPECT_EQ(folder.read("geturl.txt"), "\r\n");
   ASSERT_EQ(platform.messages.size(), 1u);  // only that no site answered
-  EXPECT_EQ(platform.messages[0].text, kNoSiteReached);
+  EXPECT_EQ(platform.messages[0].text, noSiteReached(startingAfresh()));
 }
 
 // A run that ends with the queue exhausted and no page answered by a server tells the user what
@@ -381,14 +437,14 @@ TEST_F(CrawlerTest, ARunThatReachedNoPageSaysWhatCanBeDone) {
     std::vector<std::pair<char, std::string>> store;  // paths of the test server
     std::string reserved;
     bool stop;
-    const char16_t* message;  // nullptr: none
+    std::u16string message;  // empty: none
   } cases[] = {
-      {"an empty queue", {}, "", false, kNothingLeftToSurvey},
-      {"every record visited", {{'1', "/a.html"}}, "", false, kNothingLeftToSurvey},
-      {"no server answers", {}, nowhere + "x.html", false, kNoSiteReached},
-      {"one page answers", {{'0', "/a.html"}}, nowhere + "x.html", false, nullptr},
-      {"an error page answers", {{'0', "/missing.html"}}, nowhere + "x.html", false, nullptr},
-      {"stopped before any answer", {}, nowhere + "x.html", true, nullptr},
+      {"an empty queue", {}, "", false, nothingLeftToSurvey(startingAfresh())},
+      {"every record visited", {{'1', "/a.html"}}, "", false, nothingLeftToSurvey(startingAfresh())},
+      {"no server answers", {}, nowhere + "x.html", false, noSiteReached(startingAfresh())},
+      {"one page answers", {{'0', "/a.html"}}, nowhere + "x.html", false, u""},
+      {"an error page answers", {{'0', "/missing.html"}}, nowhere + "x.html", false, u""},
+      {"stopped before any answer", {}, nowhere + "x.html", true, u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -413,7 +469,7 @@ TEST_F(CrawlerTest, ARunThatReachedNoPageSaysWhatCanBeDone) {
     EXPECT_EQ(c2.run(), 0);
     EXPECT_TRUE(v.closed);
     EXPECT_EQ(v.address, c.stop ? u"end" : u"調査完了です！！");
-    if (c.message == nullptr) {
+    if (c.message.empty()) {
       EXPECT_TRUE(p.messages.empty());
     } else {
       ASSERT_EQ(p.messages.size(), 1u);
@@ -492,6 +548,36 @@ TEST_F(CrawlerTest, AnAddressTypedWhileAPageArrivesIsFetchedNext) {
               (testing::StoreEntries{{"1", url("/a.html")}, {"1", url("/b.html")}}));
     EXPECT_TRUE(p.messages.empty());
   }
+}
+
+// Typing that never pauses (a key held down, a keystroke a second) holds the crawl at most ten
+// seconds from the page's turn: then the page takes what the box holds.
+TEST_F(CrawlerTest, TypingThatNeverPausesHoldsTheCrawlAtMostTenSeconds) {
+  site.write("a.html", std::string(300000, 'a'));  // arrives in many pieces, the window answering
+  site.write("typed.html", "typed page");
+  writeSettings();
+  writeStore({{'0', "/a.html"}});
+  const std::u16string typed = fromUtf8(url("/typed.html?key="));
+  size_t keys = 0;
+  double typingBegan = -1, asked = -1;
+  platform.secondsStep = 0.25;
+  platform.onEveryYield = [&] {
+    if (asked >= 0 || keys >= 100000) return;  // without a bound the crawl would wait for ever
+    const std::vector<std::string> asks = requests();
+    if (typingBegan < 0 && asks.empty()) return;  // from when a.html is asked for and arrives
+    if (std::any_of(asks.begin(), asks.end(), [](const std::string& r) { return r.rfind("/typed.html", 0) == 0; })) {
+      asked = platform.seconds;
+      return;
+    }
+    if (typingBegan < 0) typingBegan = platform.seconds;
+    view.type(typed + std::u16string(++keys, u'x'));  // one more key at every look of the window
+  };
+  run();
+  ASSERT_GE(asked, 0) << "the typed page was never asked for (" << keys << " keys)";
+  EXPECT_EQ(requests().back().rfind("/typed.html?key=x", 0), 0u) << requests().back();
+  // From the typed page's turn, which came after a.html arrived.
+  EXPECT_GE(asked - typingBegan, Crawler::kLongestTypingWaitSeconds);
+  EXPECT_LE(asked - typingBegan, Crawler::kLongestTypingWaitSeconds + 60);
 }
 
 TEST_F(CrawlerTest, AStopDuringAPageEndsTheRunAfterThatPage) {

@@ -51,6 +51,7 @@ TEST(DataFolderTest, TheOwnDataFolderIsMadeOrTheUserIsToldWhyNot) {
       {nativeFolderPath(home.file(".local/share/harvalo")), true, false},
       {nativeFolderPath(home.file(".local/share/harvalo")), true, false},  // there already
       {nativeFolderPath(home.file("file.txt/harvalo")), true, true},
+      {nativeFolderPath(home.file("file.txt")), true, true},  // a file: there, but no folder
       {nativeFolderPath(home.file("portable")), false, false},  // beside the programs: never made here
   };
   for (const Case& c : cases) {
@@ -62,6 +63,9 @@ TEST(DataFolderTest, TheOwnDataFolderIsMadeOrTheUserIsToldWhyNot) {
       EXPECT_NE(problem->find(u"「" + fromUtf8(c.folder) + u"」を作れませんでした。"), std::u16string::npos);
       EXPECT_NE(problem->find(fromUtf8(nativeFolderPath(home.file("file.txt")))), std::u16string::npos) << toUtf8(*problem);
       EXPECT_NE(problem->find(u"HARVALO_HOME"), std::u16string::npos);
+      // Never "no such path" for a path that is there: what is in the way, and what to do.
+      EXPECT_EQ(problem->find(u"パスが見つかりません"), std::u16string::npos) << toUtf8(*problem);
+      EXPECT_NE(problem->find(u"フォルダーのはずのところにファイルがあります"), std::u16string::npos) << toUtf8(*problem);
     }
   }
   setEnvironmentVariable(kDataFolderVariable, "");

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 
+#include "cp932.h"
 #include "crawl_files.h"
 #include "crawler.h"
 #include "http_curl.h"
@@ -213,7 +214,13 @@ RoomOutcome crawlWithLittleRoom(const TestHttpServer& server, const std::string&
   Crawler crawler(program.path(), view, platform, http, limits);
   RoomOutcome o;
   o.status = crawler.run();
-  for (const auto& m : platform.messages) o.messages.push_back(m.text);
+  // A message names its place: the program folder, which is another for each crawl, reads the same.
+  for (const auto& m : platform.messages) {
+    std::u16string text = m.text;
+    const std::u16string folder = fromUtf8(program.path());
+    for (size_t at; (at = text.find(folder)) != std::u16string::npos;) text.replace(at, folder.size(), u"<program>");
+    o.messages.push_back(text);
+  }
   static_cast<CrawlFiles&>(o) = readCrawlFiles(program);
   o.downloads.clear();
   for (const auto& entry : std::filesystem::directory_iterator(downloads)) {
@@ -245,7 +252,9 @@ TEST_P(DifferentialCrawlTest, WithLittleRoomSeveralTransfersKeepWhatOneAtATimeKe
 
   const RoomOutcome one = crawlWithLittleRoom(server, log, CrawlLimits::oneAtATime(), room.path);
   ASSERT_EQ(one.status, 1);
-  ASSERT_EQ(one.messages, std::vector<std::u16string>{u" 61 予期しないエラーです、再起動して続きから取り込願います。"});
+  ASSERT_EQ(one.messages.size(), 1u);
+  ASSERT_EQ(one.messages[0].rfind(u"「" + fromUtf8(room.path) + u"」に書き込む空きがありません", 0), 0u) << toUtf8(one.messages[0]);
+  ASSERT_NE(one.messages[0].find(u"（エラー 61）"), std::u16string::npos);
   ASSERT_EQ(one.downloads.size(), 3u);
   const RoomOutcome several = crawlWithLittleRoom(server, log, CrawlLimits{}, room.path);
   EXPECT_EQ(several.status, one.status);
@@ -277,7 +286,9 @@ TEST_P(DifferentialCrawlTest, WithLittleRoomForThePageFileSeveralTransfersEndWhe
 
   const RoomOutcome one = crawlWithLittleRoom(server, log, CrawlLimits::oneAtATime(), "");
   ASSERT_EQ(one.status, 1);
-  ASSERT_EQ(one.messages, std::vector<std::u16string>{u" 61 予期しないエラーです、再起動して続きから取り込願います。"});
+  ASSERT_EQ(one.messages.size(), 1u);
+  ASSERT_EQ(one.messages[0].rfind(u"「<program>/downloads」に書き込む空きがありません", 0), 0u) << toUtf8(one.messages[0]);
+  ASSERT_NE(one.messages[0].find(u"（エラー 61）"), std::u16string::npos);
   ASSERT_EQ(one.downloads.size(), 2u);
   ASSERT_EQ(one.pageFile.size(), next.size() + 2);
   const RoomOutcome several = crawlWithLittleRoom(server, log, CrawlLimits{}, "");

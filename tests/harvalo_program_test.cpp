@@ -54,9 +54,12 @@ TEST(HarvaloProgramTest, AFirstRunStartsTheSettingsEditor) {
   TempFolder program;
   installProgram(program.path(), "Harvalo");
   installStandIn(program.path(), "環境設定");
-  ProgramRun run = runProgram(program.path(), "Harvalo", 30);
+  TempFolder work;
+  ProgramRun run = runProgram(program.path(), "Harvalo", 30, {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}});
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, 0);
+  // The first start says what comes before the settings editor opens.
+  EXPECT_EQ(work.read("messages.log").rfind("Harvalo\tはじめての起動です。", 0), 0u) << work.read("messages.log");
   for (int i = 0; i < 100 && startedStandIns(program.path()).empty(); ++i) usleep(20000);
   EXPECT_EQ(startedStandIns(program.path()), std::vector<std::string>{"環境設定"});
   EXPECT_EQ(program.read("mirusu.ini"), "");

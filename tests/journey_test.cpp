@@ -57,10 +57,11 @@ TEST(JourneyTest, FromAnEmptyFolderToACrawlAndThroughTheOrganizer) {
   TestHttpServer server(HARVALO_DEMO_SITE, work.file("requests.log"));
   const std::string P = server.url("");
 
-  // 1. Harvalo finds no settings, starts 環境設定 and ends.
-  ProgramRun first = runProgram(program.path(), "Harvalo", 30);
+  // 1. Harvalo finds no settings, says what comes, starts 環境設定 and ends.
+  ProgramRun first = runProgram(program.path(), "Harvalo", 30, {{"HARVALO_MESSAGE_LOG", work.file("first.log")}});
   ASSERT_TRUE(first.ended);
   EXPECT_EQ(first.exitCode, 0);
+  EXPECT_EQ(work.read("first.log").rfind("Harvalo\tはじめての起動です。", 0), 0u) << work.read("first.log");
 
   // 2. 環境設定 writes the defaults and starts sinki, which builds the store of the built-in sites.
   ASSERT_TRUE(waitFor([&] { return program.exists("keyurl.dat") && program.read("keyurl.dat").size() == 52 * 192 &&

@@ -34,7 +34,8 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 import harvalo_files  # noqa: E402
 
 PROGRAMS = ["Harvalo", "環境設定", "sinki", "seiri", "harvalo-store-check"]
-LAUNCHERS = {"harvalo": "Harvalo", "harvalo-settings": "環境設定", "harvalo-store-check": "harvalo-store-check"}
+LAUNCHERS = {"harvalo": "Harvalo", "harvalo-settings": "環境設定", "harvalo-sinki": "sinki",
+             "harvalo-store-check": "harvalo-store-check"}
 ENTRIES = {"harvalo.desktop": "harvalo", "harvalo-settings.desktop": "harvalo-settings"}
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 # Every file a program of the suite may write in the data folder.
@@ -117,6 +118,13 @@ def check_package(deb, version, root):
         with open(guide, encoding="utf-8") as f:
             for picture in re.findall(r"\]\((windows/[^)]+\.png)\)", f.read()):
                 check(os.path.isfile(os.path.join(os.path.dirname(guide), picture)), "the guide's %s is missing" % picture)
+    copyright = os.path.join(root, "usr/share/doc/harvalo/copyright")
+    if check(os.path.isfile(copyright), "the package has no copyright file"):
+        with open(copyright, encoding="utf-8") as f:
+            text = f.read()
+        check(text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
+              and "License: Expat\n Permission is hereby granted" in text and "\n .\n" in text
+              and "2026 the Harvalo developers" in text, "the copyright file is not the MIT licence in Debian's format")
     for size in ICON_SIZES:
         path = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/harvalo.png" % (size, size))
         check(os.path.isfile(path) and png_size(path) == (size, size), "no %d-pixel icon" % size)
@@ -268,7 +276,83 @@ def first_start(root, work):
                  if not p.startswith(".config/") and os.path.basename(p) not in DATA_FILES]
         check(extra == [], "files beside the data files: %s" % extra)
         check(os.listdir(user.elsewhere) == [], "files in the working folder: %s" % os.listdir(user.elsewhere))
-        check(user.message_lines() == [], "messages: %s" % user.message_lines())
+        said = user.message_lines()
+        check(len(said) == 1 and said[0].startswith("Harvalo\tはじめての起動です。続けて「環境設定」の画面を開きます。")
+              and "Harvalo をもう一度起動すると、調査が始まります。" in said[0], "first-start messages: %s" % said)
+    start_afresh(root, cases[0])
+
+
+def start_afresh(root, user):
+    """sinki started by its documented way (harvalo-sinki), and by its own path without HARVALO_HOME,
+    after a first start: each builds the store afresh in the user's data folder, none beside the
+    programs."""
+    store = os.path.join(user.data, "keyurl.dat")
+    for way in ("harvalo-sinki", "/usr/lib/harvalo/sinki"):
+        harvalo_files.write_store(user.data, [("1", "http://127.0.0.1:9/only.html")])
+        env = dict(user.env)
+        env.pop("HARVALO_HOME", None)
+        command = [os.path.join(root, "usr/bin", way)] if "/" not in way else [os.path.join(root, way.lstrip("/"))]
+        status = subprocess.run(command, cwd=user.elsewhere, env=env, capture_output=True, timeout=120).returncode
+        check(status == 0, "%s ended with %s" % (way, status))
+        check(os.path.getsize(store) == 52 * 192, "%s did not build the store of 52 sites in %s (%d bytes)" % (
+            way, user.data, os.path.getsize(store)))
+        check(not os.path.exists(os.path.join(root, "usr/lib/harvalo/keyurl.dat")), "%s wrote beside the programs" % way)
+    print("starting afresh: harvalo-sinki and /usr/lib/harvalo/sinki rebuilt the store in %s" % user.data)
+
+
+def first_start_on_a_desktop(root, work):
+    """The first start on a Japanese desktop (Xvfb, a window manager when one is installed): the
+    message box says what comes, in the windows' font, and 環境設定, which opens after it, carries
+    the suite's icon. Pictures of both go to the work folder (kept with --pictures)."""
+    if shutil.which("Xvfb") is None or shutil.which("xdotool") is None or shutil.which("xprop") is None:
+        print("note  no virtual display (Xvfb, xdotool, xprop): the first start on a desktop is not checked")
+        return
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        display = ":" + f.readline().strip()
+    manager = None
+    if shutil.which("openbox"):
+        manager = subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+    try:
+        user = User(work, "yoko", download_dir="ダウンロード")
+        user.env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        del user.env["HARVALO_MESSAGE_LOG"]
+        user.launch(root, "harvalo")
+
+        def window(title):
+            result = subprocess.run(["xdotool", "search", "--name", "^%s$" % title], capture_output=True, text=True,
+                                    env=dict(os.environ, DISPLAY=display))
+            ids = result.stdout.split()
+            return ids[0] if ids else None
+
+        box = None
+        if wait_until(lambda: window("Harvalo") is not None, 30):
+            box = window("Harvalo")
+            time.sleep(1)
+            if "screenshot" in sys.argv:
+                subprocess.run("xwd -root -silent -display %s | xwdtopnm 2>/dev/null | pnmtopng > %s" % (
+                    display, os.path.join(tempfile.gettempdir(), "harvalo-first-start.png")), shell=True)
+            # The box is the window titled Harvalo that holds the focus: Return answers it.
+            subprocess.run(["xdotool", "key", "Return"], env=dict(os.environ, DISPLAY=display))
+        check(box is not None, "no first-start message box was shown")
+        opened = wait_until(lambda: window("Harvalo環境設定") is not None, 30)
+        check(opened, "環境設定 did not open after the first-start message")
+        if opened:
+            time.sleep(1)
+            icon = subprocess.run(["xprop", "-id", window("Harvalo環境設定"), "_NET_WM_ICON"], capture_output=True,
+                                  text=True, env=dict(os.environ, DISPLAY=display)).stdout
+            check("_NET_WM_ICON(CARDINAL) = " in icon, "環境設定 carries no icon: %s" % icon[:200])
+        print("first start on a desktop (%s): the message box %s, 環境設定 %s" % (
+            display, "shown" if box else "missing", "opened with its icon" if opened else "missing"))
+    finally:
+        end_programs(root)
+        if manager:
+            manager.kill()
+        xvfb.kill()
 
 
 class Site(http.server.SimpleHTTPRequestHandler):
@@ -382,7 +466,8 @@ def main():
         try:
             crawl(root, work, base, pictures, "crawl")
             crawl(root, work, base, pictures, "grown", grown=True)
-            first_start(root, work)  # last: it builds the store of built-in sites
+            first_start(root, work)  # it builds the store of built-in sites
+            first_start_on_a_desktop(root, work)
         finally:
             end_programs(root)
             server.shutdown()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <unistd.h>
 
@@ -55,6 +56,35 @@ class SeiriTest : public ::testing::Test {
   }
   TempFolder program;
 };
+
+// A lock file that is no plain file (a folder, a link) is no lock switched off: sinki and seiri end
+// with a failure status before they touch the store or the work list, naming the lock file and
+// what to do.
+TEST(MaintenanceProgramTest, ALockFileThatCannotBeUsedTouchesNothing) {
+  for (const char* name : {"sinki", "seiri"}) {
+    for (const bool folder : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (folder ? " folder" : " link"));
+      TempFolder program, work;
+      installProgram(program.path(), name);
+      installStandIn(program.path(), "Harvalo");
+      writeRawStore(program, {{"0", address("kept", 1)}, {"1", address("kept", 2)}});
+      program.write("sswork.txt", "0http://kept.example.jp/\r\n");
+      if (folder) {
+        std::filesystem::create_directory(program.file("keyurl.lock"));
+      } else {
+        std::filesystem::create_symlink(program.file("sswork.txt"), program.file("keyurl.lock"));
+      }
+      const std::string before = program.read("keyurl.dat") + program.read("sswork.txt");
+      ProgramRun run = runProgram(program.path(), name, 60, {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}});
+      ASSERT_TRUE(run.ended);
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(program.read("keyurl.dat") + program.read("sswork.txt"), before);
+      EXPECT_TRUE(startedStandIns(program.path()).empty());
+      const std::string said = work.read("messages.log");
+      EXPECT_NE(said.find("「" + program.file("keyurl.lock") + "」がふつうのファイルではありません"), std::string::npos) << said;
+    }
+  }
+}
 
 TEST(SinkiTest, ReplacesAnyStoreWithTheBuiltInSitesTheSameEachTime) {
   TempFolder program;

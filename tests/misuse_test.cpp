@@ -207,6 +207,97 @@ TEST(MisuseTest, TheCheckerMendsBytesPastTheLastWholeRecord) {
   EXPECT_EQ(program.read("keyurl.dat"), store);
 }
 
+// The checker takes the store's lock: beside a program that holds it, it says which and ends with
+// status 3, reading and mending nothing; beside a real crawler appending to the store, a check or
+// a mend never reads it half-written, and the store is whole afterwards.
+TEST(MisuseTest, TheCheckerTakesTheStoresLock) {
+  TempFolder work, program;
+  installProgram(program.path(), "harvalo-store-check");
+  program.write("mend.sh", "#!/bin/sh\nexec ./harvalo-store-check --mend keyurl.dat 2>>checker.err\n");
+  program.write("check.sh", "#!/bin/sh\nexec ./harvalo-store-check 2>>checker.err\n");
+  for (const char* script : {"mend.sh", "check.sh"}) {
+    std::filesystem::permissions(program.file(script), std::filesystem::perms::owner_all);
+  }
+  {
+    UrlStore store;
+    store.openStore(program.path());
+    for (int i = 0; i < 50; ++i) store.insertUrl(fromUtf8("http://w.example.jp/p" + std::to_string(i)), u"0", nullptr, nullptr);
+  }
+  const std::string damaged = program.read("keyurl.dat") + std::string(100, ' ');  // a record cut short
+  program.write("keyurl.dat", damaged);
+  {
+    FileLock crawler;
+    ASSERT_TRUE(crawler.tryLock(program.file("keyurl.lock"), "Harvalo"));
+    for (const char* script : {"check.sh", "mend.sh"}) {
+      ProgramRun run = runProgram(program.path(), script, 60);
+      ASSERT_TRUE(run.ended);
+      EXPECT_EQ(run.exitCode, 3) << script;
+    }
+    EXPECT_EQ(program.read("keyurl.dat"), damaged);  // not mended under another's hand
+    EXPECT_NE(program.read("checker.err").find("Harvalo holds the store"), std::string::npos) << program.read("checker.err");
+  }
+  ProgramRun mend = runProgram(program.path(), "mend.sh", 60);
+  ASSERT_TRUE(mend.ended);
+  EXPECT_EQ(mend.exitCode, 0);  // with the lock free, mended and whole
+
+  // Beside a crawler at work.
+  TestHttpServer server(work.file("site"), work.file("requests.log"));
+  generateSite(work.file("site"), server.port(), 300, 5);
+  TempFolder crawling;
+  installCrawler(crawling.path(), work.file("downloads"), u"10", server.url("/index.html"));
+  installProgram(crawling.path(), "harvalo-store-check");
+  crawling.write("keyurl.dat", "");
+  for (const char* script : {"mend.sh", "check.sh"}) {
+    crawling.write(script, program.read(script));
+    std::filesystem::permissions(crawling.file(script), std::filesystem::perms::owner_all);
+  }
+  const int crawler = startProgramProcess(crawling.path(), "Harvalo");
+  int held = 0;
+  while (!programHasEnded(crawler)) {
+    for (const char* script : {"check.sh", "mend.sh"}) {
+      ProgramRun run = runProgram(crawling.path(), script, 60);
+      ASSERT_TRUE(run.ended);
+      if (run.exitCode == 3) ++held;
+      EXPECT_TRUE(run.exitCode == 3 || run.exitCode == 0) << script << " said " << run.exitCode;
+    }
+  }
+  EXPECT_GT(held, 0);
+  EXPECT_TRUE(checkStore(crawling.file("keyurl.dat")).whole());
+  EXPECT_GT(checkStore(crawling.file("keyurl.dat")).records, 100);
+}
+
+// A program folder left owned by another user (a run as root, say): the crawler started by the user
+// cannot take the store's lock, touches no file, and says which file and what to do, not "70
+// unexpected, restart" (a restart fails the same way). Run as the user nobody.
+TEST(MisuseTest, FilesLeftToAnotherUserAreToldWithTheirPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
+  if (std::system("command -v setpriv > /dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
+  TempFolder work, program;
+  for (const std::string& folder : {work.path(), program.path()}) {
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+  }
+  installCrawler(program.path(), work.file("downloads"), u"10", "http://127.0.0.1:1/");
+  program.write("keyurl.dat", "");
+  // The message log is the user's.
+  const std::string log = work.file("messages.log");
+  work.write("messages.log", "");
+  std::filesystem::permissions(log, std::filesystem::perms::all);
+  program.write("as-nobody.sh", "#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups ./Harvalo\n");
+  std::filesystem::permissions(program.file("as-nobody.sh"), std::filesystem::perms::owner_all);
+  const std::string before = program.read("yoyaku.txt") + program.read("keyurl.dat");
+  ProgramRun run = runProgram(program.path(), "as-nobody.sh", 60, {{"HARVALO_MESSAGE_LOG", log}});
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 1);
+  const std::vector<std::string> shown = logLines(log);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("「" + program.file("keyurl.lock") + "」を読み書きする権限がありません"), std::string::npos)
+      << shown[0];
+  EXPECT_EQ(shown[0].find("予期しないエラー"), std::string::npos) << shown[0];
+  EXPECT_EQ(program.read("yoyaku.txt") + program.read("keyurl.dat"), before);
+}
+
 // Under a limit on the size of a file (ulimit -f), a download that grows past it is a failed
 // write like a full disk: the crawler says so (61) and ends with a failure status, instead of being
 // killed without a word; no part file stays behind.
@@ -232,7 +323,9 @@ TEST(MisuseTest, AFileSizeLimitIsReportedAsAFullDisk) {
   EXPECT_EQ(run.exitCode, 1);  // not 128 + SIGXFSZ
   std::vector<std::string> shown = logLines(work.file("messages.log"));
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].find(" 61 "), std::string::npos) << shown[0];
+  // What is full, and what to do.
+  EXPECT_NE(shown[0].find("「" + work.file("downloads") + "」に書き込む空きがありません"), std::string::npos) << shown[0];
+  EXPECT_NE(shown[0].find("（エラー 61）"), std::string::npos) << shown[0];
   EXPECT_TRUE(std::filesystem::is_empty(work.file("downloads")));
 }
 

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <sys/stat.h>
@@ -50,6 +53,30 @@ TEST(QtPlatformTest, MessageBoxHookAnswersTheBox) {
   QtPlatform::setMessageBoxHook(nullptr);
   EXPECT_EQ(shownText, u" 62 予期しないエラーです");
   EXPECT_EQ(shownTitle, u"エラー");
+}
+
+// The windows carry the suite's icon: the desktop theme's, else the one built in (no theme here).
+TEST(QtPlatformTest, TheWindowsCarryTheSuitesIcon) {
+  QtPlatform platform;
+  const QIcon icon = QApplication::windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_FALSE(icon.pixmap(32, 32).isNull());
+}
+
+// The message box (shown, then closed by a timer) is drawn in the windows' Japanese font.
+TEST(QtPlatformTest, TheMessageBoxSpeaksInTheWindowsFont) {
+  QtPlatform platform;
+  QString family;
+  QTimer::singleShot(50, [&family] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+        family = box->font().family();
+        box->accept();
+      }
+    }
+  });
+  platform.messageBox(u"はじめての起動です。", u"Harvalo");
+  EXPECT_EQ(family, japaneseUiFont().family());
 }
 
 TEST(QtPlatformTest, DateAndTime) {

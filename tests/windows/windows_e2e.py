@@ -36,6 +36,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
@@ -115,6 +116,19 @@ def tests_server(site):
         server.wait()
 
 
+def the_zip():
+    """The zip a Windows user gets: the five programs and the licence, in the folder Harvalo."""
+    print("== the zip", flush=True)
+    with zipfile.ZipFile(os.path.join(ROOT, "dist", "Harvalo-windows-x64.zip")) as z:
+        names = sorted(z.namelist())
+        licence = z.read("Harvalo/LICENSE.txt").decode("utf-8") if "Harvalo/LICENSE.txt" in names else ""
+    expected = sorted("Harvalo/" + n for n in ["Harvalo.exe", "環境設定.exe", "sinki.exe", "seiri.exe",
+                                               "harvalo-store-check.exe", "LICENSE.txt"])
+    check(names == expected, "the zip holds the programs and the licence: %s" % names)
+    check(licence.startswith("MIT License\r\n") and "the Harvalo developers" in licence,
+          "the zip's LICENSE.txt is the MIT licence with Windows line ends")
+
+
 def http_client(args, work):
     print("== the WinHTTP client against the tests' server", flush=True)
     site = os.path.join(work, "http-site")
@@ -187,7 +201,7 @@ def little_room(args, work):
                                                                          messages))
         one, several = results["one-at-a-time"], results["several"]
         check(one["status"] == 1 and len(one["downloads"]) == 3 and len(one["messages"]) == 1
-              and " 61 " in one["messages"][0], "one at a time keeps three files and ends with 61 at the fourth")
+              and "（エラー 61）" in one["messages"][0], "one at a time keeps three files and ends with 61 at the fourth")
         check(several == one, "several in flight keep the same files and end with the same message")
     finally:
         subprocess.run(["umount", room], capture_output=True)
@@ -505,6 +519,7 @@ def main():
         os.makedirs(args.pictures, exist_ok=True)
     work = tempfile.mkdtemp(prefix="harvalo-windows-")
     try:
+        the_zip()
         http_client(args, work)
         windows_windows(args, work)
         journey(args, work)
