@@ -31,6 +31,11 @@ bool endsWithIgnoringCase(std::u16string_view text, std::u16string_view suffix) 
 }
 std::u16string trimmed(std::u16string_view text) { return std::u16string(trimSpaces(text)); }
 std::string_view trimmedBytes(std::string_view bytes) { return trimSpaces(bytes); }
+std::string_view trimmedBlanks(std::string_view bytes) {
+  const size_t from = bytes.find_first_not_of(" \t");
+  if (from == std::string_view::npos) return {};
+  return bytes.substr(from, bytes.find_last_not_of(" \t") - from + 1);
+}
 
 std::u16string asciiText(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 

@@ -11,6 +11,8 @@ namespace harvalo {
 std::u16string_view trimmedView(std::u16string_view text);
 std::u16string trimmed(std::u16string_view text);
 std::string_view trimmedBytes(std::string_view bytes);
+// Leading and trailing spaces and tabs removed (a header's value, a line of a robots.txt).
+std::string_view trimmedBlanks(std::string_view bytes);
 
 // Whether `text` ends in `suffix`, character for character.
 bool endsWith(std::u16string_view text, std::u16string_view suffix);
