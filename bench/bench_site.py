@@ -40,16 +40,17 @@ def client_environment():
     return env
 
 
-def fresh_crawler(work, build, start):
+def fresh_crawler(work, build, start, todays_kinds=False):
     """An empty program folder `work`/program with Harvalo from `build`, settings that keep what
-    reaches 10 kB in an empty `work`/downloads, an empty store and `start` reserved; its path."""
+    reaches 10 kB in an empty `work`/downloads (today's web chosen with `todays_kinds`), an empty
+    store and `start` reserved; its path."""
     program = os.path.join(work, "program")
     downloads = os.path.join(work, "downloads")
     for d in (program, downloads):
         shutil.rmtree(d, ignore_errors=True)
         os.makedirs(d)
     shutil.copy2(os.path.join(build, "program", "Harvalo"), program)
-    harvalo_files.write_settings(program, downloads, 10)
+    harvalo_files.write_settings(program, downloads, 10, todays_kinds=todays_kinds)
     harvalo_files.write_store(program, [])
     harvalo_files.write_reservations(program, [start, "", ""])
     return program

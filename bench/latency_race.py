@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The race on a far-away web: the generated benchmark site served by site/latency_serve.py on
 127.0.0.1, every answer waiting --delay-ms first (20 ms: a server across a continent), crawled in
-turn by Harvalo (several transfers in flight, its default), Harvalo with one transfer at a time,
+turn by Harvalo (several transfers in flight, its default), the same with today's web chosen (the
+box ticked: it asks for the server's robots.txt first, and the site has none), Harvalo with one
+transfer at a time,
 `wget -r -l inf` (one connection) and the website copier httrack with 8 connections (its pacing
 lifted). For each it prints the requests per second as the server's log counts them (every page
 fetch and every download is one, from the client's first request to its last), the time of the
@@ -49,8 +51,9 @@ def main():
     base = "http://127.0.0.1:%d" % args.port
     results = {}
     try:
-        for name, extra in (("Harvalo", []), ("Harvalo one at a time", ["--one-at-a-time"])):
-            program = bench_site.fresh_crawler(work, args.build, base + "/index.html")
+        for name, extra, todays in (("Harvalo", [], False), ("Harvalo, today's web", [], True),
+                                    ("Harvalo one at a time", ["--one-at-a-time"], False)):
+            program = bench_site.fresh_crawler(work, args.build, base + "/index.html", todays_kinds=todays)
             results[name] = bench_site.measure([os.path.join(program, "Harvalo")] + extra, program, env, log)
         mirror = os.path.join(work, "wget")
         results["wget"] = bench_site.measure(["wget", "-q", "-r", "-l", "inf", "-P", mirror, base + "/index.html"], work, env, log)
@@ -68,6 +71,7 @@ def main():
             name, r["requests"], r["span"], r["rate"], r["wall"], r["rss_mb"], r["status"]))
     harvalo = results["Harvalo"]["rate"]
     print("Harvalo / wget: %.2f" % (harvalo / results["wget"]["rate"]))
+    print("Harvalo with today's web / wget: %.2f" % (results["Harvalo, today's web"]["rate"] / results["wget"]["rate"]))
     print("Harvalo / httrack with 8 connections: %.2f" % (harvalo / results["httrack -c8"]["rate"]))
     print("Harvalo / Harvalo one at a time: %.2f" % (harvalo / results["Harvalo one at a time"]["rate"]))
 

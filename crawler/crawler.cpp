@@ -48,6 +48,8 @@ int Crawler::run() {
 void Crawler::stopClicked() {
   view_.disableStopButton();
   run_.stopRequest = kStopRequested;
+  // Nothing waits for a server's time once the user has asked to stop.
+  transfers_.giveUpWaits();
 }
 
 void Crawler::closeAllFiles() {

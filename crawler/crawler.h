@@ -25,6 +25,7 @@
 #include "link_routing.h"
 #include "page_links.h"
 #include "page_prefetch.h"
+#include "server_manners.h"
 #include "services.h"
 #include "transfer_scheduler.h"
 
@@ -72,6 +73,8 @@ struct PageInHand {
 
 class Crawler {
  public:
+  // The name the crawler gives servers (its User-Agent), and by which it reads a robots.txt.
+  static constexpr const char* kAgent = "Harvalo";
   // How long the end of a run ("調査完了です！！", or "end" after the stop button) stays on screen.
   static constexpr double kEndShownSeconds = 2.0;
   // An address typed into the box is taken when the box has not changed for this long.
@@ -100,6 +103,10 @@ class Crawler {
   void closeAllFiles();
 
   const CrawlRun& state() const { return run_; }
+
+  // The clock of the waits the crawl of today's web keeps for a server (server_manners.h); the
+  // system's unless a test gives its own before `run`.
+  void setMannersClock(ServerManners::Clock clock) { mannersClock_ = std::move(clock); }
 
  private:
   // Takes the store's lock before the window is shown; another crawler holding it ends the run.
@@ -147,6 +154,7 @@ class Crawler {
   PageLinks links_;
   std::optional<PageInHand> inHand_;
   FileLock storeLock_;  // held from start-up to the end of the process (or the hand-over to seiri)
+  ServerManners::Clock mannersClock_ = ServerManners::systemClock();
 };
 
 }  // namespace harvalo

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   const harvalo::CrawlLimits limits = harvalo::crawlLimitsFromOptions(std::vector<std::string>(argv + 1, argv + argc));
   harvalo::HttpTimeouts timeouts;
   timeouts.connectionsPerServer = limits.transfersPerServer;  // also where redirects lead
-  harvalo::CurlHttpClient http("Harvalo", timeouts, harvalo::CurlHttpClient::trustFileFromEnvironment());
+  harvalo::CurlHttpClient http(harvalo::Crawler::kAgent, timeouts, harvalo::CurlHttpClient::trustFileFromEnvironment());
   harvalo::CrawlerWindow window;
   platform.setWindow(&window);
   const harvalo::ProgramFolders folders = harvalo::runningProgramFolders();

@@ -25,7 +25,7 @@ int main() {
   const harvalo::CrawlLimits limits = harvalo::crawlLimitsFromOptions(arguments);
   harvalo::HttpTimeouts timeouts;
   timeouts.connectionsPerServer = limits.transfersPerServer;  // also where redirects lead
-  harvalo::WinHttpClient http("Harvalo", timeouts);
+  harvalo::WinHttpClient http(harvalo::Crawler::kAgent, timeouts);
   harvalo::CrawlerWindowWin32 window;
   platform.setWindow(window.handle());
   const harvalo::ProgramFolders folders = harvalo::runningProgramFolders();

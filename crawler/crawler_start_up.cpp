@@ -83,6 +83,8 @@ void Crawler::startUp() {
     run_.mediaOption = static_cast<int16_t>(mediaOptionOf(trimmed(settings.mediaLine)));
     run_.todaysKinds = todaysKindsOf(settings.reserved);
   }
+  // Today's web is crawled with manners: robots.txt, slow-down answers and crawl delays kept.
+  if (run_.todaysKinds) transfers_.keepManners(std::make_unique<ServerManners>(kAgent, mannersClock_));
 
   // Files are saved only into a folder named in full that is there and takes files. Otherwise the
   // crawl goes on without downloads (no file is fetched that could not be kept), and the user is

@@ -22,6 +22,7 @@ TransferScheduler::Request TransferScheduler::request(const std::string& address
   entry.ahead = ahead;
   entry.receive = std::move(receive);
   entry.done = std::move(done);
+  if (manners_) entry.mannersServer = ServerManners::serverOf(address);
   queue.push_back(std::move(entry));
   where_[id] = {ahead, server, std::prev(queue.end())};
   startWhatFits();
@@ -54,11 +55,13 @@ void TransferScheduler::startWhatFits() {
     }
     for (;;) {
       if (moving() >= limits_.total) return;
+      if (manners_) refuseWhatMayNotStart(queues);
       // The first request in order whose server has a free place.
       auto first = queues.end();
       for (auto q = queues.begin(); q != queues.end(); ++q) {
         auto at = runningAt_.find(q->first);
         if (at != runningAt_.end() && at->second >= limits_.perServer) continue;  // busy; another may start
+        if (manners_ && !mayStart(q->second.front())) continue;  // its server's rules or time have not come
         if (first == queues.end() || q->second.front().order < first->second.front().order) first = q;
       }
       if (first == queues.end()) break;
@@ -88,7 +91,7 @@ void TransferScheduler::setAsideAt(const std::string& server) {
 
 std::map<HttpClient::Transfer, TransferScheduler::Entry>::iterator TransferScheduler::runningRequest(Request request) {
   for (auto r = running_.begin(); r != running_.end(); ++r) {
-    if (r->second.request == request) return r;
+    if (r->second.request == request && !r->second.robots) return r;
   }
   return running_.end();
 }
@@ -127,7 +130,14 @@ void TransferScheduler::startFrom(Queues& queues, Queues::iterator queue) {
   where_.erase(entry.request);
   ++runningAt_[entry.server];
   ++started_;
-  const HttpClient::Transfer transfer = http_.start(entry.address, entry.receive);
+  HttpClient::Receiver receive = entry.receive;
+  if (manners_ && !entry.mannersServer.empty()) {
+    manners_->started(entry.mannersServer);
+    entry.answered = false;
+    entry.slowedDown = false;
+    receive = [this, request = entry.request](std::string_view piece) { return receivePolitely(request, piece); };
+  }
+  const HttpClient::Transfer transfer = http_.start(entry.address, std::move(receive));
   running_.emplace(transfer, std::move(entry));
 }
 
@@ -167,6 +177,8 @@ void TransferScheduler::promote(Request request) {
 
 void TransferScheduler::cancel(Request request) {
   if (where_.count(request) != 0) take(request);
+  refused_.erase(std::remove_if(refused_.begin(), refused_.end(), [&](const Refused& r) { return r.request == request; }),
+                 refused_.end());
   for (auto it = running_.begin(); it != running_.end(); ++it) {
     if (it->second.request == request) {
       http_.cancel(it->first);
@@ -181,6 +193,8 @@ void TransferScheduler::cancelAll() {
   waiting_[0].clear();
   waiting_[1].clear();
   where_.clear();
+  refused_.clear();
+  if (manners_) manners_->forgetUnanswered();  // their robots.txt transfers end here
   for (const auto& [transfer, entry] : running_) http_.cancel(transfer);
   running_.clear();
   runningAt_.clear();
@@ -189,6 +203,12 @@ void TransferScheduler::cancelAll() {
 
 void TransferScheduler::step(int waitMs) {
   startWhatFits();
+  runRefused();
+  if (manners_ && running_.empty() && !where_.empty()) {
+    waitForTheFirstServer(waitMs);
+    startWhatFits();
+    runRefused();
+  }
   // When the ends start other requests, a second round without waiting puts them on the wire at
   // once rather than after the crawl's next piece of work.
   for (int round = 0; round < 2 && !running_.empty(); ++round) {
@@ -196,13 +216,146 @@ void TransferScheduler::step(int waitMs) {
     for (HttpClient::Ended& e : http_.step(round == 0 ? waitMs : 0)) {
       auto found = running_.find(e.transfer);
       if (found == running_.end()) continue;
+      if (manners_ && ServerManners::isSlowDown(e.result.status) && !found->second.mannersServer.empty()) {
+        manners_->slowedDown(found->second.mannersServer, e.result.retryAfter);
+        if (isAskedAgain(found->second, e.result)) {
+          Entry again = found->second;
+          ended(found);
+          putBack(std::move(again));
+          continue;
+        }
+      }
       Done done = std::move(found->second.done);
       ended(found);
       if (done) done(e.result);
     }
     startWhatFits();
+    runRefused();
     if (started_ == startedBefore) break;
   }
+}
+
+bool TransferScheduler::mayStart(const Entry& head) {
+  if (head.mannersServer.empty()) return true;  // no server: the client ends it
+  switch (manners_->robots(head.mannersServer)) {
+    case ServerManners::Robots::kNotAsked:
+      askRobots(head);
+      return false;
+    case ServerManners::Robots::kAsked:
+      return false;
+    case ServerManners::Robots::kKnown:
+      break;
+  }
+  return manners_->waitBeforeStart(head.mannersServer) == 0;
+}
+
+void TransferScheduler::askRobots(const Entry& head) {
+  if (moving() >= limits_.total) return;
+  Entry robots;
+  robots.robots = true;
+  robots.address = ServerManners::robotsAddressOf(head.address);
+  robots.server = head.server;
+  robots.mannersServer = head.mannersServer;
+  robots.ahead = head.ahead;
+  robots.order = head.order;
+  // Read up to the limit of what is read of a robots.txt; the rest is never fetched.
+  auto body = std::make_shared<std::string>();
+  robots.receive = [body](std::string_view piece) {
+    body->append(piece.substr(0, RobotsRules::kMostBytes - std::min(body->size(), RobotsRules::kMostBytes)));
+    return body->size() < RobotsRules::kMostBytes;
+  };
+  robots.done = [this, server = head.mannersServer, body](const HttpResult& result) {
+    // A transfer that failed before its end is a robots.txt that could not be fetched.
+    const long status = result.complete || result.stopped ? result.status : 0;
+    manners_->robotsAnswered(server, status, *body);
+  };
+  manners_->robotsAsked(head.mannersServer);
+  manners_->started(head.mannersServer);
+  ++runningAt_[robots.server];
+  ++started_;
+  const HttpClient::Transfer transfer = http_.start(robots.address, robots.receive);
+  running_.emplace(transfer, std::move(robots));
+}
+
+void TransferScheduler::refuseWhatMayNotStart(Queues& queues) {
+  for (auto q = queues.begin(); q != queues.end();) {
+    Queue& queue = q->second;
+    while (!queue.empty()) {
+      Entry& head = queue.front();
+      if (head.mannersServer.empty() || manners_->robots(head.mannersServer) != ServerManners::Robots::kKnown) break;
+      HttpResult result;
+      if (!manners_->allows(head.mannersServer, head.address)) {
+        result.failureCode = kTransferRobotsDisallowed;
+        result.error = "the server's robots.txt disallows it";
+      } else if (givingUpWaits_ && manners_->waitBeforeStart(head.mannersServer) > 0) {
+        result.failureCode = kTransferAborted;
+        result.error = "given up at the stop while it waited for its server";
+      } else {
+        break;
+      }
+      where_.erase(head.request);
+      refused_.push_back({head.request, std::move(head.done), std::move(result)});
+      queue.pop_front();
+    }
+    q = queue.empty() ? queues.erase(q) : std::next(q);
+  }
+}
+
+void TransferScheduler::runRefused() {
+  // One at a time: a `done` may ask for more, cancel one of these, or throw (the rest wait).
+  while (!refused_.empty()) {
+    Refused refused = std::move(refused_.front());
+    refused_.erase(refused_.begin());
+    if (refused.done) refused.done(refused.result);
+  }
+}
+
+bool TransferScheduler::receivePolitely(Request request, std::string_view piece) {
+  auto r = runningRequest(request);
+  if (r == running_.end()) return false;
+  Entry& e = r->second;
+  if (!e.answered) {
+    e.answered = true;
+    e.slowedDown = e.slowDowns == 0 && ServerManners::isSlowDown(http_.status(r->first));
+  }
+  if (e.slowedDown) return false;  // nothing of it reaches the crawl: the request is asked again
+  return e.receive(piece);
+}
+
+bool TransferScheduler::isAskedAgain(const Entry& entry, const HttpResult& result) const {
+  return !entry.robots && entry.slowDowns == 0 && (entry.slowedDown || !entry.answered) &&
+         ServerManners::isSlowDown(result.status);
+}
+
+void TransferScheduler::putBack(Entry entry) {
+  entry.slowDowns += 1;
+  entry.held = false;
+  entry.letGo = false;
+  entry.answered = false;
+  entry.slowedDown = false;
+  // Among the waiting requests of its kind by the order it was asked in.
+  Queue& queue = waiting_[entry.ahead ? 1 : 0][entry.server];
+  auto at = std::find_if(queue.begin(), queue.end(), [&](const Entry& e) { return e.order > entry.order; });
+  const Request request = entry.request;
+  const bool ahead = entry.ahead;
+  const std::string server = entry.server;
+  at = queue.insert(at, std::move(entry));
+  where_[request] = {ahead, server, at};
+}
+
+void TransferScheduler::waitForTheFirstServer(int waitMs) {
+  if (waitMs <= 0 || !refused_.empty()) return;
+  int64_t first = -1;
+  for (const Queues& queues : waiting_) {
+    for (const auto& [server, queue] : queues) {
+      const Entry& head = queue.front();
+      if (head.mannersServer.empty() || manners_->robots(head.mannersServer) != ServerManners::Robots::kKnown) return;
+      const int64_t wait = manners_->waitBeforeStart(head.mannersServer);
+      if (wait == 0) return;
+      if (first < 0 || wait < first) first = wait;
+    }
+  }
+  if (first > 0) manners_->clock().sleepMs(static_cast<int>(std::min<int64_t>(first, waitMs)));
 }
 
 }  // namespace harvalo

@@ -1,15 +1,25 @@
 // The crawler's transfers: several in flight at once, within a limit in all and a limit per
 // server, the page in hand and its downloads before the pages fetched ahead. The transfers move
 // only inside `step`, which the crawl calls from its own loop between the window's events.
+//
+// With manners (the crawl of today's web, server_manners.h) a server's robots.txt is fetched
+// before anything else there, an address it disallows ends without a transfer (kTransferRobots
+// Disallowed), a request waits for its server's pause and crawl delay while the other servers go
+// on, and a slow-down answer (429, 503) is never handed on the first time: its request waits for
+// the server and is asked again, once, and only what that second answer brings reaches `receive`
+// and `done`.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "http_client.h"
+#include "server_manners.h"
 
 namespace harvalo {
 
@@ -27,6 +37,12 @@ class TransferScheduler {
   using Done = std::function<void(const HttpResult&)>;
 
   TransferScheduler(HttpClient& http, Limits limits) : http_(http), limits_(limits) {}
+
+  // From now on, with these manners.
+  void keepManners(std::unique_ptr<ServerManners> manners) { manners_ = std::move(manners); }
+  // The crawl is stopping: a request that waits for its server's time (a pause or a crawl delay)
+  // ends at once as aborted, now and from now on.
+  void giveUpWaits() { givingUpWaits_ = true; }
 
   // Asks for `address`; it starts as soon as the limits allow: requests for the page in hand
   // (`ahead` false) before pages fetched ahead, each kind in the order asked. Pages fetched ahead
@@ -57,7 +73,7 @@ class TransferScheduler {
   // network; runs `done` of those that ended.
   void step(int waitMs);
 
-  bool idle() const { return where_.empty() && running_.empty(); }
+  bool idle() const { return where_.empty() && running_.empty() && refused_.empty(); }
   const Limits& limits() const { return limits_; }
 
  private:
@@ -71,6 +87,12 @@ class TransferScheduler {
     bool letGo = false;  // held, and asked to read on when a place is free
     HttpClient::Receiver receive;
     Done done;
+    // With manners:
+    std::string mannersServer;  // the server as the manners know it
+    bool robots = false;        // the scheduler's own fetch of a robots.txt
+    int slowDowns = 0;          // slow-down answers so far
+    bool answered = false;      // the body of the answer in flight has begun to come
+    bool slowedDown = false;    // that answer asks to slow down: nothing of it is handed on
   };
   // The waiting requests of one kind (ahead or not) at one server, in order. Kept apart by server
   // so that a page of thousands of downloads at one busy server costs no scan of them all: each
@@ -90,9 +112,35 @@ class TransferScheduler {
   void startFrom(Queues& queues, Queues::iterator queue);
   Entry take(Request request);  // out of the waiting queues, where it is
   void ended(std::map<HttpClient::Transfer, Entry>::iterator running);
+  // --- With manners ---
+  // Whether the head of a queue may start now: its server's robots.txt known (asked for here when
+  // it is not) and its server's time come.
+  bool mayStart(const Entry& head);
+  void askRobots(const Entry& head);
+  // Ends without a transfer the heads the robots.txt disallows, and when giving up waits those
+  // that wait for their server's time; their `done` runs at the next step.
+  void refuseWhatMayNotStart(Queues& queues);
+  void runRefused();
+  // The body of the answer to a request in flight, passed on unless it asks to slow down.
+  bool receivePolitely(Request request, std::string_view piece);
+  // The answer that ended a request asks to slow down, and the request was asked once: it is
+  // asked again (back in its queue by `putBack`) once its server's pause is over.
+  bool isAskedAgain(const Entry& entry, const HttpResult& result) const;
+  void putBack(Entry entry);
+  // With nothing in flight and requests waiting for their servers' time: waits for the first.
+  void waitForTheFirstServer(int waitMs);
 
   HttpClient& http_;
   Limits limits_;
+  std::unique_ptr<ServerManners> manners_;
+  bool givingUpWaits_ = false;
+  // Requests ended without a transfer, and how; their `done` runs at the next step.
+  struct Refused {
+    Request request = 0;
+    Done done;
+    HttpResult result;
+  };
+  std::vector<Refused> refused_;
   Queues waiting_[2];  // [ahead]
   std::map<Request, Place> where_;  // every waiting request
   std::map<HttpClient::Transfer, Entry> running_;

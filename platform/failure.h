@@ -34,6 +34,8 @@ enum FailureCode : int {
   // Beyond libcurl's numbers: a download that arrived but is not the file its name says (its first
   // bytes are not those of its kind).
   kTransferNotItsKind = kTransferFailure + 1000,
+  // An address the server's robots.txt disallows: never asked.
+  kTransferRobotsDisallowed = kTransferFailure + 1001,
 };
 
 // What is wrong with a failure's place when it is something the user can mend; the user is told

@@ -133,6 +133,7 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
       continue;
     }
     moved = true;
+    result.retryAfter = library_->retryAfter(transfer);
     library_->close(transfer);
     ended.push_back({transfer, std::move(result)});
     it = running_.erase(it);

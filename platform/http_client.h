@@ -25,6 +25,7 @@ struct HttpResult {
   bool stopped = false;         // the receiver ended the transfer
   int failureCode = 0;          // 0, or kTransferFailure + the transfer library's error number
   long status = 0;              // the last response's status code, 0 when there was none
+  std::string retryAfter;       // the last response's Retry-After header, empty when it had none
   std::string error;            // what went wrong, in the transfer library's words, for reports
 };
 
@@ -81,6 +82,9 @@ class HttpClient {
     virtual News news(Transfer transfer) = 0;
     // The status of the last answer of a transfer in flight, 0 when none has come.
     virtual long status(Transfer transfer) = 0;
+    // The Retry-After header of the last answer of a transfer in flight, as sent (empty when it had
+    // none or none has come).
+    virtual std::string retryAfter(Transfer transfer) = 0;
     // Stops reading a transfer's body, its connection kept, or reads it again.
     virtual void hold(Transfer transfer, bool held) = 0;
     // The length of the body the last answer announced, -1 when it announced none (or none came).
@@ -93,7 +97,8 @@ class HttpClient {
 
   // Begins fetching `address` (as bytes: cp932 text as the crawler holds it). The body goes to
   // `receive` piece by piece, in order, from within `step`; it returns false to end the transfer
-  // there (reported with `stopped` and the status of the answer). The body is passed on as sent:
+  // there (reported with `stopped` and the status of the answer). Every end reported carries the
+  // status and the Retry-After of the last answer. The body is passed on as sent:
   // no decoding of content encodings, whatever the status. An address that cannot be fetched ends
   // at the next step.
   Transfer start(const std::string& address, Receiver receive);

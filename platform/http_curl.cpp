@@ -43,6 +43,7 @@ struct CurlTransfer {
   // from the end of a redirect's headers until curl sends the next request.
   bool waiting = true;
   long headerStatus = 0;   // of the answer whose headers are arriving
+  std::string retryAfter;  // its Retry-After
   bool headerLocation = false;
   // The body of a redirect that curl follows: curl reads it without handing it on, while the
   // transfer counts as waiting; its own stall limit runs here until curl has followed.
@@ -81,6 +82,18 @@ struct CurlTransfer {
       const size_t blank = line.find(' ');
       self->headerStatus = blank == std::string_view::npos ? 0 : std::strtol(line.data() + blank + 1, nullptr, 10);
       self->headerLocation = false;
+      self->retryAfter.clear();
+    } else if (line.size() > 12 && startsWithLetters(line, "retry-after:")) {
+      std::string_view value = line.substr(12);
+      while (!value.empty() && (value.back() == '\n' || value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) {
+        value.remove_suffix(1);
+      }
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      try {
+        self->retryAfter.assign(value.substr(0, 200));
+      } catch (...) {
+        self->retryAfter.clear();
+      }
     } else if (line.size() > 9 && startsWithLetters(line, "location:")) {
       self->headerLocation = true;
     } else if (line == "\r\n" || line == "\n") {
@@ -274,6 +287,8 @@ class CurlLibrary : public HttpClient::Library {
     curl_easy_getinfo(transfers_.at(transfer)->easy, CURLINFO_RESPONSE_CODE, &code);
     return code;
   }
+
+  std::string retryAfter(HttpClient::Transfer transfer) override { return transfers_.at(transfer)->retryAfter; }
 
   void hold(HttpClient::Transfer transfer, bool held) override {
     CurlTransfer& t = *transfers_.at(transfer);

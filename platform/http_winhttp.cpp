@@ -120,6 +120,7 @@ struct Exchange {
   bool finished = false;
   DWORD error = 0;      // WinHTTP's error, 0 for a whole body
   long status = 0;
+  std::string retryAfter;  // the last answer's Retry-After
   int64_t lastByteMs = 0;
   bool waiting = true;  // for a place at the server of its next request
   bool held = false;    // the client holds it: the worker reads no more
@@ -196,8 +197,16 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ex
       DWORD textSize = sizeof text;
       const bool announced = WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text,
                                                  &textSize, WINHTTP_NO_HEADER_INDEX) != FALSE;
+      wchar_t retry[200] = {};
+      DWORD retrySize = sizeof retry - sizeof(wchar_t);
+      std::string retryAfter;
+      if (WinHttpQueryHeaders(request, WINHTTP_QUERY_RETRY_AFTER, WINHTTP_HEADER_NAME_BY_INDEX, retry, &retrySize,
+                              WINHTTP_NO_HEADER_INDEX)) {
+        for (const wchar_t* c = retry; *c != L'\0'; ++c) retryAfter += *c < 0x80 ? static_cast<char>(*c) : '?';
+      }
       std::lock_guard<std::mutex> guard(t.lock);
       t.status = static_cast<long>(status);
+      t.retryAfter = std::move(retryAfter);
       t.length = announced ? static_cast<int64_t>(_wcstoi64(text, nullptr, 10)) : -1;
     }
     std::wstring next;
@@ -368,6 +377,12 @@ class WinHttpLibrary : public HttpClient::Library {
     Exchange& t = *transfers_.at(transfer).shared;
     std::lock_guard<std::mutex> guard(t.lock);
     return t.status;
+  }
+
+  std::string retryAfter(HttpClient::Transfer transfer) override {
+    Exchange& t = *transfers_.at(transfer).shared;
+    std::lock_guard<std::mutex> guard(t.lock);
+    return t.retryAfter;
   }
 
   void hold(HttpClient::Transfer transfer, bool held) override {

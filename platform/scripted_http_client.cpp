@@ -16,7 +16,14 @@ class ScriptedLibrary : public HttpClient::Library {
 
   std::optional<HttpResult> open(HttpClient::Transfer transfer, const std::string& address) override {
     script_->requests.push_back(address);
-    transfers_[transfer].address = address;
+    if (script_->onRequest) script_->onRequest(address);
+    Running& t = transfers_[transfer];
+    t.address = address;
+    auto first = script_->firstAnswers.find(address);
+    if (first != script_->firstAnswers.end() && !first->second.empty()) {
+      t.own = first->second.front();
+      first->second.erase(first->second.begin());
+    }
     script_->mostInFlight = std::max(script_->mostInFlight, transfers_.size());
     return std::nullopt;
   }
@@ -25,20 +32,21 @@ class ScriptedLibrary : public HttpClient::Library {
   void advance() override {
     for (auto& [id, t] : transfers_) {
       if (t.end || t.held) continue;
-      auto found = script_->answers.find(t.address);
-      if (found == script_->answers.end()) {
+      const ScriptedHttpClient::Answer* scripted = answerOf(t);
+      if (scripted == nullptr) {
         HttpResult result;
         result.failureCode = kTransferUnreachable;
         result.error = "no answer is scripted for " + t.address;
         t.end = result;
         continue;
       }
-      const ScriptedHttpClient::Answer& answer = found->second;
+      const ScriptedHttpClient::Answer& answer = *scripted;
       if (t.waited < answer.waitSteps) {
         ++t.waited;
         continue;
       }
       t.status = answer.status;
+      t.retryAfter = answer.retryAfter;
       const std::string_view piece = std::string_view(answer.body).substr(t.delivered, script_->pieceSize);
       t.pending.append(piece);
       t.delivered += piece.size();
@@ -63,12 +71,13 @@ class ScriptedLibrary : public HttpClient::Library {
     return news;
   }
   long status(HttpClient::Transfer transfer) override { return transfers_.at(transfer).status; }
+  std::string retryAfter(HttpClient::Transfer transfer) override { return transfers_.at(transfer).retryAfter; }
   void hold(HttpClient::Transfer transfer, bool held) override { transfers_.at(transfer).held = held; }
   int64_t announcedLength(HttpClient::Transfer transfer) override {
     const Running& t = transfers_.at(transfer);
-    auto found = script_->answers.find(t.address);
-    if (t.status == 0 || found == script_->answers.end() || !found->second.announcesLength) return -1;
-    return static_cast<int64_t>(found->second.body.size());
+    const ScriptedHttpClient::Answer* answer = answerOf(t);
+    if (t.status == 0 || answer == nullptr || !answer->announcesLength) return -1;
+    return static_cast<int64_t>(answer->body.size());
   }
 
  private:
@@ -78,9 +87,16 @@ class ScriptedLibrary : public HttpClient::Library {
     size_t delivered = 0;
     int waited = 0;
     long status = 0;
+    std::string retryAfter;
     bool held = false;
     std::optional<HttpResult> end;
+    std::optional<ScriptedHttpClient::Answer> own;  // one of the first answers of its address
   };
+  const ScriptedHttpClient::Answer* answerOf(const Running& t) const {
+    if (t.own) return &*t.own;
+    auto found = script_->answers.find(t.address);
+    return found == script_->answers.end() ? nullptr : &found->second;
+  }
   std::shared_ptr<ScriptedHttpClient::Script> script_;
   std::map<HttpClient::Transfer, Running> transfers_;
 };
@@ -99,7 +115,9 @@ ScriptedHttpClient::ScriptedHttpClient() : ScriptedHttpClient(std::make_shared<S
 ScriptedHttpClient::ScriptedHttpClient(std::shared_ptr<Script> script)
     : HttpClient(scriptedTimeouts(), std::make_unique<ScriptedLibrary>(script)),
       answers(script->answers),
+      firstAnswers(script->firstAnswers),
       pieceSize(script->pieceSize),
+      onRequest(script->onRequest),
       requests(script->requests),
       mostInFlight(script->mostInFlight) {}
 

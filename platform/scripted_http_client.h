@@ -6,6 +6,7 @@
 // of a network.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,12 +24,16 @@ class ScriptedHttpClient : public HttpClient {
     int waitSteps = 0;    // steps before the first byte
     bool announcesLength = true;  // the answer tells the body's length before it
     long status = 200;            // the status of the answer
+    std::string retryAfter = {};  // its Retry-After header, none when empty
   };
   // What the test scripts and what the code under test did.
   struct Script {
     std::map<std::string, Answer> answers;  // by address as fetched; others fail as unreachable
+    // Answers to the first requests of an address, one each in order, before `answers`' one.
+    std::map<std::string, std::vector<Answer>> firstAnswers;
     size_t pieceSize = 700;                 // bytes handed over at a time
     std::vector<std::string> requests;      // addresses in the order started
+    std::function<void(const std::string&)> onRequest;  // told of each request as it starts
     size_t mostInFlight = 0;                // the most transfers that were in flight at once
   };
 
@@ -39,7 +44,9 @@ class ScriptedHttpClient : public HttpClient {
   // The script's fields (the client's library keeps the script alive).
   // --- the script ---
   std::map<std::string, Answer>& answers;
+  std::map<std::string, std::vector<Answer>>& firstAnswers;
   size_t& pieceSize;
+  std::function<void(const std::string&)>& onRequest;
   // --- what the code under test did ---
   std::vector<std::string>& requests;
   size_t& mostInFlight;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "cp932.h"
 #include "settings_file.h"
@@ -25,8 +26,17 @@ void CrawlerFixture::writeSettings(const std::string& floorKb, int mediaOption, 
 
 void CrawlerFixture::reserve(const std::string& address) { folder.write("yoyaku.txt", address + "\r\n\r\n\r\n"); }
 
+ServerManners::Clock fastForwardClock() {
+  auto skipped = std::make_shared<int64_t>(0);
+  const ServerManners::Clock system = ServerManners::systemClock();
+  return {[system, skipped] { return system.steadyMs() + *skipped; },
+          [system, skipped] { return system.unixSeconds() + static_cast<double>(*skipped) / 1000; },
+          [skipped](int ms) { *skipped += ms; }};
+}
+
 void CrawlerFixture::run(CrawlLimits limits) {
   crawler = std::make_unique<Crawler>(folder.path(), view, platform, http, limits);
+  crawler->setMannersClock(mannersClock);
   crawler->run();
 }
 

@@ -16,6 +16,10 @@
 
 namespace harvalo::testing {
 
+// The system's clock, but a wait for a server's time with nothing else to do passes at once: the
+// crawl's order is that of the real waits, without waiting them out.
+ServerManners::Clock fastForwardClock();
+
 class CrawlerFixture {
  public:
   CrawlerFixture();
@@ -45,6 +49,8 @@ class CrawlerFixture {
   ScriptedPlatform platform;
   ScriptedCrawlerView view;
   std::unique_ptr<Crawler> crawler;
+  // The clock of the waits for a server with today's web (the system's for a test of the waits).
+  ServerManners::Clock mannersClock = fastForwardClock();
 };
 
 }  // namespace harvalo::testing

@@ -430,6 +430,7 @@ TEST(CrawlerDifferentialTest, WithTodaysWebAGoingBackForgetsTheMediaRoutedSince)
   site[s + "e2.jpg"] = {testing::mediaBody(u".jpg", 3000, '2')};
   site[s + "e3.webp"] = {testing::mediaBody(u".webp", 3000, '3')};
   site[s + "e4.mp4"] = {testing::mediaBody(u".mp4", 3000, '4')};
+  site[s + "robots.txt"] = {"", 0, 0, true, 404};  // no rules
   // Without random waits, m1.jpg comes late: p1.html and p2.html are decided, their pictures routed,
   // before the first count.
   site[s + "m1.jpg"].waitSteps = 40;
@@ -457,6 +458,104 @@ TEST(CrawlerDifferentialTest, WithTodaysWebAGoingBackForgetsTheMediaRoutedSince)
   for (unsigned seed : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) {
     const Outcome several = crawl(site, s + "index.html", CrawlLimits{}, seed, {}, blockedOnce, u"kinds=today");
     expectSame(one, several, "seed " + std::to_string(seed), true);
+  }
+}
+
+// With today's web the crawl keeps each server's manners: robots.txt rules, crawl delays, slow-down
+// answers asked again once. The waits change when things happen, never what is kept: several
+// transfers in flight, in any order of answers, leave the files of one at a time. The clock moves
+// only when the crawl waits with nothing else to do.
+TEST(CrawlerDifferentialTest, WithTodaysWebTheServersMannersChangeOnlyWhenThingsHappen) {
+  Answers site;
+  const std::string s = "http://s.example/", t = "http://t.example/", u = "http://u.example/";
+  site[s + "robots.txt"] = {"User-agent: *\nDisallow: /private/\nCrawl-delay: 2\n"};
+  site[t + "robots.txt"] = {"not here", 0, 0, true, 404};
+  site[u + "robots.txt"] = {"down", 0, 0, true, 500};  // nothing allowed there in this run
+  site[s + "index.html"] = {"<a href=\"p1.html\"><a href=\"private/p.html\"><a href=\"" + t + "index.html\">\r\n"
+                            "<a href=\"" + u + "index.html\"><img src=\"m1.jpg\"><img src=\"private/m.jpg\">\r\n"
+                            "<img src=\"busy.jpg\"><img src=\"twice.jpg\"><img src=\"" + u + "u.jpg\">\r\n"};
+  site[s + "p1.html"] = {"<img src=\"q1.jpg\"><a href=\"" + t + "page.html\">\r\n"};
+  site[s + "private/p.html"] = {"<img src=\"/x.jpg\">\r\n"};
+  site[t + "index.html"] = {"<img src=\"t1.jpg\"><img src=\"t2.jpg\"><a href=\"page.html\">\r\n"};
+  site[t + "page.html"] = {"<img src=\"t3.jpg\">\r\n"};
+  site[u + "index.html"] = {"<img src=\"u2.jpg\">\r\n"};
+  for (const std::string& media : {s + "m1.jpg", s + "private/m.jpg", s + "busy.jpg", s + "q1.jpg", s + "x.jpg",
+                                   t + "t1.jpg", t + "t2.jpg", t + "t3.jpg", u + "u.jpg", u + "u2.jpg"}) {
+    site[media] = {testing::mediaBody(u".jpg", 3000, static_cast<char>('a' + site.size()))};  // each its own bytes
+  }
+  site[s + "twice.jpg"] = {"slow down", 0, 0, true, 503, "1"};  // every time: a failed download
+  auto slowDowns = [s, t](Crawler& crawler, ScriptedHttpClient& http, ScriptedPlatform&, testing::ScriptedCrawlerView&) {
+    http.firstAnswers[s + "busy.jpg"] = {{"busy", 0, 0, true, 429, "3"}};
+    http.firstAnswers[s + "p1.html"] = {{"", 0, 0, true, 503}};  // no Retry-After: 30 s
+    http.firstAnswers[t + "t1.jpg"] = {{"later", 0, 2, true, 429, "Thu, 01 Jan 2026 00:00:00 GMT"}};  // a date past
+    auto now = std::make_shared<int64_t>(0);
+    crawler.setMannersClock({[now] { return *now; }, [now] { return 1'800'000'000 + static_cast<double>(*now) / 1000; },
+                             [now](int ms) { *now += ms; }});
+  };
+  const Outcome one = crawl(site, s + "index.html", CrawlLimits::oneAtATime(), 0, slowDowns, {}, u"kinds=today");
+  ASSERT_EQ(one.status, 0);
+  EXPECT_EQ(one.lastWord, u"調査完了です！！");
+  // Kept: what is allowed and answered in the end; busy.jpg and t1.jpg on their second asking.
+  std::vector<std::string> kept;
+  for (const auto& [name, bytes] : one.downloads) kept.push_back(name.substr(name.rfind('-') + 1));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"busy.jpg", "m1.jpg", "q1.jpg", "t1.jpg", "t2.jpg", "t3.jpg"}));
+  // Every page link is in the store, visited: those disallowed were passed over as pages that could
+  // not be opened.
+  EXPECT_EQ(testing::storeEntriesOf(one.store),
+            (StoreEntries{{"1", s + "p1.html"}, {"1", s + "private/p.html"}, {"1", t + "index.html"},
+                          {"1", u + "index.html"}, {"1", t + "page.html"}}));
+  auto asked = [](const Outcome& o, const std::string& address) {
+    return std::count(o.requests.begin(), o.requests.end(), address);
+  };
+  for (const Outcome* o : {&one}) {
+    for (const std::string& server : {s, t, u}) EXPECT_EQ(asked(*o, server + "robots.txt"), 1) << server;
+    for (const std::string& never : {s + "private/p.html", s + "private/m.jpg", s + "x.jpg", u + "index.html",
+                                     u + "u.jpg", u + "u2.jpg"}) {
+      EXPECT_EQ(asked(*o, never), 0) << never;
+    }
+    for (const std::string& twice : {s + "busy.jpg", s + "p1.html", t + "t1.jpg", s + "twice.jpg"}) {
+      EXPECT_EQ(asked(*o, twice), 2) << twice;
+    }
+  }
+  for (unsigned seed : {0u, 1u, 2u, 3u, 4u, 5u}) {
+    const Outcome several = crawl(site, s + "index.html", CrawlLimits{}, seed, slowDowns, {}, u"kinds=today");
+    expectSame(one, several, "seed " + std::to_string(seed));
+  }
+}
+
+// The stop button clicked while the crawl waits for a server's pause (a 503 asking for five
+// minutes): the wait is given up at once, the file not kept, and the run ends. One transfer at a
+// time ends with the page in hand; several have crawled the next page meanwhile, and end there.
+TEST(CrawlerDifferentialTest, WithTodaysWebTheStopButtonEndsAWaitForAServer) {
+  Answers site;
+  const std::string s = "http://s.example/";
+  site[s + "robots.txt"] = {"", 0, 0, true, 404};
+  site[s + "index.html"] = {"<img src=\"later.jpg\"><img src=\"now.jpg\"><a href=\"next.html\">\r\n"};
+  site[s + "later.jpg"] = {testing::mediaBody(u".jpg", 3000, 'l')};
+  site[s + "now.jpg"] = {testing::mediaBody(u".jpg", 3000, 'n')};
+  site[s + "next.html"] = {"the next page"};
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    auto now = std::make_shared<int64_t>(0);
+    auto stopAtTheWait = [s, now](Crawler& crawler, ScriptedHttpClient& http, ScriptedPlatform& platform,
+                                  testing::ScriptedCrawlerView& view) {
+      http.firstAnswers[s + "later.jpg"] = {{"", 0, 0, true, 503, "300"}};
+      crawler.setMannersClock({[now] { return *now; }, [] { return 1'800'000'000.0; }, [now](int ms) { *now += ms; }});
+      // Clicked once the server's pause has run for a while.
+      platform.onEveryYield = [&crawler, &view, now] {
+        if (*now >= 10'000 && view.stopEnabled) crawler.stopClicked();
+      };
+    };
+    SCOPED_TRACE(limits.transfers);
+    const Outcome o = crawl(site, s + "index.html", limits, 0, stopAtTheWait, {}, u"kinds=today");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.lastWord, limits.transfers == 1 ? u"end" : u"調査完了です！！");
+    EXPECT_LT(*now, 60'000) << "the crawl waited out the pause";
+    EXPECT_EQ(std::count(o.requests.begin(), o.requests.end(), s + "later.jpg"), 1);
+    std::vector<std::string> kept;
+    for (const auto& [name, bytes] : o.downloads) kept.push_back(name.substr(name.rfind('-') + 1));
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "later.jpg"), 0);
+    EXPECT_EQ(testing::storeEntriesOf(o.store), (StoreEntries{{limits.transfers == 1 ? "0" : "1", s + "next.html"}}));
   }
 }
 

@@ -304,6 +304,31 @@ TEST_P(HttpWireContractTest, ErrorPagesAreBodiesToo) {
   }
 }
 
+TEST_P(HttpWireContractTest, TheRetryAfterOfTheLastAnswerIsReported) {
+  auto http = GetParam().make(kTimeouts);
+  const std::string date = "Fri, 15 Jan 2027 08:01:30 GMT";
+  struct Case {
+    std::string address;
+    long status;
+    std::string retryAfter;
+    size_t stopAfter;
+  };
+  const std::string busy = GetParam().special("/_/status?code=429&retry=7&body=busy");
+  const std::vector<Case> cases = {
+      {busy, 429, "7", SIZE_MAX},
+      {busy, 429, "7", 1},  // the receiver ended it at the first byte
+      {GetParam().special("/_/status?code=503&retry=" + queryValue(date)), 503, date, SIZE_MAX},
+      {GetParam().special("/_/status?code=503&size=0"), 503, "", SIZE_MAX},  // a 503 without one
+      {GetParam().special("/_/redirect?to=" + queryValue(busy)), 429, "7", SIZE_MAX},  // the answer after the redirect
+      {GetParam().special("/_/headers"), 200, "", SIZE_MAX},
+  };
+  for (const Case& c : cases) {
+    const Fetched f = fetch(*http, c.address, c.stopAfter);
+    EXPECT_EQ(f.result.status, c.status) << c.address;
+    EXPECT_EQ(f.result.retryAfter, c.retryAfter) << c.address;
+  }
+}
+
 TEST_P(HttpWireContractTest, RedirectsAreFollowedOnlyToHttp) {
   auto http = GetParam().make(kTimeouts);
   GetParam().file("target.html", "target");

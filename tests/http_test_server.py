@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """An HTTP server on 127.0.0.1 for the tests: static files from a folder, and misbehaving
 addresses under /_/. Prints its port on the first line of standard output, then serves until it
-is killed. Every request line is appended to the log file (one path per line) when one is given.
+is killed. Every request line is appended to the log file (one path per line) when one is given,
+and to LOGFILE.times with the time it came (seconds of the machine's monotonic clock, a blank,
+the path).
 With --tls it speaks HTTPS with the certificate chain and key given; a client that refuses the
 certificate never gets as far as a request, so nothing is logged for it.
 
@@ -47,6 +49,8 @@ delays = random.Random(SEED)
 counted_lock = threading.Lock()
 counted_now = {}
 counted_most = {}
+# /_/busy: the paths asked once already.
+busy_seen = set()
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -60,8 +64,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def record(self):
         if LOG:
-            with log_lock, open(LOG, "a", encoding="utf-8", errors="surrogateescape") as f:
-                f.write(self.path + "\n")
+            came = time.monotonic()
+            with log_lock:
+                with open(LOG, "a", encoding="utf-8", errors="surrogateescape") as f:
+                    f.write(self.path + "\n")
+                with open(LOG + ".times", "a", encoding="utf-8", errors="surrogateescape") as f:
+                    f.write("%.3f %s\n" % (came, self.path))
 
     def send_body(self, body, status=200, content_type="text/html"):
         self.send_response(status)
@@ -105,7 +113,32 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.send_response(code)
                 self.end_headers()
             else:
-                self.send_body(body, status=code)
+                self.send_response(code)
+                if arg("retry", None) is not None:
+                    self.send_header("Retry-After", arg("retry", ""))
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+        elif name.startswith("busy/"):
+            # /_/busy/SECONDS/NAME: the first request of this path is answered 429 ("too many
+            # requests") with Retry-After: SECONDS (none when SECONDS is "-"), a 503 with
+            # ?code=503; every later one with the file NAME of the root.
+            parts = name.split("/", 2)
+            with counted_lock:
+                first = self.path not in busy_seen
+                busy_seen.add(self.path)
+            if first:
+                body = b"busy, come back later"
+                self.send_response(int(arg("code", "429")))
+                if parts[1] != "-":
+                    self.send_header("Retry-After", parts[1])
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+            else:
+                with open(os.path.join(ROOT, parts[2]), "rb") as f:
+                    self.send_body(f.read(), content_type="application/octet-stream")
         elif name == "redirect":
             self.send_response(int(arg("code", "302")))
             self.send_header("Location", arg("to", "/"))

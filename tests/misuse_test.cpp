@@ -251,7 +251,12 @@ TEST(MisuseTest, TheCheckerTakesTheStoresLock) {
     crawling.write(script, program.read(script));
     std::filesystem::permissions(crawling.file(script), std::filesystem::perms::owner_all);
   }
-  const int crawler = startProgramProcess(crawling.path(), "Harvalo");
+  // The checks begin once the crawler is at work (it holds the store): a checker that came first
+  // would rightly keep the crawler from starting.
+  const int crawler = startProgramProcess(crawling.path(), "Harvalo", {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}});
+  for (int i = 0; i < 600 && server.requests().empty() && !programHasEnded(crawler); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   int held = 0;
   while (!programHasEnded(crawler)) {
     for (const char* script : {"check.sh", "mend.sh"}) {
@@ -262,6 +267,7 @@ TEST(MisuseTest, TheCheckerTakesTheStoresLock) {
     }
   }
   EXPECT_GT(held, 0);
+  EXPECT_FALSE(std::filesystem::exists(work.file("messages.log"))) << "the crawler said something";
   EXPECT_TRUE(checkStore(crawling.file("keyurl.dat")).whole());
   EXPECT_GT(checkStore(crawling.file("keyurl.dat")).records, 100);
 }

@@ -4,7 +4,8 @@
 // and links to discard. Afterwards the store, the download folder and the kept count are exactly
 // what the crawl rules give; the expectations are worked out by hand in the comments. A gallery of
 // today's kinds (.mp4, .webm, .webp, upper-case names, a query after the suffix) crawled with and
-// without the choice in line 7 of the settings.
+// without the choice in line 7 of the settings. With it, the crawl keeps each server's manners
+// (robots.txt, a crawl delay, a slow-down answer) on the real clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,9 +173,11 @@ TEST(SiteCrawlTest, TodaysKindsAreKeptOnlyWhenChosen) {
   EXPECT_EQ(on.f.view.address, u"調査完了です！！");
   EXPECT_TRUE(on.f.platform.messages.empty());
   EXPECT_EQ(on.f.crawlOrder(), (std::vector<std::string>{"/index.html", "/next.html"}));
+  // The server's robots.txt asked once (it has none: everything allowed).
   EXPECT_EQ(on.sortedRequests(), (std::vector<std::string>{"/i/IMG_0001.JPG", "/i/classic.jpg", "/i/photo.webp",
-                                                           "/i/small.webp", "/index.html", "/next.html", "/v/clip.webm",
-                                                           "/v/movie1.mp4", "/v/movie2.MP4?x=1", "/v/other.m4v"}));
+                                                           "/i/small.webp", "/index.html", "/next.html", "/robots.txt",
+                                                           "/v/clip.webm", "/v/movie1.mp4", "/v/movie2.MP4?x=1",
+                                                           "/v/other.m4v"}));
 }
 
 // A gallery written the way today's sites write it: a thumbnail inside the link to its full-size
@@ -244,9 +247,88 @@ TEST(SiteCrawlTest, TodaysWebIsHarvestedOnlyWhenChosen) {
       EXPECT_EQ(f.view.counter, u"   8");
       EXPECT_EQ(f.storeRecords(), (Records{{"1", P + "/photos/more.html"}, {"1", P + "/photos/other.html"}}));
       EXPECT_EQ(requests, (std::vector<std::string>{"/icons/logo.png", "/photos/m.jpg", "/photos/more.html",
-                                                    "/photos/other.html", "/sub/a-1280.jpg", "/sub/big/p1.jpg",
+                                                    "/photos/other.html", "/robots.txt", "/sub/a-1280.jpg", "/sub/big/p1.jpg",
                                                     "/sub/gallery.html", "/sub/lazy.jpg", "/sub/p2.webp", "/sub/v1.mp4",
                                                     "/sub/v2.webm", "/sub/x.jpg"}));
+    }
+  }
+}
+
+// Two servers: b (no robots.txt) has the reserved page, whose picture busy.jpg answers 429 with
+// Retry-After: 2 the first time, and a link to a's page; a's robots.txt disallows /private/ and
+// asks for a second between requests. With today's web chosen: nothing of /private/ asked (the
+// page's record visited all the same), each robots.txt once, a's requests a second apart, busy.jpg
+// asked twice two seconds apart and kept, a's page fetched meanwhile. Without: the classic crawl.
+TEST(SiteCrawlTest, TodaysWebKeepsEachServersManners) {
+  for (const CrawlLimits& limits : {CrawlLimits{}, CrawlLimits::oneAtATime()}) {
+    for (const bool chosen : {true, false}) {
+      SCOPED_TRACE(std::to_string(limits.transfers) + (chosen ? " chosen" : " not chosen"));
+      testing::CrawlerFixture f;  // its server is a
+      f.mannersClock = ServerManners::systemClock();
+      testing::TempFolder bSite;
+      testing::TestHttpServer b(bSite.path(), bSite.file("requests.log"));
+      const std::string A = f.server.url(""), B = b.url("");
+      std::filesystem::create_directories(f.site.file("private"));
+      f.site.write("robots.txt", "# the crawlers' rules\r\nUser-agent: *\r\nDisallow: /private/\r\nCrawl-delay: 1\r\n");
+      f.site.write("index.html", "<a href=\"private/secret.html\">s</a> <a href=\"private/hidden.jpg\">h</a>\r\n"
+                                 "<a href=\"a1.jpg\">1</a> <a href=\"a2.jpg\">2</a> <a href=\"page2.html\">p</a>\r\n");
+      f.site.write("page2.html", "<a href=\"a3.jpg\">3</a>\r\n");
+      f.site.write("private/secret.html", "<a href=\"a4.jpg\">4</a>\r\n");
+      bSite.write("index.html", "<a href=\"_/busy/2/busy.jpg\">busy</a> <a href=\"" + A + "/index.html\">a</a>\r\n");
+      const std::map<std::string, std::string> files = {
+          {"a1.jpg", testing::mediaBody(u".jpg", 3000, '1')}, {"a2.jpg", testing::mediaBody(u".jpg", 3000, '2')},
+          {"a3.jpg", testing::mediaBody(u".jpg", 3000, '3')}, {"private/a4.jpg", testing::mediaBody(u".jpg", 3000, '4')},
+          {"private/hidden.jpg", testing::mediaBody(u".jpg", 3000, 'h')}};
+      for (const auto& [name, bytes] : files) f.site.write(name, bytes);
+      bSite.write("busy.jpg", testing::mediaBody(u".jpg", 3000, 'b'));
+      f.writeSettings("2", -1, chosen ? u"kinds=today" : u"");
+      f.reserve(B + "/index.html");
+      f.run(limits);
+      EXPECT_EQ(f.view.address, u"調査完了です！！");
+      EXPECT_TRUE(f.platform.messages.empty());
+      // The files kept, named by what they hold.
+      std::vector<std::string> kept;
+      for (const auto& [name, bytes] : f.downloads()) {
+        std::string what = "busy.jpg";
+        for (const auto& [file, fileBytes] : files) what = bytes == fileBytes ? file : what;
+        kept.push_back(what);
+      }
+      auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+      };
+      kept = sorted(kept);
+      const std::vector<std::string> aAsked = sorted(f.server.requests()), bAsked = sorted(b.requests());
+      if (!chosen) {
+        // Every link followed at once; the 429 is an error answer, not kept.
+        EXPECT_EQ(kept, sorted({"a1.jpg", "a2.jpg", "a3.jpg", "private/a4.jpg", "private/hidden.jpg"}));
+        EXPECT_EQ(aAsked, sorted({"/index.html", "/private/secret.html", "/private/hidden.jpg", "/a1.jpg", "/a2.jpg",
+                                  "/page2.html", "/a3.jpg", "/private/a4.jpg"}));
+        EXPECT_EQ(bAsked, sorted({"/index.html", "/_/busy/2/busy.jpg"}));
+        continue;
+      }
+      EXPECT_EQ(kept, sorted({"busy.jpg", "a1.jpg", "a2.jpg", "a3.jpg"}));
+      EXPECT_EQ(f.storeRecords(), (Records{{"1", A + "/index.html"}, {"1", A + "/private/secret.html"},
+                                           {"1", A + "/page2.html"}}));
+      EXPECT_EQ(aAsked, sorted({"/robots.txt", "/index.html", "/a1.jpg", "/a2.jpg", "/page2.html", "/a3.jpg"}));
+      EXPECT_EQ(bAsked, sorted({"/robots.txt", "/index.html", "/_/busy/2/busy.jpg", "/_/busy/2/busy.jpg"}));
+      // The waits, as the servers saw them (a little is allowed for the way there).
+      const auto aTimes = f.server.timedRequests();
+      for (size_t i = 1; i < aTimes.size(); ++i) {
+        EXPECT_GE(aTimes[i].first - aTimes[i - 1].first, 0.8) << aTimes[i - 1].second << " then " << aTimes[i].second;
+      }
+      std::vector<double> busyTimes;
+      for (const auto& [at, path] : b.timedRequests()) {
+        if (path == "/_/busy/2/busy.jpg") busyTimes.push_back(at);
+      }
+      ASSERT_EQ(busyTimes.size(), 2u);
+      EXPECT_GE(busyTimes[1] - busyTimes[0], 1.8);
+      if (limits.transfers > 1) {
+        // Meanwhile the other server went on.
+        EXPECT_TRUE(std::any_of(aTimes.begin(), aTimes.end(), [&](const auto& t) {
+          return t.second == "/index.html" && t.first > busyTimes[0] && t.first < busyTimes[1];
+        }));
+      }
     }
   }
 }

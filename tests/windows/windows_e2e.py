@@ -22,7 +22,12 @@
    picture, srcset, picture, a lazy picture, videos, an icon on every page, root-relative and
    scheme-relative links), crawled with the box ticked by both programs, one at a time and several:
    the eight full-size files, the icon asked for once, only the two pages in the store.
-6. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
+6. Manners with the box ticked: two servers, one whose robots.txt disallows /private/ and asks for
+   a second between requests, one whose picture answers 429 with Retry-After: 2 the first time; by
+   both programs, one transfer at a time and several: nothing of /private/ asked, each robots.txt
+   once, the requests a second apart, the picture kept on its second asking two seconds later, the
+   other server going on meanwhile. With the box not ticked, robots.txt is never asked.
+7. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
 
 Run by scripts/test-windows.sh under a virtual X display, with WINEPREFIX set.
 usage: windows_e2e.py --windows build-windows/program --linux build/program [--pictures DIR]
@@ -379,6 +384,94 @@ def todays_web(args, work):
         server.wait()
 
 
+def write_manners_sites(a_site, b_site, a_port):
+    """Server a: a robots.txt that disallows /private/ and asks for a second between requests, and
+    pages linking to pictures in and out of /private/. Server b, with no robots.txt: the reserved
+    page, a picture that answers 429 with Retry-After: 2 the first time, and a link to a's page."""
+    os.makedirs(os.path.join(a_site, "private"))
+    texts = {"robots.txt": "User-agent: *\r\nDisallow: /private/\r\nCrawl-delay: 1\r\n",
+             "index.html": '<a href="private/secret.html"><a href="private/hidden.jpg"><a href="a1.jpg">'
+                           '<a href="a2.jpg"><a href="page2.html">\r\n',
+             "page2.html": '<a href="a3.jpg">\r\n', "private/secret.html": '<a href="a4.jpg">\r\n'}
+    for name, text in texts.items():
+        with open(os.path.join(a_site, name), "w") as f:
+            f.write(text)
+    for n, name in enumerate(["a1.jpg", "a2.jpg", "a3.jpg", "private/a4.jpg", "private/hidden.jpg"]):
+        with open(os.path.join(a_site, name), "wb") as f:
+            f.write(media_body(name, 3000, bytes([65 + n])))
+    with open(os.path.join(b_site, "busy.jpg"), "wb") as f:
+        f.write(media_body("busy.jpg", 3000, b"b"))
+    with open(os.path.join(b_site, "index.html"), "w") as f:
+        f.write('<a href="_/busy/2/busy.jpg"><a href="http://127.0.0.1:%d/index.html">\r\n' % a_port)
+
+
+def timed_requests(log):
+    """The requests a server logged, with the time each came."""
+    if not os.path.exists(log + ".times"):
+        return []
+    with open(log + ".times") as f:
+        return [(float(line.split(" ", 1)[0]), line.rstrip("\n").split(" ", 1)[1]) for line in f if " " in line]
+
+
+def manners(args, work):
+    print("== manners with the box ticked: robots.txt, a crawl delay, a slow-down answer, by both programs", flush=True)
+    results = {}
+    for todays_kinds in (True, False):
+        runs = [("linux", "one-at-a-time"), ("linux", "several"), ("windows", "one-at-a-time"), ("windows", "several")]
+        for kind, mode in runs if todays_kinds else runs[1::2]:
+            name = "manners-%s-%s-%s" % (kind, mode, "today" if todays_kinds else "classic")
+            logs = [os.path.join(work, name + "-%s.log" % server) for server in "ab"]
+            servers = [subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "http_test_server.py"),
+                                         os.path.join(work, name + "-site-" + server), log],
+                                        stdout=subprocess.PIPE, env=clean_environment())
+                       for server, log in zip("ab", logs)]
+            try:
+                for server in "ab":
+                    os.makedirs(os.path.join(work, name + "-site-" + server))
+                a_port, b_port = (int(server.stdout.readline()) for server in servers)
+                write_manners_sites(os.path.join(work, name + "-site-a"), os.path.join(work, name + "-site-b"), a_port)
+                program = os.path.join(work, name)
+                downloads, folder, command, env = crawler_folder(args, program, kind, mode)
+                harvalo_files.write_settings(program, folder, 2, todays_kinds=todays_kinds)
+                harvalo_files.write_reservations(program, ["http://127.0.0.1:%d/index.html" % b_port, "", ""])
+                code = subprocess.run(command, cwd=program, env=clean_environment(env), capture_output=True,
+                                      timeout=300).returncode
+                a_times, b_times = timed_requests(logs[0]), timed_requests(logs[1])
+                results[(kind, mode, todays_kinds)] = {
+                    "status": code, "said": os.path.exists(env["HARVALO_MESSAGE_LOG"]),
+                    "kept": sorted(n[n.index("-120-") + 5:] for n in files_of(downloads)),
+                    "store": read(os.path.join(program, "keyurl.dat")).replace(b"%d" % a_port, b"A"),
+                    "a": sorted(path for at, path in a_times), "b": sorted(path for at, path in b_times),
+                    "a_times": a_times, "b_times": b_times}
+            finally:
+                for server in servers:
+                    server.kill()
+                    server.wait()
+    for (kind, mode, todays_kinds), r in results.items():
+        what = "%s %s, box %s" % (kind, mode, "ticked" if todays_kinds else "not ticked")
+        check(r["status"] == 0 and not r["said"], "%s: the crawl ended by itself, nothing said" % what)
+        if not todays_kinds:
+            check("/robots.txt" not in r["a"] + r["b"] and "/private/secret.html" in r["a"] and
+                  sorted(r["kept"]) == ["a1.jpg", "a2.jpg", "a3.jpg", "a4.jpg", "hidden.jpg"],
+                  "%s: robots.txt never asked, /private/ crawled, the 429 not kept: %s" % (what, r["kept"]))
+            continue
+        check(r["kept"] == ["a1.jpg", "a2.jpg", "a3.jpg", "busy.jpg"], "%s: the files allowed are kept: %s" % (what, r["kept"]))
+        check(r["a"] == sorted(["/robots.txt", "/index.html", "/a1.jpg", "/a2.jpg", "/page2.html", "/a3.jpg"]),
+              "%s: nothing of /private/ asked, robots.txt once: %s" % (what, r["a"]))
+        check(r["b"] == sorted(["/robots.txt", "/index.html", "/_/busy/2/busy.jpg", "/_/busy/2/busy.jpg"]),
+              "%s: the busy picture asked twice, b's robots.txt once: %s" % (what, r["b"]))
+        gaps = [later[0] - earlier[0] for earlier, later in zip(r["a_times"], r["a_times"][1:])]
+        check(gaps and min(gaps) >= 0.8, "%s: a's requests a second apart (the least gap %.2f s)" % (what, min(gaps or [0])))
+        busy = [at for at, path in r["b_times"] if path == "/_/busy/2/busy.jpg"]
+        check(len(busy) == 2 and busy[1] - busy[0] >= 1.8, "%s: the picture asked again two seconds later" % what)
+        if mode == "several" and len(busy) == 2:
+            check(any(path == "/index.html" and busy[0] < at < busy[1] for at, path in r["a_times"]),
+                  "%s: a's page was fetched meanwhile" % what)
+        reference = results[("linux", "one-at-a-time", True)]
+        check(all(r[key] == reference[key] for key in ("kept", "store", "a", "b")),
+              "%s keeps, files and asks for exactly what Linux does one at a time" % what)
+
+
 def keeping(args, work):
     print("== what is kept: a gallery crawled twice, error answers, names taken, by both programs", flush=True)
     site = os.path.join(work, "keeping-site")
@@ -529,6 +622,7 @@ def main():
         little_room(args, work)
         keeping(args, work)
         todays_web(args, work)
+        manners(args, work)
         if args.pictures:
             pictures(args, work)
     finally:
