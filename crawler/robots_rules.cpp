@@ -103,7 +103,7 @@ std::string robotsForm(std::string_view path) {
         appendEscaped(out, value);
       }
       i += 2;
-    } else if (c >= 0x80 || c <= 0x20 || c == 0x7F) {
+    } else if (c >= 0x80 || c <= 0x20 || c == 0x7F || c == '%') {  // a "%" that starts no escape is one
       appendEscaped(out, c);
     } else {
       out.push_back(static_cast<char>(c));

@@ -44,7 +44,7 @@ class RobotsRules {
 
 // A path or pattern in the one form it is compared in: %XX of an unreserved character (letters,
 // digits, "-", ".", "_", "~") decoded, other escapes with capital hex digits, bytes outside ASCII
-// encoded.
+// and a "%" that starts no escape encoded.
 std::string robotsForm(std::string_view path);
 
 }  // namespace harvalo

@@ -47,7 +47,7 @@ TEST(RobotsRulesTest, TheLongestPatternDecidesAndAnAllowAsLongWins) {
       "Disallow: /tie\nAllow: /tie\n"
       "Disallow: /*.gif$\nDisallow: /q?*session=\n"
       "Allow: /end$\nDisallow: /end\n"
-      "Disallow: /p%41th/\nDisallow: /%e5%86%99/\n"
+      "Disallow: /p%41th/\nDisallow: /%e5%86%99/\nDisallow: /100%/\n"
       "Disallow:\n");
   expectRules(rules, {
                          {"/folder/", false},
@@ -65,6 +65,9 @@ TEST(RobotsRulesTest, TheLongestPatternDecidesAndAnAllowAsLongWins) {
                          {"/p%41th/x", false},
                          {"/写/x", false},          // UTF-8 bytes: compared encoded
                          {"/%E5%86%99/y", false},
+                         {"/100%25/x", false},      // a "%" that starts no escape is "%25"
+                         {"/100%/x", false},
+                         {"/100%2/x", true},
                          {"/robots.txt", true},
                          {"/other.html", true},
                          {"", true},
