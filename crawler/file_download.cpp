@@ -287,12 +287,18 @@ void FileDownloads::finish(const std::shared_ptr<Download>& download) {
     abandon(download);
     return;
   }
-  if (outOfRoom_ && !atTheirTurns_) fetchAtTheirTurns();
-  if (d.atItsTurn) {
-    d.atItsTurn = false;
-    begin(download);  // alone: every other download waits for its own turn
+  // Out of room while several were in flight, before its turn or while it came to its end: the
+  // part files of the others are given back and each download is fetched alone at its turn, this
+  // one first, as one transfer at a time fetches them.
+  for (;;) {
+    if (outOfRoom_ && !atTheirTurns_) fetchAtTheirTurns();
+    if (d.atItsTurn) {
+      d.atItsTurn = false;
+      begin(download);  // alone: every other download waits for its own turn
+    }
+    events_.waitUntil([&d] { return d.state == TransferState::kEnded; });
+    if (!outOfRoom_ || atTheirTurns_) break;
   }
-  events_.waitUntil([&d] { return d.state == TransferState::kEnded; });
   struct Finished {
     std::set<std::shared_ptr<Download>>& inFlight;
     const std::shared_ptr<Download>& download;
