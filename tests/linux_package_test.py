@@ -336,10 +336,16 @@ def first_start_on_a_desktop(root, work):
             if "screenshot" in sys.argv:
                 subprocess.run("xwd -root -silent -display %s | xwdtopnm 2>/dev/null | pnmtopng > %s" % (
                     display, os.path.join(tempfile.gettempdir(), "harvalo-first-start.png")), shell=True)
-            # The box is the window titled Harvalo that holds the focus: Return answers it.
-            subprocess.run(["xdotool", "key", "Return"], env=dict(os.environ, DISPLAY=display))
         check(box is not None, "no first-start message box was shown")
-        opened = wait_until(lambda: window("Harvalo環境設定") is not None, 30)
+        # The box, once it is up and holds the focus, answers Return (the crawler's window, titled
+        # Harvalo too, does nothing with it): Return again every two seconds until 環境設定 opens,
+        # since on a busy machine the box may come after the crawler's window.
+        opened = False
+        for _ in range(15 if box else 0):
+            subprocess.run(["xdotool", "key", "Return"], env=dict(os.environ, DISPLAY=display))
+            opened = wait_until(lambda: window("Harvalo環境設定") is not None, 2)
+            if opened:
+                break
         check(opened, "環境設定 did not open after the first-start message")
         if opened:
             time.sleep(1)
