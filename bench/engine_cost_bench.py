@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""What the crawl loop costs beside the network, for Harvalo with several transfers in flight (its
-default) and with one at a time:
+"""What the crawl loop costs beside the network, for Harvalo's two crawls (the classic one, and
+today's web: the settings window's box), each with several transfers in flight (its default) and
+with one at a time:
 
 1. CPU seconds per 1000 pages: the generated benchmark site served by site/latency_serve.py, every
    answer after --delay-ms (20 ms), crawled from index.html; the crawler's user and system time
@@ -33,7 +34,10 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
 import bench_site  # noqa: E402
 
-MODES = (("several in flight", []), ("one at a time", ["--one-at-a-time"]))
+# The classic crawl and today's web (the settings window's box), each with several transfers in
+# flight (the default) and with one at a time.
+MODES = (("box off, several", [], False), ("box off, one", ["--one-at-a-time"], False),
+         ("box on, several", [], True), ("box on, one", ["--one-at-a-time"], True))
 
 
 def free_port():
@@ -96,8 +100,8 @@ def pages_per_cpu(args, work, env):
     open(log, "a").close()
     results = {}
     try:
-        for name, extra in MODES:
-            program = bench_site.fresh_crawler(work, args.build, "http://127.0.0.1:%d/index.html" % port)
+        for name, extra, todays in MODES:
+            program = bench_site.fresh_crawler(work, args.build, "http://127.0.0.1:%d/index.html" % port, todays)
             with open(log) as f:
                 before = len(f.readlines())
             start = time.monotonic()
@@ -119,9 +123,9 @@ def pages_per_cpu(args, work, env):
 
 def waiting_cpu(args, work, env):
     results = {}
-    for name, extra in MODES:
+    for name, extra, todays in MODES:
         silent = SilentServer()
-        program = bench_site.fresh_crawler(work, args.build, "http://127.0.0.1:%d/page.html" % silent.port)
+        program = bench_site.fresh_crawler(work, args.build, "http://127.0.0.1:%d/page.html" % silent.port, todays)
         process = subprocess.Popen([os.path.join(program, "Harvalo")] + extra, cwd=program, env=env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
@@ -189,11 +193,12 @@ def click_answers(args, work, env):
     screen = Display(display)
     results = {}
     try:
-        for name, extra in MODES:
+        for name, extra, todays in MODES:
             times = []
             for _ in range(args.clicks):
                 silent = SilentServer()
-                program = bench_site.fresh_crawler(work, args.build, "http://127.0.0.1:%d/page.html" % silent.port)
+                program = bench_site.fresh_crawler(work, args.build, "http://127.0.0.1:%d/page.html" % silent.port,
+                                                   todays)
                 process = subprocess.Popen([os.path.join(program, "Harvalo")] + extra, cwd=program, env=x_env,
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 try:

@@ -24,104 +24,119 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // --- Pages ---
 
-void CrawlEffects::beginPage(const std::u16string& address) {
-  pages_.push_back({++plannerPage_, recentMedia_, address});
+std::shared_ptr<CrawlPage> CrawlEffects::frontPage() const {
+  for (const auto& page : pages_.turns()) {
+    if (!page->effects.empty()) return page;
+  }
+  return nullptr;
 }
 
 int64_t CrawlEffects::pagesPending() const {
-  return effects_.empty() ? 0 : plannerPage_ - effects_.front().page + 1;
+  const std::shared_ptr<CrawlPage> front = frontPage();
+  return front == nullptr ? 0 : pages_.lastNumber().value() - front->number.value() + 1;
 }
 
 // --- The plan ---
 
-bool CrawlEffects::plannedAddress(int32_t record, std::u16string& address) const {
-  if (record < 1 || record > plan_.count) return false;
-  if (record > run_.store.recordCount()) {
+bool CrawlEffects::plannedAddress(RecordNumber record, std::u16string& address) const {
+  if (record.value() < 1 || record > plan_.count) return false;
+  if (record.value() > run_.store.recordCount()) {
     auto found = plan_.records.find(record);
     if (found == plan_.records.end()) return false;
     address = found->second;
     return true;
   }
   try {
-    address = run_.store.readRecord(record).trimmedUrl();
+    address = run_.store.readRecord(record.value()).trimmedUrl();
     return true;
   } catch (const Failure&) {
     return false;
   }
 }
 
-void CrawlEffects::passRecord(int32_t record) { plan_.cursor = record + 1 > plan_.count ? 0 : record + 1; }
+void CrawlEffects::passRecord(RecordNumber record) {
+  plan_.cursor = record.next() > plan_.count ? RecordNumber() : record.next();
+}
 
 void CrawlEffects::resetPlan() {
   plan_ = Plan{};
-  plan_.cursor = run_.queueCursor;
-  plan_.count = run_.store.recordCount();
-  for (Effect& e : effects_) {
-    if (auto* take = std::get_if<TakeRecord>(&e.what); take != nullptr && take->record != 0) {
-      passRecord(take->record);
-    } else if (auto* insert = std::get_if<InsertLink>(&e.what)) {
-      insert->plannedRecord = planInsert(insert->link);
+  plan_.cursor = RecordNumber(run_.queueCursor);
+  plan_.count = RecordNumber(run_.store.recordCount());
+  for (const auto& page : pages_.turns()) {
+    for (PageEffect& e : page->effects) {
+      if (auto* take = std::get_if<TakeRecord>(&e.what); take != nullptr && take->record) {
+        passRecord(take->record);
+      } else if (auto* insert = std::get_if<InsertLink>(&e.what)) {
+        insert->plannedRecord = planInsert(insert->link);
+      }
     }
   }
 }
 
-int32_t CrawlEffects::planInsert(const std::u16string& link) {
-  if (plan_.count > kStoreCap) return 0;
+RecordNumber CrawlEffects::planInsert(const std::u16string& link) {
+  if (plan_.count.value() > kStoreCap) return RecordNumber();
   // The address in its stored form (cp932, cut to its field): as an insertion compares it, and as
   // its take gives it.
   const UrlRecord stored = UrlRecord::make(u"0", 0, 0, trimmed(link));
   std::u16string key = fromCp932(std::string(stored.trimmedUrlBytes()));
-  if (plan_.keys.count(key) != 0) return 0;
-  if (run_.store.contains(link)) return 0;
-  const int32_t n = ++plan_.count;
+  if (plan_.keys.count(key) != 0) return RecordNumber();
+  if (run_.store.contains(link)) return RecordNumber();
+  plan_.count = plan_.count.next();
+  const RecordNumber n = plan_.count;
   plan_.records[n] = stored.trimmedUrl();
   plan_.keys.insert(std::move(key));
-  if (plan_.cursor == 0) plan_.cursor = n;
+  if (!plan_.cursor) plan_.cursor = n;
   return n;
 }
 
 // --- Deciding ---
 
-void CrawlEffects::decide(Kind what) {
-  if (auto* insert = std::get_if<InsertLink>(&what)) insert->plannedRecord = planInsert(insert->link);
-  pushBack({plannerPage_, view_.addressText(), std::move(what)});
+void CrawlEffects::decideEffect(PageEffect::What what) {
+  pages_.inHand()->effects.push_back({view_.addressText(), std::move(what)});
 }
 
-void CrawlEffects::pushBack(Effect effect) {
-  if (auto* write = std::get_if<WritePage>(&effect.what)) bodiesHeld_ += write->body->size();
-  effects_.push_back(std::move(effect));
+void CrawlEffects::decide(TakeRecord take) { decideEffect(std::move(take)); }
+
+void CrawlEffects::decideWrite(std::shared_ptr<const std::string> text) {
+  CrawlPage& page = *pages_.inHand();
+  page.text = std::move(text);
+  page.writeWaits = true;
+  pages_.pageFile = page.text;
+  decideEffect(WritePage{});
 }
 
-CrawlEffects::Effect CrawlEffects::popFront() {
-  Effect front = std::move(effects_.front());
-  effects_.pop_front();
-  if (auto* write = std::get_if<WritePage>(&front.what)) bodiesHeld_ -= write->body->size();
-  return front;
+void CrawlEffects::decide(FinishDownload finish) { decideEffect(std::move(finish)); }
+
+void CrawlEffects::decide(InsertLink insert) {
+  insert.plannedRecord = planInsert(insert.link);
+  decideEffect(std::move(insert));
 }
 
-void CrawlEffects::popBack() {
-  if (auto* write = std::get_if<WritePage>(&effects_.back().what)) bodiesHeld_ -= write->body->size();
-  effects_.pop_back();
+size_t CrawlEffects::bodiesHeld() const {
+  size_t held = 0;
+  for (const auto& page : pages_.turns()) held += page->writeWaits && page->text ? page->text->size() : 0;
+  return held;
 }
 
 // --- Applying ---
 
-std::optional<Replan> CrawlEffects::apply(bool all) {
-  while (!effects_.empty()) {
-    const auto* finish = std::get_if<FinishDownload>(&effects_.front().what);
-    if (finish != nullptr && !all && finish->download->state != TransferState::kEnded) break;
-    if (std::optional<Replan> replan = applyFront()) return replan;
+Outcome CrawlEffects::apply(Mode mode) {
+  // The page is held here: a failure that ends the run closes the files and lets every page go.
+  while (const std::shared_ptr<CrawlPage> page = frontPage()) {
+    const auto* finish = std::get_if<FinishDownload>(&page->effects.front().what);
+    if (finish != nullptr && mode == Mode::kReady && !downloads_.isDue(*finish->download)) break;
+    Outcome outcome = applyFront(*page);
+    if (!outcome.goesOn()) return outcome;
   }
   // The pages whose effects have all reached the files need no going back to.
-  const int64_t oldest = effects_.empty() ? plannerPage_ : effects_.front().page;
-  while (!pages_.empty() && pages_.front().page < oldest) pages_.pop_front();
-  return std::nullopt;
+  pages_.letGoOfTheApplied();
+  return Outcome::goOn();
 }
 
-std::optional<Replan> CrawlEffects::applyFront() {
+Outcome CrawlEffects::applyFront(CrawlPage& page) {
   // A failure that ends the run at this effect shows the window as it was at the effect's turn,
   // though the crawl has gone on to the pages fetched ahead since.
-  const std::u16string box = effects_.front().box;
+  const std::u16string box = page.effects.front().box;
   policy_.setBeforeReport([this, box] {
     if (view_.addressText() != box) {
       view_.setAddressText(box);
@@ -132,127 +147,145 @@ std::optional<Replan> CrawlEffects::applyFront() {
     FailurePolicy& policy;
     ~Clear() { policy.setBeforeReport(nullptr); }
   } clear{policy_};
+  const PageEffect& front = page.effects.front();
   // A take of another record than the store's turn gives: the page is decided anew.
-  const Effect& front = effects_.front();
   if (const auto* take = std::get_if<TakeRecord>(&front.what);
-      take != nullptr && take->record != 0 && run_.queueCursor != take->record) {
-    return Replan{Replan::Resume::kNewPage, front.page};
+      take != nullptr && take->record && run_.queueCursor != take->record.value()) {
+    return Outcome::replan({Replan::Resume::kNewPage, page.number});
   }
-  const Effect effect = popFront();
-  return std::visit(Overloaded{
-                        [&](const TakeRecord& take) { return applyTake(effect.page, take); },
-                        [&](const WritePage& write) { return applyWrite(effect.page, write); },
-                        [&](const FinishDownload& finish) -> std::optional<Replan> {
-                          downloads_.finish(finish.download);
-                          return std::nullopt;
-                        },
-                        [&](const InsertLink& insert) { return applyInsert(effect.page, insert); },
-                    },
-                    effect.what);
+  // A download stays at the front until its transfer has ended and it has its name.
+  if (const auto* finish = std::get_if<FinishDownload>(&front.what)) {
+    const std::shared_ptr<Download> download = finish->download;
+    Outcome outcome = downloads_.finish(download);
+    if (outcome.goesOn()) {
+      page.effects.pop_front();
+      page.settle();
+    }
+    return outcome;
+  }
+  const PageEffect effect = std::move(page.effects.front());
+  page.effects.pop_front();
+  Outcome outcome = std::visit(Overloaded{
+                                   [&](const TakeRecord& take) { return applyTake(page, take); },
+                                   [&](const WritePage&) { return applyWrite(page); },
+                                   [&](const FinishDownload&) { return Outcome::goOn(); },
+                                   [&](const InsertLink& insert) { return applyInsert(page, insert); },
+                               },
+                               effect.what);
+  if (outcome.ends() == nullptr) page.settle();
+  return outcome;
 }
 
-std::optional<Replan> CrawlEffects::applyTake(int64_t page, const TakeRecord& take) {
-  if (take.record == 0) {  // an address from the box
+Outcome CrawlEffects::applyTake(CrawlPage& page, const TakeRecord& take) {
+  if (!take.record) {  // an address from the box
     lastStartedUrl_ = take.address;
-    return std::nullopt;
+    return Outcome::goOn();
   }
   std::u16string taken = lastStartedUrl_;
-  const bool ok = policy_.attempt([&] { taken = run_.store.takeNextUrl(run_.queueCursor); });
+  const Attempt attempt = policy_.attempt([&] { taken = run_.store.takeNextUrl(run_.queueCursor); });
+  if (attempt == Attempt::kRunEnds) return Outcome::end(1);
   lastStartedUrl_ = taken;
-  if (!ok || taken != take.address) return Replan{Replan::Resume::kTakenPage, page, take.record};
-  return std::nullopt;
+  if (attempt == Attempt::kSkipped || taken != take.address) {
+    return Outcome::replan({Replan::Resume::kTakenPage, page.number, take.record});
+  }
+  return Outcome::goOn();
 }
 
-std::optional<Replan> CrawlEffects::applyWrite(int64_t page, const WritePage& write) {
+Outcome CrawlEffects::applyWrite(CrawlPage& page) {
   // The page file is written whole or not at all, so it can be written again once the downloads
   // in flight have given their room back.
-  const bool written =
-      policy_.attemptGivingRoom([&] { overwriteFile(joinPath(folder_, kPageFileName), *write.body, kLineEnd); },
+  const std::shared_ptr<const std::string> text = page.text;
+  const Attempt attempt =
+      policy_.attemptGivingRoom([&] { overwriteFile(joinPath(folder_, kPageFileName), *text, kLineEnd); },
                                 [this] { return downloads_.giveBackRoom(); });
-  if (written) return std::nullopt;
+  page.writeWaits = false;
+  if (attempt == Attempt::kRunEnds) return Outcome::end(1);
+  if (attempt == Attempt::kDone) return Outcome::goOn();
   // The links come from what the page file holds instead.
-  run_.pageFileHoldsPage = false;
-  return Replan{Replan::Resume::kLinksFromFile, page};
+  pages_.pageFile = nullptr;
+  return Outcome::replan({Replan::Resume::kLinksFromFile, page.number});
 }
 
-std::optional<Replan> CrawlEffects::applyInsert(int64_t page, const InsertLink& insert) {
+Outcome CrawlEffects::applyInsert(CrawlPage& page, const InsertLink& insert) {
   const int32_t before = run_.store.recordCount();
   int32_t added = 0;
   // An append that fails leaves the store as it was (a record is linked only once written): it
   // can be tried again once the downloads in flight have given their room back.
-  policy_.attemptGivingRoom([&] { added = run_.store.insertUrl(insert.link, run_.queueCursor, events_); },
-                            [&] { return run_.store.recordCount() == before && downloads_.giveBackRoom(); });
-  if (insert.plannedRecord != 0) {
+  const Attempt attempt =
+      policy_.attemptGivingRoom([&] { added = run_.store.insertUrl(insert.link, run_.queueCursor, events_); },
+                                [&] { return run_.store.recordCount() == before && downloads_.giveBackRoom(); });
+  if (attempt == Attempt::kRunEnds) return Outcome::end(1);
+  if (insert.plannedRecord) {
     plan_.keys.erase(plan_.records[insert.plannedRecord]);
     plan_.records.erase(insert.plannedRecord);
   }
-  if (added == insert.plannedRecord && run_.store.recordCount() == before + (added != 0 ? 1 : 0)) {
-    return std::nullopt;
+  if (added == insert.plannedRecord.value() && run_.store.recordCount() == before + (added != 0 ? 1 : 0)) {
+    return Outcome::goOn();
   }
   // A skipped failure left the store otherwise than decided. The pages decided after this one
   // took their records from the plan: they are decided again. This page's own effects do not
   // depend on the store.
-  if (plannerPage_ > page) return Replan{Replan::Resume::kNewPage, page + 1};
+  if (pages_.lastNumber() > page.number) return Outcome::replan({Replan::Resume::kNewPage, page.number.next()});
   resetPlan();
-  return std::nullopt;
+  return Outcome::goOn();
 }
 
 // --- Going back ---
 
 void CrawlEffects::keepOnlyThePageInHand() {
-  if (effects_.empty()) return;
-  const Effect& front = effects_.front();
-  discardFrom(std::holds_alternative<TakeRecord>(front.what) ? front.page : front.page + 1);
+  const std::shared_ptr<CrawlPage> front = frontPage();
+  if (front == nullptr) return;
+  const bool taking = std::holds_alternative<TakeRecord>(front->effects.front().what);
+  discardFrom(taking ? front->number : front->number.next());
   resetPlan();
 }
 
-void CrawlEffects::discardFrom(int64_t page) {
+void CrawlEffects::discardFrom(PageNumber first) {
   std::u16string typedAgain;  // the first address from the box given up goes back into the box
-  while (!effects_.empty() && effects_.back().page >= page) {
-    Effect& e = effects_.back();
-    if (auto* finish = std::get_if<FinishDownload>(&e.what)) {
-      downloads_.abandon(finish->download);
-    } else if (auto* take = std::get_if<TakeRecord>(&e.what); take != nullptr && take->record == 0) {
-      typedAgain = take->address;
+  const auto& turns = pages_.turns();
+  for (auto page = turns.rbegin(); page != turns.rend() && (*page)->number >= first; ++page) {
+    for (auto e = (*page)->effects.rbegin(); e != (*page)->effects.rend(); ++e) {
+      if (auto* finish = std::get_if<FinishDownload>(&e->what)) {
+        downloads_.abandon(finish->download);
+      } else if (auto* take = std::get_if<TakeRecord>(&e->what); take != nullptr && !take->record) {
+        typedAgain = take->address;
+      }
     }
-    popBack();
   }
-  auto turn = pages_.begin();
-  while (turn != pages_.end() && turn->page < page) ++turn;
-  if (turn != pages_.end()) {
-    recentMedia_ = turn->recentMedia;
-    pages_.erase(turn, pages_.end());
+  for (const auto& page : turns) {
+    if (page->number >= first) {
+      recentMedia_ = page->mediaAtItsTurn;
+      break;
+    }
   }
+  const std::u16string lastAddress = pages_.lastAddress();
+  pages_.giveUpFrom(first);
   // The box shows a page given up: it shows the address typed again, or nothing to fetch. What
   // the user has typed meanwhile stays.
   const std::u16string box = view_.addressText();
-  if (!view_.addressEdited() && (box == kIdleAddress || box == run_.currentUrl)) {
+  if (!view_.addressEdited() && (box == kIdleAddress || box == lastAddress)) {
     view_.setAddressText(typedAgain.empty() ? std::u16string(kIdleAddress) : typedAgain);
   }
 }
 
 void CrawlEffects::rollBack(Replan& replan) {
   // The page taken up again: its address, before its state goes.
-  for (const PageTurn& turn : pages_) {
-    if (turn.page == replan.page) replan.address = turn.address;
+  for (const auto& page : pages_.turns()) {
+    if (page->number == replan.page) replan.address = page->address;
   }
   discardFrom(replan.page);
-  // The page in memory is the last one decided that is still to be written; without one, the page
-  // file is read back when it is needed.
-  run_.pageFileHoldsPage = false;
-  for (auto e = effects_.rbegin(); e != effects_.rend(); ++e) {
-    if (auto* write = std::get_if<WritePage>(&e->what)) {
-      run_.pageText = *write->body;
-      run_.pageFileHoldsPage = true;
+  // The page file is to hold the last page decided that is still to be written; without one, it
+  // is read back when it is needed.
+  pages_.pageFile = nullptr;
+  for (auto page = pages_.turns().rbegin(); page != pages_.turns().rend(); ++page) {
+    if ((*page)->writeWaits) {
+      pages_.pageFile = (*page)->text;
       break;
     }
   }
   resetPlan();
 }
 
-void CrawlEffects::clear() {
-  effects_.clear();
-  bodiesHeld_ = 0;
-}
+void CrawlEffects::clear() { pages_.clear(); }
 
 }  // namespace harvalo

@@ -14,24 +14,23 @@ int64_t steadyNs() {
 void CrawlEvents::yieldEvents() {
   platform_.yieldEvents();
   // The transfers in flight move on while the crawl works through a page.
-  if (!stepping_ && !transfers_.idle() && steadyNs() - lastStepNs_ >= 2'000'000) step(0);
+  if (!stepping_ && !transfers_.idle() && steadyNs() - lastStepNs_ >= 2'000'000) step();
 }
 
-void CrawlEvents::step(int waitMs) {
+void CrawlEvents::step() {
   struct Stepping {
     bool& flag;
     explicit Stepping(bool& f) : flag(f) { flag = true; }
     ~Stepping() { flag = false; }
   } stepping(stepping_);
-  transfers_.step(waitMs);
+  transfers_.step(0);
   lastStepNs_ = steadyNs();
 }
 
-void CrawlEvents::waitUntil(const std::function<bool()>& ready) {
-  while (!ready()) {
-    step(10);
-    platform_.yieldEvents();
-  }
+void CrawlEvents::wait(int timeoutMs) {
+  platform_.waitForEvents(transfers_.networkWait(), timeoutMs);
+  step();
 }
+
 
 }  // namespace harvalo

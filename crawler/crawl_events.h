@@ -1,10 +1,9 @@
 // The window's events and the transfers in flight, as the crawl processes them: every yield of the
-// crawl lets the window answer and moves the transfers along, and a wait moves them until what it
-// waits for has come.
+// crawl lets the window answer and moves the transfers along, and the crawl's one wait blocks on
+// both, and on the time the crawl waits for, together.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "services.h"
 #include "transfer_scheduler.h"
@@ -18,10 +17,12 @@ class CrawlEvents : public EventPump {
   // The window's pending events; then, at most every 2 ms and never from inside a step, a step of
   // the transfers in flight without waiting.
   void yieldEvents() override;
-  // A step of the transfers, waiting at most `waitMs` for the network.
-  void step(int waitMs);
-  // Moves the transfers along, the window answering, until `ready` holds.
-  void waitUntil(const std::function<bool()>& ready);
+  // A step of the transfers, without waiting.
+  void step();
+  // The crawl's one wait: blocks, using no processor, until a transfer has news, a window event
+  // comes, a server's time has come or `timeoutMs` has passed (-1: none of its own); then a step
+  // of the transfers.
+  void wait(int timeoutMs);
   // Inside a step of the transfers (a receiver or an end is running).
   bool stepping() const { return stepping_; }
 

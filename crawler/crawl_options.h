@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "crawler.h"
+#include "crawl_limits.h"
 
 namespace harvalo {
 

@@ -1,24 +1,26 @@
-// The crawler's run state: what start-up prepares and the crawl works on, for one run.
+// The crawler's run state: what start-up prepares and the crawl works on, for one run. What
+// belongs to a page (its address, its body, what the page file holds) is the page's (crawl_page.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "settings_file.h"
 #include "url_store.h"
 
 namespace harvalo {
 
+// The stop request: none, or "end" once the user has asked the crawl to stop (the stop button).
+enum class StopRequest { kNone, kEnd };
+
 struct CrawlRun {
-  int32_t queueCursor = 0;        // next record to visit; 0 when the queue has nothing left
-  std::u16string stopRequest;     // empty, or "end" when the user asked the crawl to stop
+  int32_t queueCursor = 0;        // the store's: next record to visit; 0 when the queue has nothing left
+  StopRequest stopRequest = StopRequest::kNone;
   std::u16string downloadFolder;  // settings line 1 as read
   double sizeFloor = 0;           // bytes; a smaller download is deleted again
-  int16_t mediaOption = 0;        // 0 keep all, 1 drop videos, 2 drop images, other: keep all
+  MediaOption mediaOption = kKeepAll;  // as settings line 8 says; a value other than the three keeps all
   bool todaysKinds = false;       // settings line 7: today's kinds of video and image count too
   UrlStore store;                 // open for the whole crawl
-  std::u16string currentUrl;      // the address of the current iteration, as chosen
-  std::string pageText;           // the body of the page being fetched, as received
-  bool pageFileHoldsPage = false; // the page file is pageText and CR LF (or will be, at the page's turn)
   long keptCount = 0;             // downloaded files kept in this run, shown in the window
   int pagesAsked = 0;             // pages of this run asked of a server, at their turn
   bool pageAnswered = false;      // a server answered one of them (with any status)

@@ -1,10 +1,16 @@
-// The crawl loop and the ends of a run (see crawler.h). The loop decides one page after another;
-// the effects of its decisions reach the files where it says so: while it waits for room to decide
-// another page, after it has decided a page's take and its page file, while it waits for a page,
-// before it reads the page file back, after a page's links are routed, when the queue looks empty
-// and at the stop. With one transfer at a time every effect has reached the files before the next
-// step; with several, those that are ready (a download waits for its transfer's end).
+// The crawl loop and the ends of a run (see crawler.h). The loop takes one step of the page in
+// hand after another; a step that can do nothing more until something happens returns Wait, and the
+// loop waits. The effects of the decisions reach the files where the steps say so: while the crawl
+// waits for room to decide another page, after a page's take and its page file are decided, while
+// it waits for a page's body, before it reads the page file back, after a page's links are routed,
+// when the queue looks empty and at the stop. With one transfer at a time every effect has reached
+// the files before the next step; with several, those that are ready (a download waits for its
+// transfer's end).
 #include "crawler.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
 
 #include "cp932.h"
 #include "crawler_texts.h"
@@ -12,8 +18,6 @@
 #include "data_folder.h"
 #include "file.h"
 #include "formats.h"
-#include "link_extraction.h"
-#include "todays_links.h"
 
 namespace harvalo {
 
@@ -27,27 +31,22 @@ Crawler::Crawler(ProgramFolders folders, CrawlerView& view, Platform& platform, 
       transfers_(http, {limits.transfers, limits.transfersPerServer}),
       events_(platform, transfers_),
       downloads_(run_, limits.maxDownloadBytes, transfers_, events_, policy_, view, platform),
-      prefetch_(transfers_, {limits.pagesOnTheirWay, limits.recordsAhead, limits.aheadBytes, limits.maxPageBytes},
-                [this] { return effects_.bodiesHeld(); }),
-      effects_(folder_, run_, view, policy_, events_, downloads_, recentMedia_) {}
+      pages_(transfers_),
+      prefetch_(transfers_, pages_, limits_, [this] { return pages_.bytesHeldAtTurns(); }),
+      effects_(folder_, run_, pages_, view, policy_, events_, downloads_, recentMedia_) {}
 
 Crawler::~Crawler() { transfers_.cancelAll(); }
 
 int Crawler::run() {
-  try {
-    claimStore();
-    view_.showWindow();
-    startUp();
-    crawlLoop();
-  } catch (const RunEnded& ended) {
-    return ended.afterFailure ? 1 : 0;
-  }
-  return 0;
+  if (std::optional<int> ended = claimStore()) return *ended;
+  view_.showWindow();
+  if (std::optional<int> ended = startUp()) return *ended;
+  return crawlLoop();
 }
 
 void Crawler::stopClicked() {
   view_.disableStopButton();
-  run_.stopRequest = kStopRequested;
+  run_.stopRequest = StopRequest::kEnd;
   // Nothing waits for a server's time once the user has asked to stop.
   transfers_.giveUpWaits();
 }
@@ -60,206 +59,263 @@ void Crawler::closeAllFiles() {
   if (!events_.stepping()) transfers_.cancelAll();
   downloads_.abandonAll();
   effects_.clear();
-  prefetch_.clear();
 }
 
-void Crawler::exitSequence(bool showTheEnd) {
-  run_.stopRequest.clear();
-  closeAllFiles();
-  if (showTheEnd) {
-    // The last word of the run stays on screen, the window answering, before the window closes:
-    // a finished run does not look like a crash. The close box still ends it at once.
-    view_.repaintAddress();
-    const double start = platform_.secondsNow();
-    while (platform_.secondsSince(start) < kEndShownSeconds) platform_.idle(20);
-  }
-  view_.closeWindow();
-  throw RunEnded{};
-}
-
-void Crawler::crawlLoop() {
+int Crawler::crawlLoop() {
   effects_.resetPlan();
-  Replan resume;
   for (;;) {
-    std::optional<Replan> replan =
-        run_.stopRequest == kStopRequested ? stopAfterPageInHand() : crawlPage(resume);
-    if (replan) {
-      // The files parted from what was decided ahead: back to that page.
-      effects_.rollBack(*replan);
-      cancelPageInHand();
-      resume = std::move(*replan);
-      continue;
+    try {
+      Outcome outcome = advance();
+      if (const Outcome::End* end = outcome.ends()) return end->status;
+      if (Replan* replan = outcome.replans()) {
+        // The files parted from what was decided ahead: back to that page.
+        effects_.rollBack(*replan);
+        resume_ = std::move(*replan);
+        step_ = Step::kTurn;
+      } else if (const Outcome::Wait* wait = outcome.waits()) {
+        events_.wait(wait->timeoutMs);
+      }
+    } catch (const std::exception&) {
+      // A failure met outside the operations the policy runs (no memory for the bytes a transfer
+      // brought): it is reported like theirs, and the run is over.
+      (void)policy_.reportAndEnd(std::current_exception());
+      return 1;
     }
-    resume = Replan{};
-    view_.repaintAddress();
-    // The window answers between two pages even when a page gives nothing to do (an emptied
-    // address box fetches nothing and finds no links): without this the stop button and the
-    // close box could never be reached again.
-    events_.yieldEvents();
   }
 }
 
-std::optional<Replan> Crawler::crawlPage(const Replan& resume) {
-  int32_t record = 0;  // the queue's record this page comes from
-  switch (resume.resume) {
-    case Replan::Resume::kNewPage: {
-      if (pipelined()) {
-        // Room to decide one more page: at most `pagesAhead` pages and `aheadBytes` of bodies
-        // wait for the files. (The pages fetched ahead are not counted here: they keep within
-        // what the decided bodies leave of the bound, and deciding the next page is what lets
-        // a page held at the bound go on.)
-        std::optional<Replan> replan = waitApplying([this] {
-          return run_.stopRequest == kStopRequested ||
-                 (effects_.pagesPending() < limits_.pagesAhead && effects_.bodiesHeld() < limits_.aheadBytes);
-        });
-        if (replan || run_.stopRequest == kStopRequested) return replan;
-        fetchAhead();
+Outcome Crawler::advance() {
+  switch (step_) {
+    case Step::kTurn: {
+      if (run_.stopRequest == StopRequest::kEnd) {
+        stopKept_ = false;
+        step_ = Step::kStop;
+        return Outcome::goOn();
       }
-      std::optional<Replan> replan = decideNewPage(record);
-      if (replan || record < 0) return replan;
+      const Replan resume = std::exchange(resume_, Replan{});
+      switch (resume.resume) {
+        case Replan::Resume::kNewPage:
+          step_ = severalInFlight() ? Step::kRoomToDecide : Step::kChoose;
+          break;
+        case Replan::Resume::kTakenPage:
+          // The take reached the store otherwise than decided: the page is the one it gave.
+          beginTakenPage(resume.record, effects_.lastStartedUrl());
+          step_ = Step::kFetch;
+          break;
+        case Replan::Resume::kLinksFromFile:
+          // The page file could not be written: the links come from what it holds.
+          beginTakenPage(RecordNumber(), resume.address);
+          step_ = Step::kRoute;
+          break;
+      }
+      return Outcome::goOn();
+    }
+    case Step::kRoomToDecide: {
+      // Room to decide one more page: at most `pagesAhead` pages and `aheadBytes` of bodies wait
+      // for the files. (The pages fetched ahead are not counted here: they keep within what the
+      // decided bodies leave of the bound, and deciding the next page is what lets a page held at
+      // the bound go on.)
+      Outcome applied = effects_.applyReady();
+      if (!applied.goesOn()) return applied;
+      if (run_.stopRequest == StopRequest::kEnd) return endOfIteration();
+      fetchAhead();  // the places that pages ahead left free as they arrived
+      if (effects_.pagesPending() < limits_.pagesAhead && effects_.bodiesHeld() < limits_.aheadBytes) {
+        step_ = Step::kChoose;
+        return Outcome::goOn();
+      }
+      return Outcome::wait();
+    }
+    case Step::kChoose:
+      // This page's turn takes the box: what the user typed into it is this page's address, once
+      // the typing has paused (a half-typed address is no address).
+      if (view_.addressEdited()) {
+        typing_.seen = view_.addressText();
+        typing_.turn = platform_.secondsNow();
+        typing_.since = typing_.turn;
+        typing_.waited = false;
+        step_ = Step::kTyping;
+        return Outcome::goOn();
+      }
+      return choose();
+    case Step::kTyping: {
+      // Until the box has not changed for kTypingPauseSeconds, at most kLongestTypingWaitSeconds
+      // from the page's turn (or until the stop button is clicked).
+      if (typing_.waited) {
+        const std::u16string now = view_.addressText();
+        if (now != typing_.seen) {
+          typing_.seen = now;
+          typing_.since = platform_.secondsNow();
+        }
+      }
+      const double paused = platform_.secondsSince(typing_.since), waited = platform_.secondsSince(typing_.turn);
+      if (run_.stopRequest == StopRequest::kEnd || paused >= kTypingPauseSeconds || waited >= kLongestTypingWaitSeconds) {
+        return choose();
+      }
+      typing_.waited = true;
+      const double left = std::min(kTypingPauseSeconds - paused, kLongestTypingWaitSeconds - waited);
+      return Outcome::wait(static_cast<int>(left * 1000) + 1);
+    }
+    case Step::kQueueLooksEmpty: {
+      // The queue looks empty: it is when every decision has reached the files.
+      Outcome applied = effects_.applyAll();
+      if (!applied.goesOn()) return applied;
+      effects_.resetPlan();
+      if (run_.queueCursor == 0 && view_.addressText() == kIdleAddress) {
+        view_.setAddressText(kQueueExhausted);
+        view_.repaintAddress();
+        // A run that reached no page tells the user what can be done about it.
+        if (!run_.pageAnswered) {
+          platform_.messageBox(run_.pagesAsked == 0 ? nothingLeftToSurvey(startingAfresh()) : noSiteReached(startingAfresh()),
+                               kCrawlerTitle);
+        }
+        return beginTheEnd(TheEnd::kShowsTheLastWord);
+      }
+      return endOfIteration();
+    }
+    case Step::kTakeFromStore: {
+      // The record cannot be read now: it is taken when the files are up to date, and a failure is
+      // met where a crawl of one transfer at a time meets it.
+      Outcome applied = effects_.applyAll();
+      if (!applied.goesOn()) return applied;
+      if (run_.queueCursor == 0) return endOfIteration();
+      const RecordNumber record(run_.queueCursor);
+      std::u16string address = pages_.lastAddress();  // what a skipped take leaves
+      if (policy_.attempt([&] { address = run_.store.takeNextUrl(run_.queueCursor); }) == Attempt::kRunEnds) {
+        return Outcome::end(1);
+      }
+      effects_.setLastStartedUrl(address);
+      beginTakenPage(record, address);
+      effects_.resetPlan();
+      step_ = Step::kTake;
+      return Outcome::goOn();
+    }
+    case Step::kTake:
       // The take reaches the store before the page is fetched, unless effects of pages before it
       // still wait for their downloads (several transfers).
-      if ((replan = pipelined() ? effects_.applyReady() : effects_.applyAll())) return replan;
-      if ((replan = fetchPage(record))) return replan;
-      break;
+      return applyThen(Step::kFetch);
+    case Step::kFetch:
+      return fetch();
+    case Step::kAwaitBody:
+      return awaitBody();
+    case Step::kWrite:
+      // One transfer at a time: the page file is written before the links are read.
+      return applyThen(Step::kRoute);
+    case Step::kRoute:
+      // The links come from the page file: a turn that fetched nothing works the previous page
+      // again. When the file holds what this run wrote last (or will, once the page's turn comes),
+      // the page in memory gives the same lines (the CR LF at the end only ends the last line)
+      // and the file is not read back.
+      if (!pages_.pageFile) {
+        step_ = Step::kReadBack;
+        return Outcome::goOn();
+      }
+      {
+        const std::shared_ptr<const std::string> page = pages_.pageFile;
+        return route(*page);
+      }
+    case Step::kReadBack: {
+      Outcome applied = effects_.applyAll();  // the file as the decisions before leave it
+      if (!applied.goesOn()) return applied;
+      std::string fileBytes;
+      if (policy_.attempt([&] { fileBytes = readWholeFile(joinPath(folder_, kPageFileName)); }) == Attempt::kRunEnds) {
+        return Outcome::end(1);
+      }
+      return route(fileBytes);
     }
-    case Replan::Resume::kTakenPage:
-      // The take reached the store otherwise than decided: the page is the one it gave.
-      record = resume.record;
-      startPage(record, effects_.lastStartedUrl(), true);
-      if (std::optional<Replan> replan = fetchPage(record)) return replan;
-      break;
-    case Replan::Resume::kLinksFromFile:
-      // The page file could not be written: the links come from what it holds.
-      startPage(0, resume.address, true);
-      break;
+    case Step::kFinishPage: {
+      // One transfer at a time: the page is done when its downloads are, and the insertions that
+      // waited for them. Several: the next page is decided while they finish.
+      Outcome applied = severalInFlight() ? effects_.applyReady() : effects_.applyAll();
+      if (!applied.goesOn()) return applied;
+      return endOfIteration();
+    }
+    case Step::kStop: {
+      // The page in hand is the first one whose turn has reached the files; pages decided after it
+      // are given up, and their records stay queued.
+      if (!stopKept_) {
+        effects_.keepOnlyThePageInHand();
+        stopKept_ = true;
+      }
+      Outcome applied = effects_.applyAll();
+      if (!applied.goesOn()) return applied;
+      view_.setAddressText(kStopRequested);
+      return beginTheEnd(TheEnd::kShowsTheLastWord);
+    }
+    case Step::kShowTheEnd: {
+      // The last word of the run stays on screen, the window answering, before the window closes:
+      // a finished run does not look like a crash. The close box still ends it at once.
+      const double shown = platform_.secondsSince(endShownSince_);
+      if (shown >= kEndShownSeconds) {
+        view_.closeWindow();
+        return Outcome::end(0);
+      }
+      return Outcome::wait(static_cast<int>((kEndShownSeconds - shown) * 1000) + 1);
+    }
   }
-  return workThroughPage();
+  return Outcome::goOn();
 }
 
-std::optional<Replan> Crawler::decideNewPage(int32_t& record) {
-  // `record` ends as the page's record (0: the box's address), or -1 when there is no page now.
-  record = -1;
-  // This page's turn takes the box: what the user typed into it is this page's address, once the
-  // typing has paused (a half-typed address is no address).
-  if (view_.addressEdited()) waitForTypingToPause();
+Outcome Crawler::choose() {
   const std::u16string box = view_.addressText();
   view_.addressTaken();
   if (box != kIdleAddress) {
-    record = 0;
-    startPage(0, box, false);
-    return std::nullopt;
+    beginPage(RecordNumber(), box);
+    step_ = Step::kTake;
+    return Outcome::goOn();
   }
-  if (effects_.plan().cursor == 0) {
-    // The queue looks empty: it is when every decision has reached the files.
-    if (std::optional<Replan> replan = effects_.applyAll()) return replan;
-    effects_.resetPlan();
-    if (run_.queueCursor == 0 && view_.addressText() == kIdleAddress) {
-      view_.setAddressText(kQueueExhausted);
-      view_.repaintAddress();
-      // A run that reached no page tells the user what can be done about it.
-      if (!run_.pageAnswered) {
-        platform_.messageBox(run_.pagesAsked == 0 ? nothingLeftToSurvey(startingAfresh()) : noSiteReached(startingAfresh()),
-                             kCrawlerTitle);
-      }
-      exitSequence(true);
-    }
-    return std::nullopt;
+  const RecordNumber next = effects_.plan().cursor;
+  if (!next) {
+    step_ = Step::kQueueLooksEmpty;
+    return Outcome::goOn();
   }
-  const int32_t next = effects_.plan().cursor;
   std::u16string address;
   if (effects_.plannedAddress(next, address)) {
-    record = next;
-    effects_.passRecord(record);
-    startPage(record, address, false);
-    return std::nullopt;
+    effects_.passRecord(next);
+    beginPage(next, address);
+    step_ = Step::kTake;
+    return Outcome::goOn();
   }
-  // The record cannot be read now: it is taken when the files are up to date, and a failure is
-  // met where a crawl of one transfer at a time meets it.
-  if (std::optional<Replan> replan = effects_.applyAll()) return replan;
-  if (run_.queueCursor == 0) return std::nullopt;
-  record = run_.queueCursor;
-  policy_.attempt([&] { run_.currentUrl = run_.store.takeNextUrl(run_.queueCursor); });
-  effects_.setLastStartedUrl(run_.currentUrl);
-  startPage(record, run_.currentUrl, true);
-  effects_.resetPlan();
-  return std::nullopt;
+  step_ = Step::kTakeFromStore;
+  return Outcome::goOn();
 }
 
-void Crawler::waitForTypingToPause() {
-  std::u16string seen = view_.addressText();
-  const double turn = platform_.secondsNow();
-  double since = turn;
-  while (run_.stopRequest != kStopRequested && platform_.secondsSince(since) < kTypingPauseSeconds &&
-         platform_.secondsSince(turn) < kLongestTypingWaitSeconds) {
-    events_.step(10);
-    platform_.yieldEvents();
-    const std::u16string now = view_.addressText();
-    if (now != seen) {
-      seen = now;
-      since = platform_.secondsNow();
-    }
-  }
+void Crawler::beginPage(RecordNumber record, const std::u16string& address) {
+  pages_.beginTurn(record, address, recentMedia_);
+  effects_.decide(TakeRecord{record, address});
 }
 
-void Crawler::startPage(int32_t record, const std::u16string& address, bool taken) {
-  effects_.beginPage(address);
-  run_.currentUrl = address;
-  if (!taken) effects_.decide(CrawlEffects::TakeRecord{record, address});
+void Crawler::beginTakenPage(RecordNumber record, const std::u16string& address) {
+  pages_.beginTurn(record, address, recentMedia_);
 }
 
-std::optional<Replan> Crawler::workThroughPage() {
-  // The links come from the page file: an iteration that fetched nothing works the previous page
-  // again. When the file holds what this run wrote last (or will, once the page's turn comes), the
-  // page in memory gives the same lines (the CR LF at the end only ends the last line) and the
-  // file is not read back.
-  std::string fileBytes;
-  std::string_view page = run_.pageText;
-  if (!run_.pageFileHoldsPage) {
-    if (std::optional<Replan> replan = effects_.applyAll()) return replan;  // the file as the decisions before leave it
-    policy_.attempt([&] { fileBytes = readWholeFile(joinPath(folder_, kPageFileName)); });
-    page = fileBytes;
-  }
-  fetchAhead();
-  if (run_.todaysKinds) {
-    extractTodaysLinks(page, run_.currentUrl, run_.mediaOption, links_, events_);
-  } else {
-    extractLinks(page, run_.currentUrl, links_, events_);
-  }
-  // Routing decides: a download starts and waits for its turn, a page link waits for its insertion.
-  LinkRoutes routes;
-  routes.download = [this](const std::u16string& link) {
-    if (std::shared_ptr<Download> download = downloads_.start(link)) {
-      effects_.decide(CrawlEffects::FinishDownload{std::move(download)});
-    }
-  };
-  routes.storePage = [this](const std::u16string& link) { effects_.decide(CrawlEffects::InsertLink{link}); };
-  routeLinks(links_, MediaChoice{run_.mediaOption, run_.todaysKinds}, recentMedia_, routes, events_);
-  fetchAhead();
-  // One transfer at a time: the page is done when its downloads are, and the insertions that
-  // waited for them. Several: the next page is decided while they finish.
-  return pipelined() ? effects_.applyReady() : effects_.applyAll();
+Outcome Crawler::applyThen(Step next) {
+  Outcome applied = severalInFlight() ? effects_.applyReady() : effects_.applyAll();
+  if (!applied.goesOn()) return applied;
+  step_ = next;
+  return Outcome::goOn();
 }
 
-std::optional<Replan> Crawler::waitApplying(const std::function<bool()>& ready) {
-  for (;;) {
-    if (pipelined()) {
-      if (std::optional<Replan> replan = effects_.applyReady()) return replan;
-    }
-    if (ready()) return std::nullopt;
-    fetchAhead();  // the places that pages ahead left free as they arrived
-    events_.step(10);
-    platform_.yieldEvents();
-  }
+Outcome Crawler::endOfIteration() {
+  view_.repaintAddress();
+  // The window answers between two pages even when a page gives nothing to do (an emptied
+  // address box fetches nothing and finds no links): without this the stop button and the
+  // close box could never be reached again.
+  events_.yieldEvents();
+  step_ = Step::kTurn;
+  return Outcome::goOn();
 }
 
-std::optional<Replan> Crawler::stopAfterPageInHand() {
-  // The page in hand is the first one whose turn has reached the files; pages decided after it are
-  // given up, and their records stay queued.
-  effects_.keepOnlyThePageInHand();
-  if (std::optional<Replan> replan = effects_.applyAll()) return replan;
-  view_.setAddressText(kStopRequested);
-  exitSequence(true);
+Outcome Crawler::beginTheEnd(TheEnd how) {
+  run_.stopRequest = StopRequest::kNone;
+  closeAllFiles();
+  if (how == TheEnd::kShowsTheLastWord) {
+    view_.repaintAddress();
+    endShownSince_ = platform_.secondsNow();
+    step_ = Step::kShowTheEnd;
+    return Outcome::goOn();
+  }
+  view_.closeWindow();
+  return Outcome::end(0);
 }
 
 }  // namespace harvalo

@@ -1,21 +1,27 @@
-// The crawler's engine: start-up, the crawl loop that decides one page after another, the page in
-// hand, the stop button and the ends of a run. Plain C++: it reaches the window, the platform and
-// the network only through CrawlerView, Platform and HttpClient, so it runs in tests without a
-// display.
+// The crawler's engine: start-up, the crawl loop that decides one page after another, the stop
+// button and the ends of a run. Plain C++: it reaches the window, the platform and the network
+// only through CrawlerView, Platform and HttpClient, so it runs in tests without a display.
 //
-// The crawl loop decides; what a page's decisions do to the files waits in CrawlEffects
-// (crawl_effects.h, which tells a page's whole path and the promise it keeps) and reaches them at
-// the points the loop names. Beside it: the transfers (transfer_scheduler.h) moved by the window's
-// events (crawl_events.h), the pages fetched ahead (page_prefetch.h), the downloads in flight
-// (file_download.h), link extraction and routing.
+// The crawl is one flat loop (crawlLoop): a step of the page in hand (Step), then, when the step
+// can do no more until something happens, the one wait (CrawlEvents::wait), which blocks on the
+// transfers' sockets, the window's events and the next time the crawl waits for, together. A
+// page's life, its stages and who moves it from one to the next are in crawl_page.h; its effects
+// on the files wait in the page and reach them through CrawlEffects (crawl_effects.h), at the steps
+// named here. Beside them: the transfers (transfer_scheduler.h), the pages fetched ahead
+// (page_prefetch.h), the downloads (file_download.h), link extraction and routing. Every step that
+// can end the run returns an Outcome (crawl_outcome.h); none throws the end.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "crawl_effects.h"
 #include "crawl_events.h"
+#include "crawl_limits.h"
+#include "crawl_outcome.h"
+#include "crawl_page.h"
 #include "crawl_run.h"
 #include "data_folder.h"
 #include "failure_policy.h"
@@ -32,44 +38,6 @@
 namespace harvalo {
 
 class CrawlerView;
-
-struct CrawlLimits {
-  // A page body longer than this is cut here and the transfer ended (a stream behind a page
-  // address would otherwise fill the memory).
-  size_t maxPageBytes = size_t{32} << 20;
-  // A download that grows past this (a stream behind a video address) is abandoned.
-  int64_t maxDownloadBytes = int64_t{2} << 30;
-  // Transfers in flight at once, in all and to one server. With one, the crawl fetches one
-  // address at a time and fetches no page ahead: the reference that every crawl's files equal.
-  // The scheduler counts a transfer at the server it asks; the HTTP client counts the same limit
-  // per server again where redirects lead (HttpTimeouts::connectionsPerServer).
-  int transfers = 8;
-  int transfersPerServer = 4;
-  // Pages of the next queued records fetched ahead while the page in hand is worked through: at
-  // most `pagesOnTheirWay` asked for and not yet arrived (twice the places, so that a place that
-  // frees during a step is taken again in that step), from at most `recordsAhead` records down the
-  // queue, holding at most `aheadBytes` of bodies in all; at most `pagesAhead` pages decided and
-  // waiting for the files.
-  int pagesAhead = 8;
-  int pagesOnTheirWay = 16;
-  int recordsAhead = 64;
-  size_t aheadBytes = size_t{64} << 20;
-
-  static CrawlLimits oneAtATime() {
-    CrawlLimits limits;
-    limits.transfers = 1;
-    limits.transfersPerServer = 1;
-    return limits;
-  }
-};
-
-// The page whose body the crawl fetches now (not ahead), while it comes.
-struct PageInHand {
-  TransferScheduler::Request request = 0;
-  std::string body;
-  long status = 0;  // of the server's answer; 0 when none came
-  TransferState state = TransferState::kOnItsWay;
-};
 
 class Crawler {
  public:
@@ -103,40 +71,66 @@ class Crawler {
   void closeAllFiles();
 
   const CrawlRun& state() const { return run_; }
+  // The page the crawl works on now, null between pages.
+  const CrawlPage* pageInHand() const { return pages_.inHand().get(); }
 
   // The clock of the waits the crawl of today's web keeps for a server (server_manners.h); the
   // system's unless a test gives its own before `run`.
   void setMannersClock(ServerManners::Clock clock) { mannersClock_ = std::move(clock); }
 
  private:
+  // The steps of the crawl loop, in the order of one page's. Each is taken up again after a wait
+  // until it goes on.
+  enum class Step {
+    kTurn,             // the loop's top: the stop request, then a page anew or one taken up again
+    kRoomToDecide,     // several in flight: until fewer than `pagesAhead` pages wait for the files
+    kTyping,           // the box is being typed into: until the typing pauses
+    kChoose,           // the page's address: the box's, the plan's next record, or the store's
+    kQueueLooksEmpty,  // every decision reaches the files; then the queue is looked at again
+    kTakeFromStore,    // a record the plan cannot read, taken once the files are up to date
+    kTake,             // the page's take reaches the store (one at a time; else what is ready)
+    kFetch,            // its address shown, its body taken from ahead or asked for now
+    kAwaitBody,        // until its body has come, what is ready reaching the files meanwhile
+    kWrite,            // its page file decided; it reaches the file (one at a time)
+    kReadBack,         // the page file read back when the page in memory is not what it holds
+    kRoute,            // its links extracted and routed: its downloads and insertions decided
+    kFinishPage,       // its effects reach the files (one at a time; else what is ready)
+    kStop,             // the stop: the first page still waiting finished, those after it given up
+    kShowTheEnd,       // the last word on screen for kEndShownSeconds, then the window closes
+  };
+  // Whether the end of the run shows its last word first.
+  enum class TheEnd { kClosesAtOnce, kShowsTheLastWord };
+
   // Takes the store's lock before the window is shown; another crawler holding it ends the run.
-  void claimStore();
-  void startUp();
-  void crawlLoop();
-  // One page: its address (from the box, the plan, or the store), its fetch, its links routed; or
-  // the Replan that takes up a page again when the files parted from what was decided ahead.
-  std::optional<Replan> crawlPage(const Replan& resume);
-  std::optional<Replan> decideNewPage(int32_t& record);
-  // Begins the page of `address`: from the box (record 0) or a record whose take is decided, or
-  // a record taken from the store already (`taken`).
-  void startPage(int32_t record, const std::u16string& address, bool taken);
-  // Waits, the window answering, until the box's text has not changed for kTypingPauseSeconds, at
-  // most kLongestTypingWaitSeconds from the page's turn (or until the stop button is clicked).
-  void waitForTypingToPause();
-  // The page of `currentUrl` into the page file; `record` is the queue's record it came from (0
-  // for a typed or reserved address), whose page may have been fetched ahead.
-  std::optional<Replan> fetchPage(int32_t record);
-  std::optional<Replan> workThroughPage();
-  // Waits until `ready`, the effects that are ready reaching the files meanwhile.
-  std::optional<Replan> waitApplying(const std::function<bool()>& ready);
+  std::optional<int> claimStore();
+  // Start-up; an end of the run (a first run, a grown store, a failure), or nothing to go on.
+  std::optional<int> startUp();
+  // The crawl: steps and waits until the run ends; its exit status.
+  int crawlLoop();
+  // One step of the crawl from `step_`.
+  Outcome advance();
+  // The page's turn begins: its take decided (from the box: no record; or a record whose take is
+  // decided now), or its record taken from the store already.
+  void beginPage(RecordNumber record, const std::u16string& address);
+  void beginTakenPage(RecordNumber record, const std::u16string& address);
+  // The step of the page's choice after the turn's checks (the typing, the box, the plan, the store).
+  Outcome choose();
+  // The page in hand's body (page_fetch.cpp).
+  Outcome fetch();
+  Outcome awaitBody();
+  Outcome pageArrived();
+  // Asks for the page in hand's body now, at `address`, in place of any fetched ahead.
+  void askNow(const std::shared_ptr<CrawlPage>& page, const std::string& address);
+  // Its links extracted from `page` (its text, or the page file's) and routed.
+  Outcome route(std::string_view page);
+  // Applies what is ready (several in flight) or everything (one at a time), then goes to `next`.
+  Outcome applyThen(Step next);
+  // The iteration is over: the window answers, then the next page.
+  Outcome endOfIteration();
+  // Closes every file and ends the run, showing its last word first when asked.
+  Outcome beginTheEnd(TheEnd how);
   void fetchAhead();
-  void cancelPageInHand();
-  bool pipelined() const { return transfers_.limits().total > 1; }
-  // The stop button: the run ends after the page in hand (or a Replan first).
-  std::optional<Replan> stopAfterPageInHand();
-  // Closes every file and the window, ending the run. With `showTheEnd` the window first stays on
-  // screen for kEndShownSeconds with its last word in the address box.
-  [[noreturn]] void exitSequence(bool showTheEnd = false);
+  bool severalInFlight() const { return limits_.severalInFlight(); }
 
   std::string folder_;    // the data files
   std::string programs_;  // the other programs
@@ -148,13 +142,25 @@ class Crawler {
   TransferScheduler transfers_;
   CrawlEvents events_;
   FileDownloads downloads_;
+  CrawlPages pages_;
   PagePrefetch prefetch_;
   RecentMediaLinks recentMedia_;
   CrawlEffects effects_;
   PageLinks links_;
-  std::optional<PageInHand> inHand_;
   FileLock storeLock_;  // held from start-up to the end of the process (or the hand-over to seiri)
   ServerManners::Clock mannersClock_ = ServerManners::systemClock();
+
+  // Where the crawl loop stands.
+  Step step_ = Step::kTurn;
+  Replan resume_;             // the page taken up again at the next turn (kNewPage: none)
+  bool stopKept_ = false;     // kStop: the pages after the first still waiting are given up
+  struct Typing {
+    std::u16string seen;      // what the box held when last looked at
+    double since = 0;         // since when it has held that
+    double turn = 0;          // when the page's turn began
+    bool waited = false;      // the crawl has waited once: the box is looked at again
+  } typing_;
+  double endShownSince_ = 0;  // kShowTheEnd: when the last word was shown
 };
 
 }  // namespace harvalo

@@ -16,9 +16,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   harvalo::QtPlatform platform;
   const harvalo::CrawlLimits limits = harvalo::crawlLimitsFromOptions(std::vector<std::string>(argv + 1, argv + argc));
-  harvalo::HttpTimeouts timeouts;
-  timeouts.connectionsPerServer = limits.transfersPerServer;  // also where redirects lead
-  harvalo::CurlHttpClient http(harvalo::Crawler::kAgent, timeouts, harvalo::CurlHttpClient::trustFileFromEnvironment());
+  // The limit per server holds also where redirects lead.
+  harvalo::CurlHttpClient http(harvalo::Crawler::kAgent, limits.httpTimeouts(),
+                               harvalo::CurlHttpClient::trustFileFromEnvironment());
   harvalo::CrawlerWindow window;
   platform.setWindow(&window);
   const harvalo::ProgramFolders folders = harvalo::runningProgramFolders();

@@ -23,9 +23,8 @@ int main() {
   for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(harvalo::utf8Path(wide[i]));
   LocalFree(wide);
   const harvalo::CrawlLimits limits = harvalo::crawlLimitsFromOptions(arguments);
-  harvalo::HttpTimeouts timeouts;
-  timeouts.connectionsPerServer = limits.transfersPerServer;  // also where redirects lead
-  harvalo::WinHttpClient http(harvalo::Crawler::kAgent, timeouts);
+  // The limit per server holds also where redirects lead.
+  harvalo::WinHttpClient http(harvalo::Crawler::kAgent, limits.httpTimeouts());
   harvalo::CrawlerWindowWin32 window;
   platform.setWindow(window.handle());
   const harvalo::ProgramFolders folders = harvalo::runningProgramFolders();

@@ -16,7 +16,7 @@
 
 namespace harvalo {
 
-void Crawler::claimStore() {
+std::optional<int> Crawler::claimStore() {
   // One crawler per store: a second one started beside a running one says so and ends, touching
   // no file and showing no window of its own. A lock file that cannot be used at all, whatever the
   // failure, ends it the same way, with what to do: without the lock the store is not the
@@ -26,61 +26,76 @@ void Crawler::claimStore() {
     locked = tryLockStore(storeLock_, folder_, kCrawlerProgram);
   } catch (const Failure& failure) {
     platform_.messageBox(storeLockProblem(failure), kCrawlerTitle);
-    throw RunEnded{true};
+    return 1;
   }
   if (!locked) {
     platform_.messageBox(storeHeldMessage(storeHolder(folder_)), kCrawlerTitle);
-    throw RunEnded{true};
+    return 1;
   }
+  return std::nullopt;
 }
 
-void Crawler::startUp() {
+std::optional<int> Crawler::startUp() {
   // The window is on screen now.
   view_.setAddressText(kIdleAddress);
   view_.setCounterText(u"0");
 
-  // From here on every failure goes through the failure policy.
+  // From here on every failure goes through the failure policy; one that ends the run has been
+  // reported, and start-up ends with status 1.
+  constexpr int kReported = 1;
 
   // First run: no settings yet. The settings editor writes them (and starts the seeding program).
   bool firstRun = false;
-  policy_.attempt([&] { firstRun = isMissingOrEmpty(joinPath(folder_, kSettingsFileName)); });
+  if (policy_.attempt([&] { firstRun = isMissingOrEmpty(joinPath(folder_, kSettingsFileName)); }) == Attempt::kRunEnds) {
+    return kReported;
+  }
   if (firstRun) {
     // The user is told what comes, then meets the settings editor.
     platform_.messageBox(kFirstStart, kCrawlerTitle);
-    policy_.attempt([&] { platform_.startProgram(programs_, kSettingsProgram); });
+    if (policy_.attempt([&] { platform_.startProgram(programs_, kSettingsProgram); }) == Attempt::kRunEnds) {
+      return kReported;
+    }
     view_.closeWindow();
     closeAllFiles();
-    throw RunEnded{};
+    return 0;
   }
 
   // Store scan: cut a record that a failed append or a crash left in part, mend an insertion that a
   // crash cut in two, count, and find the queue cursor.
-  int32_t records = 0;
-  policy_.attempt([&] { run_.store.openStore(folder_); });
-  policy_.attempt([&] {
-    run_.store.cutPartialRecord();
-    run_.store.repairLastInsertion();
-  });
-  records = run_.store.recordCount();
+  if (policy_.attempt([&] { run_.store.openStore(folder_); }) == Attempt::kRunEnds) return kReported;
+  if (policy_.attempt([&] {
+        run_.store.cutPartialRecord();
+        run_.store.repairLastInsertion();
+      }) == Attempt::kRunEnds) {
+    return kReported;
+  }
+  const int32_t records = run_.store.recordCount();
   run_.queueCursor = 0;
-  if (records != 0) policy_.attempt([&] { run_.queueCursor = run_.store.findQueueCursor(); });
+  if (records != 0 &&
+      policy_.attempt([&] { run_.queueCursor = run_.store.findQueueCursor(); }) == Attempt::kRunEnds) {
+    return kReported;
+  }
   run_.store.closeStore();
 
   // A store grown past the threshold goes to the organizer first, which starts the crawler again.
   if (records > kOrganizerThreshold) {
     closeAllFiles();
     storeLock_.unlock();  // the organizer takes it over
-    policy_.attempt([&] { platform_.startProgram(programs_, kOrganizerProgram); });
-    exitSequence();
+    if (policy_.attempt([&] { platform_.startProgram(programs_, kOrganizerProgram); }) == Attempt::kRunEnds) {
+      return kReported;
+    }
+    return beginTheEnd(TheEnd::kClosesAtOnce).ends()->status;
   }
 
-  run_.stopRequest.clear();
+  run_.stopRequest = StopRequest::kNone;
 
   CrawlerSettings settings;
-  if (policy_.attempt([&] { settings = readSettings(folder_); })) {
+  const Attempt read = policy_.attempt([&] { settings = readSettings(folder_); });
+  if (read == Attempt::kRunEnds) return kReported;
+  if (read == Attempt::kDone) {
     run_.downloadFolder = settings.downloadFolder;
     run_.sizeFloor = sizeFloorBytes(settings);
-    run_.mediaOption = static_cast<int16_t>(mediaOptionOf(trimmed(settings.mediaLine)));
+    run_.mediaOption = static_cast<MediaOption>(mediaOptionOf(trimmed(settings.mediaLine)));
     run_.todaysKinds = todaysKindsOf(settings.reserved);
   }
   // Today's web is crawled with manners: robots.txt, slow-down answers and crawl delays kept.
@@ -96,14 +111,15 @@ void Crawler::startUp() {
     platform_.messageBox(FileDownloads::refusal(folder, run_.downloadFolder), kCrawlerTitle);
   }
 
-  policy_.attempt([&] { run_.store.openStore(folder_); });
+  if (policy_.attempt([&] { run_.store.openStore(folder_); }) == Attempt::kRunEnds) return kReported;
 
   // At most one reservation per start; a missing file counts as three empty lines.
   ReservationList reservations;
-  policy_.attempt([&] { reservations = readReservations(folder_); });
+  if (policy_.attempt([&] { reservations = readReservations(folder_); }) == Attempt::kRunEnds) return kReported;
   ReservationTake take = takeReservation(reservations);
   if (!take.taken.empty()) view_.setAddressText(take.taken);
-  policy_.attempt([&] { writeReservations(folder_, take.rest); });
+  if (policy_.attempt([&] { writeReservations(folder_, take.rest); }) == Attempt::kRunEnds) return kReported;
+  return std::nullopt;
 }
 
 }  // namespace harvalo

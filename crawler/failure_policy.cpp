@@ -51,11 +51,11 @@ std::u16string reportedMessage(std::exception_ptr failure) {
   return failureMessage(FailurePolicy::codeOf(failure));
 }
 
-void FailurePolicy::reportAndEnd(std::exception_ptr failure) {
+Attempt FailurePolicy::reportAndEnd(std::exception_ptr failure) {
   if (beforeReport_) beforeReport_();
   boxes_.messageBox(reportedMessage(failure), kFailureTitle);
   closeAllFiles_();
-  throw RunEnded{true};
+  return Attempt::kRunEnds;
 }
 
 }  // namespace harvalo

@@ -25,10 +25,12 @@ std::u16string failureMessage(int failureCode);
 std::u16string reportedMessage(std::exception_ptr failure);
 inline constexpr const char16_t* kFailureTitle = u"エラー";
 
-// Thrown when the run is over (after the exit sequence, a handover, or a reported failure); the
-// crawl unwinds to its top, where the process ends.
-struct RunEnded {
-  bool afterFailure = false;  // a failure was reported: the process ends with a non-zero status
+// What an operation run under the policy came to.
+enum class [[nodiscard]] Attempt {
+  kDone,     // it succeeded
+  kSkipped,  // it failed in the skip class: whatever it was to set keeps its old value
+  kRunEnds,  // it failed otherwise: the error box has been shown and every file closed; the
+             // caller ends the run (Outcome::end(1)) and does nothing more
 };
 
 class FailurePolicy {
@@ -36,21 +38,23 @@ class FailurePolicy {
   explicit FailurePolicy(MessageBoxes& boxes, std::function<void()> closeAllFiles)
       : boxes_(boxes), closeAllFiles_(std::move(closeAllFiles)) {}
 
-  // Runs one operation under the policy. Returns true when it succeeded, false when it failed
-  // and was skipped (whatever it was to set keeps its old value). A failure outside the skip class
-  // shows the error box, closes every file once the user has dismissed it, and throws RunEnded.
+  // Runs one operation under the policy: kDone when it succeeded, kSkipped when it failed and was
+  // skipped, kRunEnds when the failure was outside the skip class (the error box shown, every file
+  // closed once the user has dismissed it).
   template <typename Operation>
-  bool attempt(Operation&& operation);
+  Attempt attempt(Operation&& operation);
   // The same for an operation that needs new room on the disk, where the downloads in flight may
   // hold it: when it fails for lack of room (61) and `giveBackRoom` frees some (true), it is tried
   // once more, under `attempt`.
   template <typename Operation, typename GiveBackRoom>
-  bool attemptGivingRoom(Operation&& operation, GiveBackRoom&& giveBackRoom);
+  Attempt attemptGivingRoom(Operation&& operation, GiveBackRoom&& giveBackRoom);
 
   // The code a failure carries; C++ failures that are not ours get the codes of their kind.
   static int codeOf(std::exception_ptr failure);
 
-  [[noreturn]] void reportAndEnd(std::exception_ptr failure);
+  // Shows the error box of a failure that ends the run and closes every file once the user has
+  // dismissed it: the run is over (kRunEnds).
+  Attempt reportAndEnd(std::exception_ptr failure);
 
   // Runs just before the error box of a failure that ends the run (the window then shows what it
   // showed when the failing operation's turn came); empty for nothing.
@@ -71,29 +75,27 @@ std::exception_ptr FailurePolicy::failureOf(Operation& operation) {
   try {
     operation();
     return nullptr;
-  } catch (const RunEnded&) {
-    throw;
   } catch (const std::exception&) {
     return std::current_exception();
   }
 }
 
 template <typename Operation>
-bool FailurePolicy::attempt(Operation&& operation) {
+Attempt FailurePolicy::attempt(Operation&& operation) {
   const std::exception_ptr failure = failureOf(operation);
-  if (!failure) return true;
-  if (isSkipped(codeOf(failure))) return false;
-  reportAndEnd(failure);
+  if (!failure) return Attempt::kDone;
+  if (isSkipped(codeOf(failure))) return Attempt::kSkipped;
+  return reportAndEnd(failure);
 }
 
 template <typename Operation, typename GiveBackRoom>
-bool FailurePolicy::attemptGivingRoom(Operation&& operation, GiveBackRoom&& giveBackRoom) {
+Attempt FailurePolicy::attemptGivingRoom(Operation&& operation, GiveBackRoom&& giveBackRoom) {
   const std::exception_ptr failure = failureOf(operation);
-  if (!failure) return true;
+  if (!failure) return Attempt::kDone;
   const int code = codeOf(failure);
   if (code == kDiskFull && giveBackRoom()) return attempt(operation);
-  if (isSkipped(code)) return false;
-  reportAndEnd(failure);
+  if (isSkipped(code)) return Attempt::kSkipped;
+  return reportAndEnd(failure);
 }
 
 }  // namespace harvalo

@@ -166,7 +166,7 @@ void FileDownloads::begin(const std::shared_ptr<Download>& d) {
     }
   };
   if (run_.todaysKinds) d->digest.emplace();
-  d->request = transfers_.request(d->address, false, receive, done);
+  d->request = transfers_.request(d->address, TransferScheduler::Priority::kPageInHand, receive, done);
 }
 
 Failure FileDownloads::namingTheFolder(const Failure& failure) const {
@@ -280,23 +280,25 @@ void FileDownloads::abandonAll() {
   inFlight_.clear();
 }
 
-void FileDownloads::finish(const std::shared_ptr<Download>& download) {
+Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
   Download& d = *download;
   if (refused_) {
     // Started before the folder was found gone: given up, as if it had never started.
     abandon(download);
-    return;
+    return Outcome::goOn();
   }
   // Out of room while several were in flight, before its turn or while it came to its end: the
   // part files of the others are given back and each download is fetched alone at its turn, this
-  // one first, as one transfer at a time fetches them.
+  // one first, as one transfer at a time fetches them. (Called again after each wait: what is done
+  // is not done twice.)
+  d.finishing = true;
   for (;;) {
     if (outOfRoom_ && !atTheirTurns_) fetchAtTheirTurns();
     if (d.atItsTurn) {
       d.atItsTurn = false;
       begin(download);  // alone: every other download waits for its own turn
     }
-    events_.waitUntil([&d] { return d.state == TransferState::kEnded; });
+    if (d.state != TransferState::kEnded) return Outcome::wait();
     if (!outOfRoom_ || atTheirTurns_) break;
   }
   struct Finished {
@@ -310,63 +312,60 @@ void FileDownloads::finish(const std::shared_ptr<Download>& download) {
   std::optional<std::u16string> name = mediaFileName(d.link, run_.todaysKinds, d.today, run_.queueCursor);
   if (!name) {
     discardPartial(d);
-    return;
+    return Outcome::goOn();
   }
-  bool arrived = false;
-  try {
-    arrived = policy_.attempt([&] {
-      throwWhatFailed(d);
-      events_.yieldEvents();
-      namingTheFolder([&] {
-        if (d.partialPath.empty()) openPartial(d);  // an empty body
-      });
-      events_.yieldEvents();
-      d.partial.close();
-      events_.yieldEvents();
+  // The part file goes whatever comes of the download, a failure that ends the run included.
+  struct Discarded {
+    FileDownloads& downloads;
+    Download& download;
+    ~Discarded() { downloads.discardPartial(download); }
+  } discarded{*this, d};
+  Attempt arrived = policy_.attempt([&] {
+    throwWhatFailed(d);
+    events_.yieldEvents();
+    namingTheFolder([&] {
+      if (d.partialPath.empty()) openPartial(d);  // an empty body
     });
-  } catch (...) {
-    discardPartial(d);
-    throw;
-  }
-  bool settled = false;
-  try {
-    settled = arrived && keep(d, *name);
-  } catch (...) {
-    discardPartial(d);
-    throw;
-  }
+    events_.yieldEvents();
+    d.partial.close();
+    events_.yieldEvents();
+  });
+  if (arrived == Attempt::kRunEnds) return Outcome::end(1);
+  const Attempt settled = arrived == Attempt::kDone ? keep(d, *name) : Attempt::kSkipped;
+  if (settled == Attempt::kRunEnds) return Outcome::end(1);
   discardPartial(d);  // nothing left when it took its name
-  if (!settled) {
+  if (settled == Attempt::kSkipped) {
     // A save that failed because the folder has gone (moved, deleted, a drive taken out): the user
     // is told once, and the crawl goes on without downloads rather than fetching files that
     // cannot be kept.
     if (!folderExists(toUtf8(run_.downloadFolder))) refuseFromNowOn();
-    return;
+    return Outcome::goOn();
   }
   view_.setCounterText(keptCountText(run_.keptCount));
   events_.yieldEvents();
   events_.yieldEvents();
+  return Outcome::goOn();
 }
 
-bool FileDownloads::keep(Download& d, const std::u16string& name) {
+Attempt FileDownloads::keep(Download& d, const std::u16string& name) {
   // Below the size floor: not kept, and no other file is touched for it.
-  if (static_cast<double>(d.received) < run_.sizeFloor) return true;
+  if (static_cast<double>(d.received) < run_.sizeFloor) return Attempt::kDone;
   std::optional<std::pair<int64_t, Sha256::Digest>> body;
   if (d.digest) {
     body.emplace(d.received, d.digest->finish());
     d.digest.reset();
-    if (keptBodies_.count(*body) != 0) return true;  // kept once in this run already
+    if (keptBodies_.count(*body) != 0) return Attempt::kDone;  // kept once in this run already
   }
   std::optional<PlacedDownload> placed;
-  const bool named = policy_.attempt([&] {
+  const Attempt named = policy_.attempt([&] {
     namingTheFolder([&] { placed = placeDownload(d.partialPath, d.received, toUtf8(run_.downloadFolder), name); });
   });
-  if (!named) return false;
+  if (named != Attempt::kDone) return named;
   if (placed->written) d.partialPath.clear();  // the part file is the kept file now
   ++run_.keptCount;
   if (body) keptBodies_.insert(*body);
   events_.yieldEvents();
-  return true;
+  return Attempt::kDone;
 }
 
 }  // namespace harvalo

@@ -26,9 +26,11 @@
 #include <set>
 #include <string>
 
+#include "crawl_outcome.h"
 #include "crawl_run.h"
 #include "failure.h"
 #include "file.h"
+#include "failure_policy.h"
 #include "http_client.h"
 #include "sha256.h"
 #include "transfer_scheduler.h"
@@ -61,7 +63,8 @@ struct Download {
   Refusal refusal = Refusal::kNone;
   std::exception_ptr failure;  // of the part file, thrown at the download's turn
   bool atItsTurn = false;       // fetched (again) only at its turn, alone: the folder ran out of room
-  TransferScheduler::Request request = 0;
+  bool finishing = false;       // its turn has begun: the crawl waits for it
+  TransferScheduler::Request request;
   TransferState state = TransferState::kOnItsWay;
   HttpResult result;
 };
@@ -94,9 +97,16 @@ class FileDownloads {
   // Starts the download of `link`; nothing when it is not downloaded (downloads not allowed, or a
   // link without a host part, a path part or a name: abandoned like a failed transfer).
   std::shared_ptr<Download> start(const std::u16string& link);
-  // At the download's turn: waits for its transfer to end, then names it, measures it against the
-  // size floor, counts and shows it. A failure of its part file or its transfer is met here.
-  void finish(const std::shared_ptr<Download>& download);
+  // At the download's turn: Wait while its transfer is on its way (called again after the wait),
+  // then names it, measures it against the size floor, counts and shows it: GoOn. A failure of its
+  // part file or its transfer is met here; one that ends the run gives End.
+  Outcome finish(const std::shared_ptr<Download>& download);
+  // The download's turn may be taken now: its transfer has ended, or its turn has begun, or it is
+  // to be fetched alone at its turn.
+  // A download that is to be fetched alone at its turn is due once it comes to the front.
+  static bool isDue(const Download& download) {
+    return download.state == TransferState::kEnded || download.finishing || download.atItsTurn;
+  }
   // Gives a download up: its transfer ends, its part file goes.
   void abandon(const std::shared_ptr<Download>& download);
   // Every download given up (the transfers have been cancelled, or the process ends).
@@ -128,8 +138,8 @@ class FileDownloads {
   void throwWhatFailed(const Download& download) const;
   // At the download's turn, once the body is whole and checked: keeps it (a new file, or the file
   // that holds its bytes already) or lets it go (below the size floor, or a body kept before);
-  // false when it could not be named (a failure the policy skipped).
-  bool keep(Download& download, const std::u16string& name);
+  // kSkipped when it could not be named (a failure the policy skipped).
+  Attempt keep(Download& download, const std::u16string& name);
   // The download folder ran out of room while several downloads were in flight: every download not
   // yet named gives its bytes back and is fetched again at its turn, alone, and so is every later
   // one; what a crawl of one transfer at a time keeps is kept, and it ends at the same download.

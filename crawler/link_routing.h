@@ -25,6 +25,7 @@
 
 #include "media_kinds.h"
 #include "page_links.h"
+#include "settings_file.h"
 
 namespace harvalo {
 
@@ -41,7 +42,7 @@ inline constexpr std::array<const char16_t*, 10> kExcludedSites = {
 // What the settings choose: the media option (1 drops videos, 2 drops images, any other value
 // keeps both), and whether today's kinds of video and image count.
 struct MediaChoice {
-  int mediaOption = 0;
+  MediaOption mediaOption = kKeepAll;
   bool todaysKinds = false;
 };
 

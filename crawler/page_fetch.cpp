@@ -1,5 +1,6 @@
-// The page fetch (see crawler.h): the body of the current address, from the pages fetched ahead or
-// fetched now with the window's events processed while it arrives; its page file decided.
+// The page in hand's body (see crawler.h): taken from the pages fetched ahead, or fetched now with
+// the window's events processed while it arrives; its page file decided; its links extracted and
+// routed.
 #include "crawler.h"
 
 #include <algorithm>
@@ -7,98 +8,149 @@
 #include "cp932.h"
 #include "crawler_texts.h"
 #include "crawler_view.h"
+#include "link_extraction.h"
+#include "todays_links.h"
 
 namespace harvalo {
 
-std::optional<Replan> Crawler::fetchPage(int32_t record) {
-  if (run_.currentUrl.empty()) return std::nullopt;  // the page file keeps the previous page
+Outcome Crawler::fetch() {
+  const std::shared_ptr<CrawlPage> page = pages_.inHand();
+  if (page->address.empty()) {  // the page file keeps the previous page
+    step_ = Step::kRoute;
+    return Outcome::goOn();
+  }
   // The box shows the page fetched, unless the user has typed into it since this page's turn took
   // it: what the user typed is never overwritten, and the next page's turn takes it.
   const bool shown = !view_.addressEdited();
   if (shown) {
-    view_.setAddressText(run_.currentUrl);
+    view_.setAddressText(page->address);
     view_.repaintAddress();
   }
   events_.yieldEvents();
-  run_.pageText.clear();
   events_.yieldEvents();
 
   // The box shown may have been changed by the user during the yields: its text now is what is
   // fetched.
-  const std::string address = toCp932(shown ? view_.addressText() : run_.currentUrl);
+  const std::string address = toCp932(shown ? view_.addressText() : page->address);
   if (shown) view_.addressTaken();
-  if (record != 0 && prefetch_.holds(record, address)) {
+  if (page->record && page->body != PageBody::kNotAsked && page->asked == address) {
     // Fetched ahead, cut at the page limit as it came: the same bytes. Still on its way, it is now
     // what the crawl waits for.
-    prefetch_.promote(record);
+    if (page->body == PageBody::kOnItsWay) prefetch_.promote(*page);
     fetchAhead();
-    if (std::optional<Replan> replan = waitApplying([this, record] { return !prefetch_.onItsWay(record); })) {
-      return replan;
-    }
-  }
-  std::optional<PagePrefetch::Arrived> ahead = record != 0 ? prefetch_.take(record, address) : std::nullopt;
-  long status = 0;
-  if (ahead) {
-    run_.pageText = std::move(ahead->body);
-    status = ahead->status;
   } else {
-    cancelPageInHand();  // a page given up on the way
-    inHand_.emplace();
-    auto receive = [this](std::string_view piece) {
-      std::string& body = inHand_->body;
-      constexpr size_t kChunk = 1024;
-      for (size_t at = 0; at < piece.size(); at += kChunk) {
-        events_.yieldEvents();
-        const size_t room = limits_.maxPageBytes - body.size();
-        const size_t take = std::min({kChunk, piece.size() - at, room});
-        body.append(piece.data() + at, take);
-        if (body.size() >= limits_.maxPageBytes) return false;
-      }
-      return true;
-    };
-    // No failure of the transfer reaches the crawl: what arrived is the page.
-    inHand_->request = transfers_.request(address, false, receive, [this](const HttpResult& result) {
-      inHand_->state = TransferState::kEnded;
-      inHand_->status = result.status;
-    });
-    fetchAhead();  // the next queued pages, after the page in hand
-    if (std::optional<Replan> replan = waitApplying([this] { return inHand_->state == TransferState::kEnded; })) {
-      return replan;
-    }
-    run_.pageText = std::move(inHand_->body);
-    status = inHand_->status;
-    inHand_.reset();
+    askNow(page, address);
   }
+  step_ = Step::kAwaitBody;
+  return Outcome::goOn();
+}
+
+void Crawler::askNow(const std::shared_ptr<CrawlPage>& page, const std::string& address) {
+  if (page->body == PageBody::kOnItsWay) transfers_.cancel(page->request);  // fetched ahead for another address
+  page->bytes = std::string();
+  page->reserved = 0;
+  page->held = false;
+  page->everHeld = false;
+  page->status = 0;
+  page->asked = address;
+  page->body = PageBody::kOnItsWay;
+  // The callbacks hold the page weakly: one given up meanwhile is not there.
+  const std::weak_ptr<CrawlPage> held = page;
+  auto receive = [this, held](std::string_view piece) {
+    const std::shared_ptr<CrawlPage> p = held.lock();
+    if (!p) return false;
+    // The window answers as every kilobyte of the page comes.
+    constexpr size_t kChunk = 1024;
+    for (size_t at = 0; at < piece.size(); at += kChunk) {
+      events_.yieldEvents();
+      if (!p->takePiece(piece.substr(at, kChunk), limits_.maxPageBytes)) return false;
+    }
+    return true;
+  };
+  // No failure of the transfer reaches the crawl: what arrived is the page.
+  auto done = [held](const HttpResult& result) {
+    const std::shared_ptr<CrawlPage> p = held.lock();
+    if (!p || p->body != PageBody::kOnItsWay) return;
+    p->request = RequestId();
+    p->body = PageBody::kArrived;
+    p->status = result.status;
+  };
+  page->request = transfers_.request(address, TransferScheduler::Priority::kPageInHand, receive, done);
+  fetchAhead();  // the next queued pages, after the page in hand
+}
+
+Outcome Crawler::awaitBody() {
+  if (severalInFlight()) {
+    Outcome applied = effects_.applyReady();
+    if (!applied.goesOn()) return applied;
+  }
+  const std::shared_ptr<CrawlPage> page = pages_.inHand();
+  switch (page->body) {
+    case PageBody::kOnItsWay:
+      fetchAhead();  // the places that pages ahead left free as they arrived
+      return Outcome::wait();
+    case PageBody::kNotAsked:
+      // Fetched ahead and given up while the crawl waited for it (it failed once held): now.
+      askNow(page, page->asked);
+      return Outcome::goOn();
+    case PageBody::kArrived:
+      break;
+  }
+  return pageArrived();
+}
+
+Outcome Crawler::pageArrived() {
+  const std::shared_ptr<CrawlPage> page = pages_.inHand();
   ++run_.pagesAsked;
-  if (status != 0) run_.pageAnswered = true;
-  prefetch_.dropUpTo(record);
+  if (page->status != 0) run_.pageAnswered = true;
+  prefetch_.dropUpTo(page->record);
   events_.yieldEvents();
 
   events_.yieldEvents();
   // The page file is rewritten in place for every page; it matters only until the next one. It is
   // written when the page's turn comes; the crawl reads the page from memory meanwhile.
-  run_.pageFileHoldsPage = true;
-  auto body = std::make_shared<const std::string>(run_.pageText);
+  auto text = std::make_shared<const std::string>(std::move(page->bytes));
+  page->bytes = std::string();
+  page->reserved = 0;
 
   if (!view_.addressEdited()) {
     view_.setAddressText(kIdleAddress);
     view_.repaintAddress();
   }
   events_.yieldEvents();
-  effects_.decide(CrawlEffects::WritePage{std::move(body)});
-  // One transfer at a time: the page file is written before the links are read.
-  return pipelined() ? effects_.applyReady() : effects_.applyAll();
+  effects_.decideWrite(std::move(text));
+  step_ = Step::kWrite;
+  return Outcome::goOn();
+}
+
+Outcome Crawler::route(std::string_view page) {
+  const std::shared_ptr<CrawlPage> inHand = pages_.inHand();
+  fetchAhead();
+  if (run_.todaysKinds) {
+    extractTodaysLinks(page, inHand->address, run_.mediaOption, links_, events_);
+  } else {
+    extractLinks(page, inHand->address, links_, events_);
+  }
+  // Routing decides: a download starts and waits for its turn, a page link waits for its insertion.
+  LinkRoutes routes;
+  routes.download = [this](const std::u16string& link) {
+    if (std::shared_ptr<Download> download = downloads_.start(link)) {
+      effects_.decide(FinishDownload{std::move(download)});
+    }
+  };
+  routes.storePage = [this](const std::u16string& link) { effects_.decide(InsertLink{link, RecordNumber()}); };
+  routeLinks(links_, MediaChoice{run_.mediaOption, run_.todaysKinds}, recentMedia_, routes, events_);
+  fetchAhead();
+  inHand->decided = true;
+  inHand->settle();
+  step_ = Step::kFinishPage;
+  return Outcome::goOn();
 }
 
 void Crawler::fetchAhead() {
-  if (!pipelined()) return;
+  if (!severalInFlight()) return;
   prefetch_.fill(effects_.plan().cursor, effects_.plan().count,
-                 [this](int32_t record, std::u16string& address) { return effects_.plannedAddress(record, address); });
-}
-
-void Crawler::cancelPageInHand() {
-  if (inHand_ && inHand_->state == TransferState::kOnItsWay) transfers_.cancel(inHand_->request);
-  inHand_.reset();
+                 [this](RecordNumber record, std::u16string& address) { return effects_.plannedAddress(record, address); });
 }
 
 }  // namespace harvalo

@@ -8,142 +8,128 @@
 
 namespace harvalo {
 
-void PagePrefetch::fill(int32_t first, int32_t lastRecord,
-                        const std::function<bool(int32_t, std::u16string&)>& addressOf) {
-  if (first == 0) return;
+void PagePrefetch::fill(RecordNumber first, RecordNumber last,
+                        const std::function<bool(RecordNumber, std::u16string&)>& addressOf) {
+  if (!first) return;
+  CrawlPages::Ahead& ahead = pages_.ahead();
   // Pages on their way count against `pagesOnTheirWay`; pages that have arrived count only by their
   // bytes, so the places stay busy while the crawl works through what has come.
   int onTheirWay = 0;
-  for (const auto& [record, page] : pages_) onTheirWay += page.state == State::kOnItsWay ? 1 : 0;
-  const int32_t last = std::min<int32_t>(lastRecord, first + limits_.recordsAhead - 1);
+  for (const auto& [record, page] : ahead) onTheirWay += page->body == PageBody::kOnItsWay ? 1 : 0;
+  const RecordNumber end = std::min(last, RecordNumber(first.value() + limits_.recordsAhead - 1));
   // Pages asked for here hold nothing yet: the room is the same for the whole look down the queue.
-  const bool room = committedUpTo(std::numeric_limits<int32_t>::max()) < limits_.aheadBytes;
-  for (int32_t record = first; room && record <= last && onTheirWay < limits_.pagesOnTheirWay; ++record) {
-    if (pages_.count(record) != 0) continue;
+  const bool room = committedUpTo(RecordNumber(std::numeric_limits<int32_t>::max())) < limits_.aheadBytes;
+  for (RecordNumber record = first; room && record <= end && onTheirWay < limits_.pagesOnTheirWay;
+       record = record.next()) {
+    if (ahead.count(record) != 0) continue;
     std::u16string url;
     if (!addressOf(record, url)) return;
     if (url.empty()) continue;
     ++onTheirWay;
-    Page& page = pages_[record];
-    page.address = toCp932(url);
-    // The callbacks find their page by its record: one given up meanwhile is not there.
-    auto receive = [this, record](std::string_view piece) {
-      auto found = pages_.find(record);
-      if (found == pages_.end()) return false;
-      Page& ahead = found->second;
-      std::string& body = ahead.body;
-      if (body.empty() && ahead.reserved == 0) {
-        // The length the server announced is held from the first byte on, and taken in one piece
-        // of memory when it fits.
-        const int64_t announced = transfers_.announcedLength(ahead.request);
-        if (announced > 0) {
-          ahead.reserved = std::min(static_cast<size_t>(announced), limits_.maxPageBytes);
-          if (ahead.promoted || committedUpTo(record) <= limits_.aheadBytes) body.reserve(ahead.reserved);
-        }
-      }
-      const size_t take = std::min(piece.size(), limits_.maxPageBytes - body.size());
-      body.append(piece.data(), take);
-      if (body.size() >= limits_.maxPageBytes) return false;
-      // At the bound the page waits, its bytes kept, until the crawl has taken what comes before.
-      if (!ahead.promoted && !ahead.held && overTheBound(record) &&
-          static_cast<int64_t>(body.size()) != transfers_.announcedLength(ahead.request)) {
-        ahead.held = true;
-        ahead.everHeld = true;
-        transfers_.hold(ahead.request, true);
-      }
-      return true;
-    };
-    page.request = transfers_.request(page.address, true, receive, [this, record](const HttpResult& result) {
-      auto found = pages_.find(record);
-      if (found == pages_.end() || found->second.state != State::kOnItsWay) return;
-      Page& ended = found->second;
-      if (ended.everHeld && !result.complete) {
-        // Ended while it waited, or after (set aside for the page in hand, or closed by a server
-        // tired of waiting): what came is not the page; it is fetched at its turn.
-        ended.body = std::string();
-        ended.reserved = 0;
-        ended.state = State::kDropped;
-        return;
-      }
-      ended.state = State::kArrived;
-      ended.status = result.status;
-    });
+    auto page = std::make_shared<CrawlPage>();
+    page->record = record;
+    page->asked = toCp932(url);
+    page->body = PageBody::kOnItsWay;
+    page->stage = PageStage::kFetchedAhead;
+    ahead[record] = page;
+    // The callbacks hold the page weakly: one given up meanwhile is not there.
+    const std::weak_ptr<CrawlPage> held = page;
+    page->request = transfers_.request(
+        page->asked, TransferScheduler::Priority::kAhead,
+        [this, held](std::string_view piece) {
+          const std::shared_ptr<CrawlPage> p = held.lock();
+          return p && receive(*p, piece);
+        },
+        [held](const HttpResult& result) {
+          const std::shared_ptr<CrawlPage> p = held.lock();
+          if (!p || p->body != PageBody::kOnItsWay) return;
+          p->request = RequestId();
+          if (p->everHeld && !result.complete) {
+            // Ended while it waited, or after (set aside for the page in hand, or closed by a
+            // server tired of waiting): what came is not the page; it is fetched at its turn.
+            p->bytes = std::string();
+            p->reserved = 0;
+            p->body = PageBody::kNotAsked;
+            if (p->stage == PageStage::kFetchedAhead) p->stage = PageStage::kQueued;
+            return;
+          }
+          p->body = PageBody::kArrived;
+          p->status = result.status;
+          if (p->stage == PageStage::kFetchedAhead) p->stage = PageStage::kArrived;
+        });
   }
   letGoWhatFits();
+}
+
+bool PagePrefetch::receive(CrawlPage& page, std::string_view piece) {
+  const bool inHand = page.stage == PageStage::kInHand;
+  if (page.bytes.empty() && page.reserved == 0) {
+    // The length the server announced is held from the first byte on, and taken in one piece of
+    // memory when it fits.
+    const int64_t announced = transfers_.announcedLength(page.request);
+    if (announced > 0) {
+      page.reserved = std::min(static_cast<size_t>(announced), limits_.maxPageBytes);
+      if (inHand || committedUpTo(page.record) <= limits_.aheadBytes) page.bytes.reserve(page.reserved);
+    }
+  }
+  if (!page.takePiece(piece, limits_.maxPageBytes)) return false;
+  // At the bound the page waits, its bytes kept, until the crawl has taken what comes before.
+  if (!inHand && !page.held && overTheBound(page.record) &&
+      static_cast<int64_t>(page.bytes.size()) != transfers_.announcedLength(page.request)) {
+    page.held = true;
+    page.everHeld = true;
+    transfers_.hold(page.request);
+  }
+  return true;
 }
 
 void PagePrefetch::letGoWhatFits() {
-  for (auto& [record, page] : pages_) {
-    if (!page.held || page.state != State::kOnItsWay) continue;
-    if (!page.promoted && overTheBound(record)) break;  // in queue order
+  for (auto& [record, page] : pages_.ahead()) {
+    if (!page->held || page->body != PageBody::kOnItsWay) continue;
+    if (overTheBound(record)) break;  // in queue order
+    page->held = false;
+    transfers_.letGo(page->request);
+  }
+}
+
+void PagePrefetch::promote(CrawlPage& page) {
+  transfers_.promote(page.request);
+  if (page.held) {
     page.held = false;
-    transfers_.hold(page.request, false);
+    transfers_.letGo(page.request);
   }
-}
-
-bool PagePrefetch::holds(int32_t record, const std::string& address) const {
-  auto found = pages_.find(record);
-  return found != pages_.end() && found->second.address == address && found->second.state != State::kDropped;
-}
-
-bool PagePrefetch::onItsWay(int32_t record) const {
-  auto found = pages_.find(record);
-  return found != pages_.end() && found->second.state == State::kOnItsWay;
-}
-
-void PagePrefetch::promote(int32_t record) {
-  auto found = pages_.find(record);
-  if (found == pages_.end()) return;
-  found->second.promoted = true;  // the page in hand: never held for the bound
-  transfers_.promote(found->second.request);
-  if (found->second.held) {
-    found->second.held = false;
-    transfers_.hold(found->second.request, false);
-  }
-}
-
-std::optional<PagePrefetch::Arrived> PagePrefetch::take(int32_t record, const std::string& address) {
-  auto found = pages_.find(record);
-  if (found == pages_.end() || found->second.state != State::kArrived || found->second.address != address) {
-    return std::nullopt;
-  }
-  Arrived arrived{std::move(found->second.body), found->second.status};
-  found->second.body = std::string();
-  found->second.reserved = 0;
   letGoWhatFits();
-  return arrived;
 }
 
-void PagePrefetch::dropUpTo(int32_t record) {
+void PagePrefetch::dropUpTo(RecordNumber record) {
   // Records the crawl has passed: what was fetched ahead for them is of no more use.
-  while (!pages_.empty() && pages_.begin()->first <= record) {
-    Page& page = pages_.begin()->second;
-    if (page.state == State::kOnItsWay) transfers_.cancel(page.request);
-    pages_.erase(pages_.begin());
+  CrawlPages::Ahead& ahead = pages_.ahead();
+  while (!ahead.empty() && ahead.begin()->first <= record) {
+    CrawlPage& page = *ahead.begin()->second;
+    if (page.body == PageBody::kOnItsWay) transfers_.cancel(page.request);
+    ahead.erase(ahead.begin());
   }
   letGoWhatFits();
 }
 
-void PagePrefetch::clear() { pages_.clear(); }
-
-bool PagePrefetch::overTheBound(int32_t record) const {
+bool PagePrefetch::overTheBound(RecordNumber record) const {
   // The bytes held by every page count; the lengths announced, only those of this page and the
   // pages before it in the queue: those are needed first.
-  return bytesHeld() + otherBytesHeld_() >= limits_.aheadBytes || committedUpTo(record) >= limits_.aheadBytes;
+  return bytesHeld() + heldElsewhere_() >= limits_.aheadBytes || committedUpTo(record) >= limits_.aheadBytes;
 }
 
-size_t PagePrefetch::committedUpTo(int32_t last) const {
-  size_t committed = otherBytesHeld_();
-  for (const auto& [record, page] : pages_) {
+size_t PagePrefetch::committedUpTo(RecordNumber last) const {
+  size_t committed = heldElsewhere_();
+  for (const auto& [record, page] : pages_.ahead()) {
     if (record > last) break;
-    committed += std::max(page.body.size(), page.reserved);
+    committed += std::max(page->bytes.size(), page->reserved);
   }
   return committed;
 }
 
 size_t PagePrefetch::bytesHeld() const {
   size_t held = 0;
-  for (const auto& [record, page] : pages_) held += page.body.size();
+  for (const auto& [record, page] : pages_.ahead()) held += page->bytes.size();
   return held;
 }
 

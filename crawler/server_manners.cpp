@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <thread>
 
 #include "http_address.h"
 #include "retry_after.h"
@@ -38,8 +37,7 @@ ServerManners::Clock ServerManners::systemClock() {
                                             std::chrono::steady_clock::now().time_since_epoch())
                                             .count());
           },
-          [] { return static_cast<double>(std::time(nullptr)); },
-          [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }};
+          [] { return static_cast<double>(std::time(nullptr)); }};
 }
 
 std::string ServerManners::serverOf(const std::string& address) {

@@ -21,10 +21,10 @@ namespace harvalo {
 
 class ServerManners {
  public:
+  // The time the waits are counted in and the date; the crawl's own wait lets it pass.
   struct Clock {
     std::function<int64_t()> steadyMs;    // the time waits are counted in
     std::function<double()> unixSeconds;  // now, for a Retry-After given as a date
-    std::function<void(int)> sleepMs;     // a wait with nothing else to do
   };
   static Clock systemClock();
 

@@ -99,7 +99,7 @@ bool isData(std::u16string_view value) {
 
 class PageReader {
  public:
-  PageReader(std::u16string base, int mediaOption, PageLinks& links)
+  PageReader(std::u16string base, MediaOption mediaOption, PageLinks& links)
       : base_(std::move(base)), mediaOption_(mediaOption), links_(links) {}
 
   void take(const HtmlTag& t) {
@@ -220,7 +220,7 @@ class PageReader {
   }
 
   std::u16string base_;
-  int mediaOption_;
+  MediaOption mediaOption_;
   PageLinks& links_;
   std::optional<MediaKind> anchorKind_;  // inside an <a> whose href is a file of a kind kept: that kind
   std::optional<Group> picture_;
@@ -280,7 +280,7 @@ std::vector<SrcsetCandidate> parseSrcset(std::u16string_view s) {
   }
 }
 
-void extractTodaysLinks(std::string_view pageFile, std::u16string_view pageUrl, int mediaOption, PageLinks& links,
+void extractTodaysLinks(std::string_view pageFile, std::u16string_view pageUrl, MediaOption mediaOption, PageLinks& links,
                         EventPump& events) {
   links.count = 0;
   links.embedded.clear();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "page_links.h"
+#include "settings_file.h"
 
 namespace harvalo {
 
@@ -41,7 +42,7 @@ std::vector<SrcsetCandidate> parseSrcset(std::u16string_view srcset);
 
 // Fills `links` from the page file's bytes (cp932) for the page at `pageUrl`; `mediaOption` as in
 // the settings (1 drops videos, 2 drops images).
-void extractTodaysLinks(std::string_view pageFile, std::u16string_view pageUrl, int mediaOption, PageLinks& links,
+void extractTodaysLinks(std::string_view pageFile, std::u16string_view pageUrl, MediaOption mediaOption, PageLinks& links,
                         EventPump& events);
 
 }  // namespace harvalo

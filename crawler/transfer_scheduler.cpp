@@ -9,9 +9,11 @@
 
 namespace harvalo {
 
-TransferScheduler::Request TransferScheduler::request(const std::string& address, bool ahead,
+TransferScheduler::Request TransferScheduler::request(const std::string& address, Priority priority,
                                                       HttpClient::Receiver receive, Done done) {
-  const Request id = next_++;
+  const bool ahead = priority == Priority::kAhead;
+  const Request id = next_;
+  next_ = next_.next();
   const std::string server = serverOf(address);
   Queue& queue = waiting_[ahead ? 1 : 0][server];
   Entry entry;
@@ -45,7 +47,7 @@ void TransferScheduler::startWhatFits() {
     next->second.held = false;
     next->second.letGo = false;
     --heldCount_;
-    http_.hold(next->first, false);
+    http_.letGo(next->first);
   }
   // The page in hand and its downloads first, in the order asked; then the pages fetched ahead.
   for (bool ahead : {false, true}) {
@@ -96,20 +98,23 @@ std::map<HttpClient::Transfer, TransferScheduler::Entry>::iterator TransferSched
   return running_.end();
 }
 
-void TransferScheduler::hold(Request request, bool held) {
+void TransferScheduler::hold(Request request) {
   auto r = runningRequest(request);
   if (r == running_.end()) return;
   Entry& e = r->second;
-  if (held) {
-    e.letGo = false;
-    if (!e.held) {
-      e.held = true;
-      ++heldCount_;
-      http_.hold(r->first, true);
-    }
-  } else if (e.held) {
-    e.letGo = true;
+  e.letGo = false;
+  if (!e.held) {
+    e.held = true;
+    ++heldCount_;
+    http_.hold(r->first);
   }
+  startWhatFits();
+}
+
+void TransferScheduler::letGo(Request request) {
+  auto r = runningRequest(request);
+  if (r == running_.end()) return;
+  if (r->second.held) r->second.letGo = true;
   startWhatFits();
 }
 
@@ -204,11 +209,6 @@ void TransferScheduler::cancelAll() {
 void TransferScheduler::step(int waitMs) {
   startWhatFits();
   runRefused();
-  if (manners_ && running_.empty() && !where_.empty()) {
-    waitForTheFirstServer(waitMs);
-    startWhatFits();
-    runRefused();
-  }
   // When the ends start other requests, a second round without waiting puts them on the wire at
   // once rather than after the crawl's next piece of work.
   for (int round = 0; round < 2 && !running_.empty(); ++round) {
@@ -343,19 +343,30 @@ void TransferScheduler::putBack(Entry entry) {
   where_[request] = {ahead, server, at};
 }
 
-void TransferScheduler::waitForTheFirstServer(int waitMs) {
-  if (waitMs <= 0 || !refused_.empty()) return;
+NetworkWait TransferScheduler::networkWait() {
+  NetworkWait wait = http_.networkWait();
+  if (!refused_.empty()) wait.ready = true;
+  wait.timeoutMs = NetworkWait::sooner(wait.timeoutMs, nextServerTime());
+  return wait;
+}
+
+int TransferScheduler::nextServerTime() const {
+  if (!manners_) return -1;
   int64_t first = -1;
   for (const Queues& queues : waiting_) {
     for (const auto& [server, queue] : queues) {
       const Entry& head = queue.front();
-      if (head.mannersServer.empty() || manners_->robots(head.mannersServer) != ServerManners::Robots::kKnown) return;
-      const int64_t wait = manners_->waitBeforeStart(head.mannersServer);
-      if (wait == 0) return;
+      if (head.mannersServer.empty() || manners_->robots(head.mannersServer) != ServerManners::Robots::kKnown) continue;
+      int64_t wait = manners_->waitBeforeStart(head.mannersServer);
+      if (wait == 0) {
+        // Its time has come since the last step: it starts at the next, when there is room.
+        auto at = runningAt_.find(server);
+        if (moving() >= limits_.total || (at != runningAt_.end() && at->second >= limits_.perServer)) continue;
+      }
       if (first < 0 || wait < first) first = wait;
     }
   }
-  if (first > 0) manners_->clock().sleepMs(static_cast<int>(std::min<int64_t>(first, waitMs)));
+  return first < 0 ? -1 : static_cast<int>(std::min<int64_t>(first, INT32_MAX));
 }
 
 }  // namespace harvalo

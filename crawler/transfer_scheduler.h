@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "crawl_ids.h"
 #include "http_client.h"
 #include "server_manners.h"
 
@@ -30,11 +31,13 @@ enum class TransferState { kOnItsWay, kEnded };
 class TransferScheduler {
  public:
   struct Limits {
-    int total = 8;      // transfers in flight in all
-    int perServer = 4;  // transfers in flight to one server (host name and port)
+    int total;      // transfers in flight in all
+    int perServer;  // transfers in flight to one server (host name and port)
   };
-  using Request = int;
+  using Request = RequestId;
   using Done = std::function<void(const HttpResult&)>;
+  // Who a request is for: the page in hand and its downloads go first, then the pages fetched ahead.
+  enum class Priority { kPageInHand, kAhead };
 
   TransferScheduler(HttpClient& http, Limits limits) : http_(http), limits_(limits) {}
 
@@ -45,12 +48,12 @@ class TransferScheduler {
   void giveUpWaits() { givingUpWaits_ = true; }
 
   // Asks for `address`; it starts as soon as the limits allow: requests for the page in hand
-  // (`ahead` false) before pages fetched ahead, each kind in the order asked. Pages fetched ahead
+  // before pages fetched ahead, each kind in the order asked. Pages fetched ahead
   // take any free place, so that every place is busy while the crawl works through the page in
   // hand; a request for the page in hand that finds none goes first when the first transfer in
   // flight ends (every transfer ends, within the stall limit and the floor on the speed).
   // `receive` gets the body as in HttpClient; `done` runs from `step` when the transfer ends.
-  Request request(const std::string& address, bool ahead, HttpClient::Receiver receive, Done done);
+  Request request(const std::string& address, Priority priority, HttpClient::Receiver receive, Done done);
   // A request fetched ahead that the page in hand now waits for: it starts as soon as one asked for
   // the page in hand would.
   void promote(Request request);
@@ -59,7 +62,8 @@ class TransferScheduler {
   // any request waiting to start. A request for the page in hand that finds every place at its
   // server taken by held pages fetched ahead ends the youngest of them (`done` runs with
   // kTransferAborted), so that the crawl never waits for what only it can let go.
-  void hold(Request request, bool held);
+  void hold(Request request);
+  void letGo(Request request);
   // The length of the body the answer announced, -1 when it announced none or the request is not
   // in flight.
   int64_t announcedLength(Request request);
@@ -70,15 +74,20 @@ class TransferScheduler {
   void cancel(Request request);
   void cancelAll();
   // Starts what the limits allow, then moves the transfers along, waiting at most `waitMs` for the
-  // network; runs `done` of those that ended.
+  // network without a window (0: no wait; the crawl waits through networkWait); runs `done` of
+  // those that ended.
   void step(int waitMs);
+  // What a wait for the transfers blocks on (HttpClient::networkWait), with the time until the
+  // first request that waits for its server's time may start; ready when something waits to be
+  // started or ended at the next step.
+  NetworkWait networkWait();
 
   bool idle() const { return where_.empty() && running_.empty() && refused_.empty(); }
   const Limits& limits() const { return limits_; }
 
  private:
   struct Entry {
-    Request request = 0;
+    Request request;
     int64_t order = 0;  // the order of starting among waiting requests of the same kind
     std::string address;
     std::string server;
@@ -127,8 +136,8 @@ class TransferScheduler {
   // asked again (back in its queue by `putBack`) once its server's pause is over.
   bool isAskedAgain(const Entry& entry, const HttpResult& result) const;
   void putBack(Entry entry);
-  // With nothing in flight and requests waiting for their servers' time: waits for the first.
-  void waitForTheFirstServer(int waitMs);
+  // Milliseconds until the first request that waits for its server's time may start, -1 for none.
+  int nextServerTime() const;
 
   HttpClient& http_;
   Limits limits_;
@@ -136,7 +145,7 @@ class TransferScheduler {
   bool givingUpWaits_ = false;
   // Requests ended without a transfer, and how; their `done` runs at the next step.
   struct Refused {
-    Request request = 0;
+    Request request;
     Done done;
     HttpResult result;
   };
@@ -147,7 +156,7 @@ class TransferScheduler {
   std::map<std::string, int> runningAt_;  // transfers in flight by server, held ones included
   int heldCount_ = 0;
   int64_t started_ = 0;  // requests started so far
-  Request next_ = 1;
+  Request next_{1};
   int64_t nextOrder_ = 1;
   int64_t frontOrder_ = 0;  // a promoted request goes before every other, down from here
 };

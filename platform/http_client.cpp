@@ -22,16 +22,26 @@ HttpClient::~HttpClient() {
 }
 
 HttpClient::Transfer HttpClient::start(const std::string& address, Receiver receive) {
-  const Transfer transfer = next_++;
+  const Transfer transfer = next_;
+  next_ = next_.next();
   if (std::optional<HttpResult> refused = library_->open(transfer, address)) {
     endedEarly_.push_back({transfer, std::move(*refused)});
     return transfer;
   }
-  running_[transfer] = Running{std::move(receive), steadyMs(), 0};
+  const int64_t now = steadyMs();
+  Running running;
+  running.receive = std::move(receive);
+  running.windowStartMs = now;
+  running.lastByteMs = now;
+  running_[transfer] = std::move(running);
   return transfer;
 }
 
-void HttpClient::hold(Transfer transfer, bool held) {
+void HttpClient::hold(Transfer transfer) { setHeld(transfer, true); }
+
+void HttpClient::letGo(Transfer transfer) { setHeld(transfer, false); }
+
+void HttpClient::setHeld(Transfer transfer, bool held) {
   auto found = running_.find(transfer);
   if (found == running_.end() || found->second.held == held) return;
   Running& running = found->second;
@@ -65,11 +75,34 @@ std::vector<HttpClient::Ended> HttpClient::step(int waitMs) {
   ended.swap(endedEarly_);
   library_->advance();
   const bool moved = deliver(ended);
-  if (!moved && ended.empty() && !running_.empty() && waitMs > 0 && library_->waitForNews(waitMs)) {
+  if (!moved && ended.empty() && !running_.empty() && waitMs > 0) {
+    waitForNetwork(networkWait(), waitMs);
     library_->advance();
     deliver(ended);
   }
   return ended;
+}
+
+NetworkWait HttpClient::networkWait() {
+  if (running_.empty()) {
+    NetworkWait none;
+    none.ready = !endedEarly_.empty();
+    return none;
+  }
+  NetworkWait wait = library_->networkWait();
+  if (!endedEarly_.empty()) wait.ready = true;
+  // The limits are looked at by `step`: it must come when the first of them may be reached.
+  const int64_t now = steadyMs();
+  for (const auto& [transfer, running] : running_) {
+    if (running.held || running.waiting) continue;  // the library tells when it has a place
+    const int64_t stall = std::max(running.lastByteMs, running.letGoMs) + timeouts_.stallMs + 1;
+    int64_t due = stall;
+    if (timeouts_.lowSpeedBytesPerSecond > 0) {
+      due = std::min(due, running.windowStartMs + timeouts_.lowSpeedSeconds * 1000);
+    }
+    wait.timeoutMs = NetworkWait::sooner(wait.timeoutMs, static_cast<int>(std::max<int64_t>(0, due - now)));
+  }
+  return wait;
 }
 
 bool HttpClient::deliver(std::vector<Ended>& ended) {
@@ -91,6 +124,8 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
         }
       }
       const int64_t now = steadyMs();
+      running.lastByteMs = news.lastByteMs;
+      running.waiting = news.waiting;
       if (!over && news.end) {
         result = std::move(*news.end);
         over = true;
@@ -141,14 +176,15 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
   return moved;
 }
 
-HttpResult HttpClient::fetch(const std::string& address, const Receiver& receive, const std::function<void()>& wait) {
+HttpResult HttpClient::fetch(const std::string& address, const Receiver& receive,
+                             const std::function<void(const NetworkWait&)>& wait) {
   const Transfer transfer = start(address, receive);
   try {
     for (;;) {
-      for (Ended& ended : step(10)) {
+      for (Ended& ended : step(0)) {
         if (ended.transfer == transfer) return std::move(ended.result);
       }
-      wait();
+      wait(networkWait());
     }
   } catch (...) {
     cancel(transfer);

@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "network_wait.h"
+#include "typed_id.h"
+
 namespace harvalo {
 
 struct HttpResult {
@@ -38,9 +41,10 @@ struct HttpTimeouts {
   long lowSpeedBytesPerSecond = 1000;
   long lowSpeedSeconds = 60;
   // Transfers connected to one server (host name and port) at once, counted at the server that
-  // answers, after redirects. A transfer that finds no place waits for one; the stall limit and
-  // the floor on the speed do not run while it waits.
-  long connectionsPerServer = 4;
+  // answers, after redirects; 0 for no limit of the client's own (the crawl gives its limit per
+  // server, crawl_limits.h). A transfer that finds no place waits for one; the stall limit and the
+  // floor on the speed do not run while it waits.
+  long connectionsPerServer = 0;
 };
 
 // Transfers are driven from the caller's own loop: `start` begins one, `step` moves every
@@ -49,7 +53,7 @@ struct HttpTimeouts {
 class HttpClient {
  public:
   using Receiver = std::function<bool(std::string_view)>;
-  using Transfer = int;
+  using Transfer = TypedId<struct TransferTag, int>;
   struct Ended {
     Transfer transfer;
     HttpResult result;
@@ -77,8 +81,9 @@ class HttpClient {
     virtual void close(Transfer transfer) = 0;
     // Moves the library along without waiting.
     virtual void advance() = 0;
-    // Waits at most `waitMs` for news of any transfer; false when waiting can bring none.
-    virtual bool waitForNews(int waitMs) = 0;
+    // What a wait for news of any transfer blocks on (network_wait.h): the library's sockets or
+    // signal, and when it wants `advance` again for a time-out of its own.
+    virtual NetworkWait networkWait() = 0;
     virtual News news(Transfer transfer) = 0;
     // The status of the last answer of a transfer in flight, 0 when none has come.
     virtual long status(Transfer transfer) = 0;
@@ -104,8 +109,10 @@ class HttpClient {
   Transfer start(const std::string& address, Receiver receive);
   // Ends a transfer at once; its receiver is not called again and it is not reported.
   void cancel(Transfer transfer);
-  // Moves every transfer in flight along, waiting at most `waitMs` for the network when nothing is
-  // ready, and returns those that ended, each once. An exception thrown by a receiver comes out of
+  // Moves every transfer in flight along, and returns those that ended, each once. With `waitMs`
+  // above 0 and nothing moved, first blocks (without a window: waitForNetwork) until the network
+  // has news or `waitMs` has passed; a caller with a window steps with 0 and blocks on
+  // `networkWait` together with the window's events instead. An exception thrown by a receiver comes out of
   // `step`: that transfer is ended there (reported by the next step with kTransferAborted), and
   // the transfers that ended earlier in the same step are kept and reported by the next step too;
   // so no end is lost. A failure of the client itself (no memory for the arriving bytes) ends its
@@ -114,7 +121,8 @@ class HttpClient {
   // Holds a transfer in flight: nothing more of its body is read (what was read already still
   // comes to the receiver) until it is let go again; no clock of the stall limit or the floor on
   // the speed runs meanwhile. The server may still end it.
-  void hold(Transfer transfer, bool held);
+  void hold(Transfer transfer);
+  void letGo(Transfer transfer);
   // The length of the body the answer announced (Content-Length), -1 when it announced none; for
   // a receiver, once the body's first bytes have come.
   int64_t announcedLength(Transfer transfer);
@@ -123,10 +131,17 @@ class HttpClient {
   long status(Transfer transfer);
   // The transfers in flight (started, not yet reported or cancelled).
   size_t inFlight() const { return running_.size(); }
+  // What a wait for the transfers in flight blocks on: the library's sockets or signal, and the
+  // time when the next of them may reach the stall limit or fall below the floor on the speed
+  // (its `step` ends it then). Ready when an end waits to be reported; with nothing in flight, it
+  // watches nothing.
+  NetworkWait networkWait();
 
-  // One transfer to its end, `wait` running between steps while it waits for the network (so the
-  // window keeps answering). For a caller that has no other transfer in flight.
-  HttpResult fetch(const std::string& address, const Receiver& receive, const std::function<void()>& wait);
+  // One transfer to its end; whenever nothing has come, `wait` blocks on the network (and, for a
+  // caller with a window, on its events: Platform::waitForEvents). For a caller that has no other
+  // transfer in flight.
+  HttpResult fetch(const std::string& address, const Receiver& receive,
+                   const std::function<void(const NetworkWait&)>& wait);
 
  protected:
   HttpClient(HttpTimeouts timeouts, std::unique_ptr<Library> library);
@@ -138,7 +153,10 @@ class HttpClient {
     size_t windowBytes = 0;
     bool held = false;
     int64_t letGoMs = 0;        // when it was last let go: the stall limit counts from there too
+    int64_t lastByteMs = 0;     // as the library last told it
+    bool waiting = true;        // for a place at its server, as the library last told it: no clock runs
   };
+  void setHeld(Transfer transfer, bool held);
   // Hands on what arrived and collects what ended into `ended`; true when anything moved.
   bool deliver(std::vector<Ended>& ended);
 
@@ -146,7 +164,7 @@ class HttpClient {
   std::unique_ptr<Library> library_;
   std::map<Transfer, Running> running_;
   std::vector<Ended> endedEarly_;  // for the next step
-  Transfer next_ = 1;
+  Transfer next_{1};
 };
 
 // The clock the stall and speed limits count in.

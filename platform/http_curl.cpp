@@ -5,8 +5,10 @@
 #include "http_curl.h"
 
 #include <curl/curl.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -160,6 +162,12 @@ class CurlLibrary : public HttpClient::Library {
     // connection (no HTTP/2 streams side by side), so that connections count transfers.
     curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, timeouts.connectionsPerServer);
     curl_multi_setopt(multi_, CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_NOTHING));
+    // curl says which sockets it waits on and when it wants to be called for a time of its own;
+    // the caller's wait blocks on them (networkWait), and `advance` hands curl what is ready.
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlLibrary::onSocket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlLibrary::onTimer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
     headers_ = curl_slist_append(headers_, "Cache-Control: no-cache");
     headers_ = curl_slist_append(headers_, "Pragma: no-cache");
   }
@@ -234,8 +242,34 @@ class CurlLibrary : public HttpClient::Library {
   }
 
   void advance() override {
-    int running = 0;
-    curl_multi_perform(multi_, &running);
+    // The sockets that are ready now, each handed to curl with what it is ready for; then curl's
+    // time, when it has come (a new transfer asks for it at once).
+    if (!sockets_.empty()) {
+      std::vector<pollfd> fds;
+      fds.reserve(sockets_.size());
+      for (const auto& [socket, what] : sockets_) {
+        pollfd fd{};
+        fd.fd = socket;
+        fd.events = static_cast<short>(((what & CURL_POLL_IN) != 0 ? POLLIN : 0) | ((what & CURL_POLL_OUT) != 0 ? POLLOUT : 0));
+        fds.push_back(fd);
+      }
+      if (poll(fds.data(), static_cast<nfds_t>(fds.size()), 0) > 0) {
+        for (const pollfd& fd : fds) {
+          if (fd.revents == 0) continue;
+          int events = 0;
+          if ((fd.revents & POLLIN) != 0) events |= CURL_CSELECT_IN;
+          if ((fd.revents & POLLOUT) != 0) events |= CURL_CSELECT_OUT;
+          if ((fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) events |= CURL_CSELECT_ERR;
+          int running = 0;
+          curl_multi_socket_action(multi_, fd.fd, events, &running);
+        }
+      }
+    }
+    if (timerDueMs_ >= 0 && steadyMs() >= timerDueMs_) {
+      timerDueMs_ = -1;
+      int running = 0;
+      curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
       if (message->msg != CURLMSG_DONE) continue;
@@ -248,9 +282,18 @@ class CurlLibrary : public HttpClient::Library {
     }
   }
 
-  bool waitForNews(int waitMs) override {
-    curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
-    return true;
+  NetworkWait networkWait() override {
+    NetworkWait wait;
+    wait.sockets.reserve(sockets_.size());
+    for (const auto& [socket, what] : sockets_) {
+      wait.sockets.push_back({socket, (what & CURL_POLL_IN) != 0, (what & CURL_POLL_OUT) != 0});
+    }
+    if (timerDueMs_ >= 0) wait.timeoutMs = static_cast<int>(std::clamp<int64_t>(timerDueMs_ - steadyMs(), 0, INT32_MAX));
+    // Bytes or an end that curl gave while the caller was not looking.
+    for (const auto& [id, t] : transfers_) {
+      if (!t->pending.empty() || t->done) wait.ready = true;
+    }
+    return wait;
   }
 
   News news(HttpClient::Transfer transfer) override {
@@ -309,6 +352,26 @@ class CurlLibrary : public HttpClient::Library {
   }
 
  private:
+  // curl's callbacks only note what it says; nothing that can throw runs inside them.
+  static int onSocket(CURL*, curl_socket_t socket, int what, void* user, void*) noexcept {
+    auto* self = static_cast<CurlLibrary*>(user);
+    try {
+      if (what == CURL_POLL_REMOVE) {
+        self->sockets_.erase(socket);
+      } else {
+        self->sockets_[socket] = what;
+      }
+    } catch (...) {
+      return -1;
+    }
+    return 0;
+  }
+  static int onTimer(CURLM*, long timeoutMs, void* user) noexcept {
+    auto* self = static_cast<CurlLibrary*>(user);
+    self->timerDueMs_ = timeoutMs < 0 ? -1 : steadyMs() + timeoutMs;
+    return 0;
+  }
+
   CURL* takeEasy() {
     if (spare_.empty()) return curl_easy_init();
     CURL* easy = spare_.back();
@@ -329,6 +392,8 @@ class CurlLibrary : public HttpClient::Library {
   curl_slist* headers_ = nullptr;
   std::map<HttpClient::Transfer, std::unique_ptr<CurlTransfer>> transfers_;  // in flight
   std::vector<CURL*> spare_;
+  std::map<curl_socket_t, int> sockets_;  // those curl waits on, and for what (CURL_POLL_…)
+  int64_t timerDueMs_ = -1;               // when curl wants to be called for its own time
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cwctype>
 #include <map>
 #include <chrono>
@@ -63,17 +64,24 @@ Address crack(const std::wstring& url) {
   return address;
 }
 
-// Wakes the caller's step when a worker has news.
+// Wakes the caller's wait when a worker has news: an event that the caller's wait blocks on
+// (with the window's messages), set at each news and cleared when the caller looks.
 struct Signal {
+  Signal() : event(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    if (event == nullptr) throw Failure(kInternalFailure, "make the transfers' signal");
+  }
+  ~Signal() { CloseHandle(event); }
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
   std::mutex lock;
-  std::condition_variable news;
   uint64_t count = 0;
+  HANDLE event;
   void notify() {
     {
       std::lock_guard<std::mutex> guard(lock);
       ++count;
     }
-    news.notify_all();
+    SetEvent(event);
   }
 };
 
@@ -81,7 +89,8 @@ struct Signal {
 // one a redirect leads to included, and gives it back when that request is over.
 class ServerPlaces {
  public:
-  explicit ServerPlaces(long perServer) : perServer_(std::max(1L, perServer)) {}
+  // `perServer` 0: no limit.
+  explicit ServerPlaces(long perServer) : perServer_(perServer > 0 ? perServer : LONG_MAX) {}
   // Waits for a place at `server`; false when `abandoned` came first.
   bool take(const std::wstring& server, const std::atomic<bool>& abandoned) {
     std::unique_lock<std::mutex> guard(lock_);
@@ -160,6 +169,7 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ex
       t.waiting = false;
       t.lastByteMs = steadyMs();
     }
+    t.signal->notify();  // its clocks run from here: the caller's wait must know
     struct Held {
       ServerPlaces& places;
       const std::wstring& server;
@@ -341,14 +351,18 @@ class WinHttpLibrary : public HttpClient::Library {
   }
 
   void advance() override {
+    // What the workers bring from here on sets the event again.
     std::lock_guard<std::mutex> guard(signal_->lock);
+    ResetEvent(signal_->event);
     seen_ = signal_->count;
   }
 
-  bool waitForNews(int waitMs) override {
-    std::unique_lock<std::mutex> guard(signal_->lock);
-    signal_->news.wait_for(guard, std::chrono::milliseconds(waitMs), [&] { return signal_->count != seen_; });
-    return true;
+  NetworkWait networkWait() override {
+    NetworkWait wait;
+    wait.signal = signal_->event;
+    std::lock_guard<std::mutex> guard(signal_->lock);
+    wait.ready = signal_->count != seen_;
+    return wait;
   }
 
   News news(HttpClient::Transfer transfer) override {

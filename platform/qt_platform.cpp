@@ -1,6 +1,7 @@
 // The platform services on Qt (see qt_platform.h).
 #include "qt_platform.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
@@ -9,13 +10,16 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <csignal>
 #include <vector>
 
@@ -93,9 +97,60 @@ std::u16string QtPlatform::todayText() { return systemTodayText(); }
 
 double QtPlatform::secondsNow() { return systemSecondsNow(); }
 
+QtPlatform::~QtPlatform() = default;
+
 void QtPlatform::idle(int milliseconds) {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  QThread::msleep(static_cast<unsigned long>(milliseconds));
+  blockFor(NetworkWait{}, milliseconds);
+}
+
+void QtPlatform::waitForEvents(const NetworkWait& network, int timeoutMs) {
+  // What is waiting first: the crawl looks at what it did (a click, a key) before it waits.
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher != nullptr && dispatcher->processEvents(QEventLoop::AllEvents)) return;
+  if (network.ready) return;
+  blockFor(network, NetworkWait::sooner(timeoutMs, network.timeoutMs));
+}
+
+void QtPlatform::blockFor(const NetworkWait& network, int timeoutMs) {
+  if (timeoutMs == 0) return;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher == nullptr) {  // no event loop at all (no application): the network alone
+    waitForNetwork(network, timeoutMs);
+    return;
+  }
+  if (!timer_) {
+    timer_ = std::make_unique<QTimer>();
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+  }
+  watch(network);
+  if (timeoutMs > 0) timer_->start(timeoutMs);
+  // Returns once something came and was handled: a notifier's or the timer's activation counts.
+  dispatcher->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  timer_->stop();
+  // Between waits the crawl moves the transfers itself; a socket it does not read now must not
+  // wake every event processing.
+  for (auto& [socket, watched] : sockets_) {
+    if (watched.read) watched.read->setEnabled(false);
+    if (watched.write) watched.write->setEnabled(false);
+  }
+}
+
+void QtPlatform::watch(const NetworkWait& network) {
+  // Sockets the library no longer names go: it may close them, and their numbers come again.
+  for (auto it = sockets_.begin(); it != sockets_.end();) {
+    const bool named = std::any_of(network.sockets.begin(), network.sockets.end(),
+                                   [&](const NetworkWait::Socket& s) { return s.socket == it->first; });
+    it = named ? std::next(it) : sockets_.erase(it);
+  }
+  for (const NetworkWait::Socket& s : network.sockets) {
+    Watched& watched = sockets_[s.socket];
+    if (s.read && !watched.read) watched.read = std::make_unique<QSocketNotifier>(s.socket, QSocketNotifier::Read);
+    if (s.write && !watched.write) watched.write = std::make_unique<QSocketNotifier>(s.socket, QSocketNotifier::Write);
+    if (watched.read) watched.read->setEnabled(s.read);
+    if (watched.write) watched.write->setEnabled(s.write);
+  }
 }
 
 void RepaintPacer::repaint(QWidget* widget) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include <QStringList>
@@ -13,6 +15,8 @@
 #include "throttled_event_pump.h"
 
 class QFont;
+class QSocketNotifier;
+class QTimer;
 class QWidget;
 
 namespace harvalo {
@@ -20,6 +24,7 @@ namespace harvalo {
 class QtPlatform : public Platform {
  public:
   QtPlatform();
+  ~QtPlatform() override;
 
   void yieldEvents() override { pump_.yieldEvents(); }
   void messageBox(const std::u16string& text, const std::u16string& title) override;
@@ -27,6 +32,9 @@ class QtPlatform : public Platform {
   std::u16string todayText() override;
   double secondsNow() override;
   void idle(int milliseconds) override;
+  // Blocks in Qt's own event loop, which watches the network's sockets (socket notifiers) and a
+  // timer beside the window's events.
+  void waitForEvents(const NetworkWait& network, int timeoutMs) override;
 
   // Window tests answer the modal box through this hook: when set, it is called instead of
   // showing the box.
@@ -35,8 +43,20 @@ class QtPlatform : public Platform {
   void setWindow(QWidget* window) { window_ = window; }
 
  private:
+  // Blocks until an event comes (a window's, a watched socket's, the timer's) or `timeoutMs`
+  // passes, and handles what came.
+  void blockFor(const NetworkWait& network, int timeoutMs);
+  // The notifiers of the sockets `network` names, enabled as it asks; the others disabled.
+  void watch(const NetworkWait& network);
+
   ThrottledEventPump pump_;
   QWidget* window_ = nullptr;
+  struct Watched {
+    std::unique_ptr<QSocketNotifier> read;
+    std::unique_ptr<QSocketNotifier> write;
+  };
+  std::map<intptr_t, Watched> sockets_;  // by socket, enabled only during a wait
+  std::unique_ptr<QTimer> timer_;        // ends a wait that has a time
 };
 
 // The folders of the running program on a desktop: as runningProgramFolders(), except that with a

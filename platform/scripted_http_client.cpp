@@ -60,7 +60,14 @@ class ScriptedLibrary : public HttpClient::Library {
       }
     }
   }
-  bool waitForNews(int) override { return false; }  // waits are counted in steps
+  // Waits are counted in steps: a transfer that moves has news at every step.
+  NetworkWait networkWait() override {
+    NetworkWait wait;
+    for (const auto& [id, t] : transfers_) {
+      if (!t.held || t.end) wait.ready = true;
+    }
+    return wait;
+  }
 
   News news(HttpClient::Transfer transfer) override {
     Running& t = transfers_.at(transfer);

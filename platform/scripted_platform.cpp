@@ -31,6 +31,19 @@ void ScriptedPlatform::idle(int /*milliseconds*/) {
   yieldEvents();
 }
 
+void ScriptedPlatform::waitForEvents(const NetworkWait& network, int timeoutMs) {
+  ++waits;
+  yieldEvents();
+  if (onWait) onWait();
+  if (network.ready) return;
+  if (network.watches()) {
+    ++networkWaits;
+    waitForNetwork(network, timeoutMs);
+    return;
+  }
+  if (onIdleWait) onIdleWait(NetworkWait::sooner(timeoutMs, network.timeoutMs));
+}
+
 double ScriptedPlatform::secondsNow() {
   double now = seconds;
   seconds += secondsStep;

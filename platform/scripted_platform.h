@@ -23,6 +23,8 @@ class ScriptedPlatform : public Platform {
   // --- what the code under test did ---
   long yields = 0;
   long idles = 0;
+  long waits = 0;          // waitForEvents calls
+  long networkWaits = 0;   // of them, those that blocked on the network's sockets or signal
   std::vector<std::string> startedPrograms;  // names as passed to startProgram
   std::vector<ShownMessage> messages;
 
@@ -31,6 +33,11 @@ class ScriptedPlatform : public Platform {
   std::map<long, std::function<void()>> atYield;
   // Runs at every yield, after atYield.
   std::function<void()> onEveryYield;
+  // Runs as a wait begins, before it blocks: a window event that comes while the code waits.
+  std::function<void()> onWait;
+  // Runs when a wait has nothing of the network to block on, with the time it would wait (-1:
+  // none): on the scripted clock that time passes at once (a test's clock moves on here).
+  std::function<void(int milliseconds)> onIdleWait;
   // Runs as a message box is shown (the box is recorded first).
   std::function<void()> onMessage;
   // Programs whose start fails with kFileNotFound.
@@ -46,6 +53,10 @@ class ScriptedPlatform : public Platform {
   std::u16string todayText() override { return today; }
   double secondsNow() override;
   void idle(int milliseconds) override;
+  // Counts the wait, runs the window's events (the script's yield) and onWait; then blocks on the
+  // network for real when it has sockets or a signal to watch (a real HTTP client), else lets the
+  // time pass at once (onIdleWait).
+  void waitForEvents(const NetworkWait& network, int timeoutMs) override;
 };
 
 }  // namespace harvalo

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "network_wait.h"
+
 namespace harvalo {
 
 // Lets the window handle the clicks, key presses, paint requests and closes that are waiting, on
@@ -50,6 +52,11 @@ class Platform : public EventPump, public Clock, public ProgramStarter, public M
   // Handles the events that are waiting, then lets about `milliseconds` pass without using the
   // processor (for a pause that keeps the window answering).
   virtual void idle(int milliseconds) = 0;
+  // The one way a program waits for something to happen: handles the window's events that are
+  // waiting; when there were none, blocks without using the processor until a window event comes,
+  // `network` has news (network_wait.h) or `timeoutMs` has passed (-1: no time but the network's),
+  // and handles the window's events that came. Returns at once when the network is ready.
+  virtual void waitForEvents(const NetworkWait& network, int timeoutMs) = 0;
 };
 
 // The executable file name of a program on this platform ("sinki", or "sinki.exe" on Windows).

@@ -27,15 +27,18 @@ void dispatch(MSG& message) {
 }
 }  // namespace
 
-void processWindowMessages() {
+int processWindowMessages() {
   MSG message;
+  int handled = 0;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that ends the program
-      return;
+      return handled;
     }
     dispatch(message);
+    ++handled;
   }
+  return handled;
 }
 
 int runMessageLoop() {
@@ -72,9 +75,26 @@ std::u16string Win32Platform::todayText() { return systemTodayText(); }
 
 double Win32Platform::secondsNow() { return systemSecondsNow(); }
 
-void Win32Platform::idle(int milliseconds) {
+void Win32Platform::idle(int milliseconds) { waitUntil(NetworkWait{}, milliseconds); }
+
+void Win32Platform::waitForEvents(const NetworkWait& network, int timeoutMs) {
+  if (processWindowMessages() > 0 || network.ready) return;
+  waitUntil(network, NetworkWait::sooner(timeoutMs, network.timeoutMs));
+}
+
+void Win32Platform::waitUntil(const NetworkWait& network, int timeoutMs) {
+  // A message for the thread's windows, the workers' event, or the time: whichever comes first.
+  // MWMO_INPUTAVAILABLE: a message that came before the wait ends it too.
   processWindowMessages();
-  Sleep(static_cast<DWORD>(milliseconds));
+  if (timeoutMs < 0 && network.signal == nullptr) {
+    WaitMessage();
+  } else {
+    HANDLE signal = static_cast<HANDLE>(network.signal);
+    MsgWaitForMultipleObjectsEx(signal != nullptr ? 1 : 0, signal != nullptr ? &signal : nullptr,
+                                timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+  }
+  processWindowMessages();
 }
 
 int twipsToPixels(HWND window, int twips) {

@@ -23,18 +23,23 @@ class Win32Platform : public Platform {
   std::u16string todayText() override;
   double secondsNow() override;
   void idle(int milliseconds) override;
+  void waitForEvents(const NetworkWait& network, int timeoutMs) override;
 
   // The owner of message boxes.
   void setWindow(HWND window) { window_ = window; }
 
  private:
+  // Blocks until a message comes, the network's signal is set or `timeoutMs` passes, then handles
+  // the messages.
+  void waitUntil(const NetworkWait& network, int timeoutMs);
+
   ThrottledEventPump pump_;
   HWND window_ = nullptr;
 };
 
 // Handles every message waiting for this thread's windows (keyboard navigation included), then
-// returns.
-void processWindowMessages();
+// returns how many it handled.
+int processWindowMessages();
 // Runs the message loop until the thread's last window is gone (WM_QUIT); returns its exit code.
 int runMessageLoop();
 

@@ -36,8 +36,12 @@ class CrawlEffectsTest : public ::testing::Test {
   }
   std::u16string planned(int32_t record) const {
     std::u16string address;
-    return effects.plannedAddress(record, address) ? address : u"(none)";
+    return effects.plannedAddress(RecordNumber(record), address) ? address : u"(none)";
   }
+  // The turn of a page begins (the media links routed so far kept for going back to it).
+  void begin(const std::u16string& address, int32_t record = 0) { pages.beginTurn(RecordNumber(record), address, recent); }
+  void take(int32_t record, const std::u16string& address) { effects.decide(TakeRecord{RecordNumber(record), address}); }
+  void insert(const std::u16string& link) { effects.decide(InsertLink{link, RecordNumber()}); }
 
   testing::TempFolder folder;
   CrawlRun run;
@@ -49,32 +53,33 @@ class CrawlEffectsTest : public ::testing::Test {
   CrawlEvents events{platform, transfers};
   FileDownloads downloads{run, 1 << 20, transfers, events, policy, view, platform};
   RecentMediaLinks recent;
-  CrawlEffects effects{folder.path(), run, view, policy, events, downloads, recent};
+  CrawlPages pages{transfers};
+  CrawlEffects effects{folder.path(), run, pages, view, policy, events, downloads, recent};
 };
 
 TEST_F(CrawlEffectsTest, ThePlanIsTheStoreAsItWillBe) {
-  EXPECT_EQ(effects.plan().cursor, 1);
-  EXPECT_EQ(effects.plan().count, 2);
-  effects.beginPage(u"http://s.example/1.html");
-  effects.decide(CrawlEffects::InsertLink{u"  http://s.example/3.html "});
-  effects.decide(CrawlEffects::InsertLink{u"http://s.example/3.html"});  // the same, once
-  effects.decide(CrawlEffects::InsertLink{u"http://s.example/1.html"});  // stored already
-  EXPECT_EQ(effects.plan().count, 3);
+  EXPECT_EQ(effects.plan().cursor, RecordNumber(1));
+  EXPECT_EQ(effects.plan().count, RecordNumber(2));
+  begin(u"http://s.example/1.html");
+  insert(u"  http://s.example/3.html ");
+  insert(u"http://s.example/3.html");  // the same, once
+  insert(u"http://s.example/1.html");  // stored already
+  EXPECT_EQ(effects.plan().count, RecordNumber(3));
   EXPECT_EQ(planned(2), u"http://s.example/2.html");
   EXPECT_EQ(planned(3), u"http://s.example/3.html");  // trimmed, as its take will give it
   EXPECT_EQ(planned(4), u"(none)");
   EXPECT_EQ(planned(0), u"(none)");
   // Deciding only queues: the store is as it was until the effects are applied.
   EXPECT_EQ(run.store.recordCount(), 2);
-  EXPECT_FALSE(effects.applyAll());
+  EXPECT_TRUE(effects.applyAll().goesOn());
   EXPECT_EQ(run.store.recordCount(), 3);
   EXPECT_EQ(planned(3), u"http://s.example/3.html");  // now read from the store
   EXPECT_EQ(effects.pagesPending(), 0);
 }
 
 TEST_F(CrawlEffectsTest, ARecordThatCannotBeReadIsNotInThePlan) {
-  effects.beginPage(u"http://s.example/1.html");
-  effects.decide(CrawlEffects::InsertLink{u"http://s.example/3.html"});
+  begin(u"http://s.example/1.html");
+  insert(u"http://s.example/3.html");
   run.store.closeStore();  // every read of the store fails now
   EXPECT_EQ(planned(1), u"(none)");
   EXPECT_EQ(planned(3), u"http://s.example/3.html");  // not yet in the store: from the plan
@@ -83,62 +88,65 @@ TEST_F(CrawlEffectsTest, ARecordThatCannotBeReadIsNotInThePlan) {
 TEST_F(CrawlEffectsTest, TakesAndInsertionsThatPartFromTheDecisionsAskForAReplan) {
   // Page 1 takes record 1 as decided; page 2 decides record 2 but the store's turn is record 1
   // again (a take skipped by a failure would leave it so): page 2 is decided anew.
-  effects.beginPage(u"http://s.example/1.html");
-  effects.decide(CrawlEffects::TakeRecord{1, u"http://s.example/1.html"});
-  effects.passRecord(1);
-  EXPECT_FALSE(effects.applyAll());
+  begin(u"http://s.example/1.html", 1);
+  take(1, u"http://s.example/1.html");
+  effects.passRecord(RecordNumber(1));
+  EXPECT_TRUE(effects.applyAll().goesOn());
   EXPECT_EQ(run.queueCursor, 2);
   EXPECT_EQ(testing::storeEntries(folder.file("keyurl.dat"))[0].first, "1");
+  EXPECT_EQ(pages.turns().back()->stage, PageStage::kInHand);  // its links are still to be decided
 
-  effects.beginPage(u"http://s.example/2.html");
-  effects.decide(CrawlEffects::TakeRecord{2, u"http://s.example/2.html"});
+  begin(u"http://s.example/2.html", 2);
+  take(2, u"http://s.example/2.html");
   run.queueCursor = 1;
-  std::optional<Replan> replan = effects.applyAll();
-  ASSERT_TRUE(replan);
-  EXPECT_EQ(replan->resume, Replan::Resume::kNewPage);
-  EXPECT_EQ(replan->page, 2);
+  Outcome outcome = effects.applyAll();
+  ASSERT_TRUE(outcome.replans());
+  Replan replan = *outcome.replans();
+  EXPECT_EQ(replan.resume, Replan::Resume::kNewPage);
+  EXPECT_EQ(replan.page, PageNumber(2));
   // A take that gives another address than decided: the page is the one it gave.
   run.queueCursor = 2;
-  effects.rollBack(*replan);
-  EXPECT_EQ(effects.plan().cursor, 2);
-  effects.beginPage(u"http://s.example/x.html");
-  effects.decide(CrawlEffects::TakeRecord{2, u"http://s.example/x.html"});
-  replan = effects.applyAll();
-  ASSERT_TRUE(replan);
-  EXPECT_EQ(replan->resume, Replan::Resume::kTakenPage);
-  EXPECT_EQ(replan->record, 2);
+  effects.rollBack(replan);
+  EXPECT_EQ(effects.plan().cursor, RecordNumber(2));
+  begin(u"http://s.example/x.html", 2);
+  take(2, u"http://s.example/x.html");
+  outcome = effects.applyAll();
+  ASSERT_TRUE(outcome.replans());
+  EXPECT_EQ(outcome.replans()->resume, Replan::Resume::kTakenPage);
+  EXPECT_EQ(outcome.replans()->record, RecordNumber(2));
   EXPECT_EQ(effects.lastStartedUrl(), u"http://s.example/2.html");
 }
 
 TEST_F(CrawlEffectsTest, ARollBackRestoresWhatThePageBeganWith) {
   recent.images[0] = u"http://s.example/before.jpg";
-  effects.beginPage(u"http://s.example/1.html");
-  effects.decide(CrawlEffects::WritePage{std::make_shared<const std::string>("page one")});
+  begin(u"http://s.example/1.html");
+  effects.decideWrite(std::make_shared<const std::string>("page one"));
+  pages.turns().back()->decided = true;
   recent.images[0] = u"http://s.example/routed.jpg";  // page 1's routing
-  effects.beginPage(u"http://s.example/2.html");
+  begin(u"http://s.example/typed.html");
   recent.images[0] = u"http://s.example/later.jpg";  // page 2's
   view.address = u"http://s.example/typed.html";
-  effects.decide(CrawlEffects::TakeRecord{0, u"http://s.example/typed.html"});
-  effects.decide(CrawlEffects::WritePage{std::make_shared<const std::string>("page two!")});
+  take(0, u"http://s.example/typed.html");
+  effects.decideWrite(std::make_shared<const std::string>("page two!"));
   EXPECT_EQ(effects.bodiesHeld(), 17u);
   EXPECT_EQ(effects.pagesPending(), 2);
-  Replan replan(Replan::Resume::kLinksFromFile, 2);
-  run.currentUrl = u"http://s.example/typed.html";
+  Replan replan(Replan::Resume::kLinksFromFile, PageNumber(2));
   effects.rollBack(replan);
-  EXPECT_EQ(replan.address, u"http://s.example/2.html");
+  EXPECT_EQ(replan.address, u"http://s.example/typed.html");
   EXPECT_EQ(recent.images[0], u"http://s.example/routed.jpg");  // as page 2 began
   EXPECT_EQ(effects.bodiesHeld(), 8u);
-  EXPECT_EQ(run.pageText, "page one");  // the last page still to be written
-  EXPECT_TRUE(run.pageFileHoldsPage);
+  ASSERT_TRUE(pages.pageFile);
+  EXPECT_EQ(*pages.pageFile, "page one");  // the last page still to be written
   EXPECT_EQ(view.address, u"http://s.example/typed.html");  // the address typed goes back into the box
   // The stop keeps the page in hand only.
-  effects.beginPage(u"http://s.example/3.html");
-  effects.decide(CrawlEffects::WritePage{std::make_shared<const std::string>("three")});
+  begin(u"http://s.example/3.html");
+  effects.decideWrite(std::make_shared<const std::string>("three"));
   effects.keepOnlyThePageInHand();
   EXPECT_EQ(effects.bodiesHeld(), 8u);
-  EXPECT_FALSE(effects.applyAll());
+  EXPECT_TRUE(effects.applyAll().goesOn());
   EXPECT_EQ(folder.read("geturl.txt"), "page one\r\n");
   EXPECT_EQ(effects.bodiesHeld(), 0u);
+  EXPECT_EQ(pages.turns().front()->stage, PageStage::kInserted);  // written, nothing more to do
 }
 
 }  // namespace

@@ -12,8 +12,11 @@
 
 namespace harvalo::testing {
 
-CrawlerFixture::CrawlerFixture() : server(site.path(), site.file("requests.log")), http("Harvalo", HttpTimeouts{2000, 1000, 10}) {
+CrawlerFixture::CrawlerFixture(const HttpTimeouts& timeouts)
+    : server(site.path(), site.file("requests.log")), http("Harvalo", CrawlLimits{}.httpTimeouts(timeouts)) {
   std::filesystem::create_directory(downloadFolder());
+  // A wait with nothing in flight lets its time pass at once on the fast-forward clock.
+  platform.onIdleWait = [skipped = skipped_](int ms) { *skipped += std::max(ms, 0); };
 }
 
 void CrawlerFixture::writeSettings(const std::string& floorKb, int mediaOption, const std::u16string& line7) {
@@ -26,12 +29,10 @@ void CrawlerFixture::writeSettings(const std::string& floorKb, int mediaOption, 
 
 void CrawlerFixture::reserve(const std::string& address) { folder.write("yoyaku.txt", address + "\r\n\r\n\r\n"); }
 
-ServerManners::Clock fastForwardClock() {
-  auto skipped = std::make_shared<int64_t>(0);
+ServerManners::Clock fastForwardClock(std::shared_ptr<const int64_t> skipped) {
   const ServerManners::Clock system = ServerManners::systemClock();
   return {[system, skipped] { return system.steadyMs() + *skipped; },
-          [system, skipped] { return system.unixSeconds() + static_cast<double>(*skipped) / 1000; },
-          [skipped](int ms) { *skipped += ms; }};
+          [system, skipped] { return system.unixSeconds() + static_cast<double>(*skipped) / 1000; }};
 }
 
 void CrawlerFixture::run(CrawlLimits limits) {

@@ -16,13 +16,15 @@
 
 namespace harvalo::testing {
 
-// The system's clock, but a wait for a server's time with nothing else to do passes at once: the
-// crawl's order is that of the real waits, without waiting them out.
-ServerManners::Clock fastForwardClock();
+// The system's clock and the milliseconds `skipped`: a wait for a server's time with nothing else
+// to do adds its time there and passes at once, so the crawl's order is that of the real waits,
+// without waiting them out.
+ServerManners::Clock fastForwardClock(std::shared_ptr<const int64_t> skipped);
 
 class CrawlerFixture {
  public:
-  CrawlerFixture();
+  // The HTTP client's time limits are short: a test waits out no default.
+  explicit CrawlerFixture(const HttpTimeouts& timeouts = HttpTimeouts{2000, 1000, 10});
 
   // Settings with the download folder `downloads` in the program folder and the size floor; line 7
   // as given (kinds=today chooses today's kinds of video and image).
@@ -50,7 +52,11 @@ class CrawlerFixture {
   ScriptedCrawlerView view;
   std::unique_ptr<Crawler> crawler;
   // The clock of the waits for a server with today's web (the system's for a test of the waits).
-  ServerManners::Clock mannersClock = fastForwardClock();
+ private:
+  std::shared_ptr<int64_t> skipped_ = std::make_shared<int64_t>(0);
+
+ public:
+  ServerManners::Clock mannersClock = fastForwardClock(skipped_);
 };
 
 }  // namespace harvalo::testing

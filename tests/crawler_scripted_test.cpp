@@ -484,13 +484,14 @@ TEST(CrawlerDifferentialTest, WithTodaysWebTheServersMannersChangeOnlyWhenThings
     site[media] = {testing::mediaBody(u".jpg", 3000, static_cast<char>('a' + site.size()))};  // each its own bytes
   }
   site[s + "twice.jpg"] = {"slow down", 0, 0, true, 503, "1"};  // every time: a failed download
-  auto slowDowns = [s, t](Crawler& crawler, ScriptedHttpClient& http, ScriptedPlatform&, testing::ScriptedCrawlerView&) {
+  auto slowDowns = [s, t](Crawler& crawler, ScriptedHttpClient& http, ScriptedPlatform& platform,
+                          testing::ScriptedCrawlerView&) {
     http.firstAnswers[s + "busy.jpg"] = {{"busy", 0, 0, true, 429, "3"}};
     http.firstAnswers[s + "p1.html"] = {{"", 0, 0, true, 503}};  // no Retry-After: 30 s
     http.firstAnswers[t + "t1.jpg"] = {{"later", 0, 2, true, 429, "Thu, 01 Jan 2026 00:00:00 GMT"}};  // a date past
     auto now = std::make_shared<int64_t>(0);
-    crawler.setMannersClock({[now] { return *now; }, [now] { return 1'800'000'000 + static_cast<double>(*now) / 1000; },
-                             [now](int ms) { *now += ms; }});
+    crawler.setMannersClock({[now] { return *now; }, [now] { return 1'800'000'000 + static_cast<double>(*now) / 1000; }});
+    platform.onIdleWait = [now](int ms) { *now += std::max(ms, 0); };  // the clock moves as the crawl waits
   };
   const Outcome one = crawl(site, s + "index.html", CrawlLimits::oneAtATime(), 0, slowDowns, {}, u"kinds=today");
   ASSERT_EQ(one.status, 0);
@@ -547,10 +548,16 @@ TEST(CrawlerDifferentialTest, WithTodaysWebTheStopButtonEndsAWaitForAServer) {
     auto stopAtTheWait = [s, now](Crawler& crawler, ScriptedHttpClient& http, ScriptedPlatform& platform,
                                   testing::ScriptedCrawlerView& view) {
       http.firstAnswers[s + "later.jpg"] = {{"", 0, 0, true, 503, "300"}};
-      crawler.setMannersClock({[now] { return *now; }, [] { return 1'800'000'000.0; }, [now](int ms) { *now += ms; }});
-      // Clicked once the server's pause has run for a while.
-      platform.onEveryYield = [&crawler, &view, now] {
-        if (*now >= 10'000 && view.stopEnabled) crawler.stopClicked();
+      crawler.setMannersClock({[now] { return *now; }, [] { return 1'800'000'000.0; }});
+      // Clicked once the server's pause has run for a while: the click ends the wait it comes in.
+      platform.onIdleWait = [&crawler, &view, now](int ms) {
+        constexpr int64_t kClick = 10'000;
+        if (*now < kClick && *now + ms >= kClick && view.stopEnabled) {
+          *now = kClick;
+          crawler.stopClicked();
+        } else {
+          *now += std::max(ms, 0);
+        }
       };
     };
     SCOPED_TRACE(limits.transfers);

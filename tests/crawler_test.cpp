@@ -594,7 +594,7 @@ TEST_F(CrawlerTest, AStopDuringAPageEndsTheRunAfterThatPage) {
   EXPECT_EQ(folder.read("geturl.txt"), std::string(10000, 'a') + "\r\n");
   EXPECT_EQ(marks(), "10");
   EXPECT_TRUE(view.closed);
-  EXPECT_TRUE(crawler->state().stopRequest.empty());
+  EXPECT_EQ(crawler->state().stopRequest, StopRequest::kNone);
   EXPECT_EQ(view.address, u"end");
 }
 
@@ -648,7 +648,8 @@ TEST_F(CrawlerTest, ClosingTheWindowMidPageEndsAtOnceAndTheNextStartResumes) {
   folder.write("geturl.txt", "older page\r\n");
   std::string storeBefore = folder.read("keyurl.dat");
   platform.onEveryYield = [&] {
-    if (view.address == fromUtf8(url("/a.html")) && crawler->state().pageText.size() >= 2048) {
+    const CrawlPage* inHand = crawler->pageInHand();
+    if (view.address == fromUtf8(url("/a.html")) && inHand != nullptr && inHand->bytes.size() >= 2048) {
       crawler->closeAllFiles();
       throw ProcessEnded{};
     }

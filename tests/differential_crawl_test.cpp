@@ -48,7 +48,7 @@ Outcome crawl(const TestHttpServer& server, const std::string& requestLog, Crawl
   writeSettings(program.path(), settings);
   program.write("yoyaku.txt", server.url("/extra.html") + "\r\n\r\n\r\n");
   std::ofstream(requestLog, std::ios::trunc).close();  // the requests of this crawl only
-  CurlHttpClient http("Harvalo", HttpTimeouts{5000, 5000, 10, 1000, 60});
+  CurlHttpClient http("Harvalo", limits.httpTimeouts(HttpTimeouts{5000, 5000, 10, 1000, 60}));
   ScriptedPlatform platform;
   ScriptedCrawlerView view;
   Crawler crawler(program.path(), view, platform, http, limits);
@@ -208,7 +208,7 @@ RoomOutcome crawlWithLittleRoom(const TestHttpServer& server, const std::string&
   writeSettings(program.path(), settings);
   program.write("yoyaku.txt", server.url("/big.html") + "\r\n\r\n\r\n");
   std::ofstream(requestLog, std::ios::trunc).close();
-  CurlHttpClient http("Harvalo", HttpTimeouts{5000, 5000, 10, 1000, 60});
+  CurlHttpClient http("Harvalo", limits.httpTimeouts(HttpTimeouts{5000, 5000, 10, 1000, 60}));
   ScriptedPlatform platform;
   ScriptedCrawlerView view;
   Crawler crawler(program.path(), view, platform, http, limits);

@@ -28,21 +28,18 @@ TEST(FailurePolicyTest, ASkippedFailureLeavesWhatItWasToSetAndAnotherEndsTheRunW
   int closes = 0;
   FailurePolicy policy(platform, [&] { ++closes; });
   int value = 1;
-  EXPECT_TRUE(policy.attempt([&] { value = 2; }));
-  EXPECT_FALSE(policy.attempt([&] {
-    throw Failure(kFileNotFound, "a missing file");
-    value = 3;
-  }));
+  EXPECT_EQ(policy.attempt([&] { value = 2; }), Attempt::kDone);
+  EXPECT_EQ(policy.attempt([&] {
+              throw Failure(kFileNotFound, "a missing file");
+              value = 3;
+            }),
+            Attempt::kSkipped);
   EXPECT_EQ(value, 2);
   EXPECT_TRUE(platform.messages.empty());
   EXPECT_EQ(closes, 0);
 
-  try {
-    policy.attempt([] { throw Failure(kInputPastEnd, "a short file"); });
-    ADD_FAILURE() << "the run went on";
-  } catch (const RunEnded& ended) {
-    EXPECT_TRUE(ended.afterFailure);
-  }
+  // The end of the run is a value the caller must act on, not an exception.
+  EXPECT_EQ(policy.attempt([] { throw Failure(kInputPastEnd, "a short file"); }), Attempt::kRunEnds);
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_EQ(platform.messages[0].text, u" 62 予期しないエラーです、再起動して続きから取り込願います。");
   EXPECT_EQ(platform.messages[0].title, u"エラー");

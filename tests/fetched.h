@@ -1,9 +1,10 @@
-// A whole fetch for the HTTP clients' tests: the result, the body, and how often the window's
-// events would have been processed.
+// A whole fetch for the HTTP clients' tests: the result, the body, and where the waits for the
+// network came (a caller with a window handles its events there).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "http_client.h"
 
@@ -12,7 +13,7 @@ namespace harvalo::testing {
 struct Fetched {
   HttpResult result;
   std::string body;
-  long waits = 0;
+  std::vector<size_t> waits;  // the bytes that had arrived at each wait for the network
 };
 
 // Fetches `address`; the receiver ends the transfer once `stopAfter` bytes have arrived.
@@ -24,7 +25,10 @@ inline Fetched fetch(HttpClient& http, const std::string& address, size_t stopAf
         f.body.append(piece);
         return f.body.size() < stopAfter;
       },
-      [&] { ++f.waits; });
+      [&](const NetworkWait& network) {
+        f.waits.push_back(f.body.size());
+        waitForNetwork(network, -1);
+      });
   return f;
 }
 

@@ -69,7 +69,7 @@ TEST_P(HttpSteppingContractTest, TheReceiverEndsAnEndlessBody) {
         stopped = stopped || !piece.empty();
         return !stopped;
       },
-      [] {});
+      [](const NetworkWait& network) { waitForNetwork(network, -1); });
   EXPECT_TRUE(result.stopped);
   EXPECT_FALSE(result.complete);
   EXPECT_EQ(result.failureCode, 0);
@@ -219,13 +219,13 @@ TEST_P(HttpSteppingContractTest, AHeldTransferReadsNoMoreAndEndsWholeWhenLetGo) 
   stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return !body.empty() || result; });
   ASSERT_FALSE(result) << result->error;
   EXPECT_EQ(http->announcedLength(t), 3'000'000);
-  http->hold(t, true);
+  http->hold(t);
   const size_t atHold = body.size();
   stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return result.has_value(); }, 2.0);
   EXPECT_FALSE(result) << result->error;
   EXPECT_LE(body.size(), atHold + HttpClient::Library::kReadAhead + 64 * 1024);
   EXPECT_LT(body.size(), page.size());
-  http->hold(t, false);
+  http->letGo(t);
   stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return result.has_value(); });
   ASSERT_TRUE(result);
   EXPECT_TRUE(result->complete) << result->error;
@@ -237,7 +237,7 @@ TEST_P(HttpSteppingContractTest, TheStatusIsKnownOnceTheBodyComes) {
   auto http = GetParam().make(kTimeouts);
   const std::string address = GetParam().file("status.bin", std::string(5000, 's'));
   std::vector<long> seen;
-  HttpClient::Transfer t = 0;
+  HttpClient::Transfer t;
   t = http->start(address, [&](std::string_view) {
     seen.push_back(http->status(t));
     return true;
@@ -254,9 +254,11 @@ TEST_P(HttpSteppingContractTest, ExceptionsFromTheReceiverOrTheWaitComeThrough) 
   struct Thrown {};
   auto http = GetParam().make(kTimeouts);
   const std::string page = GetParam().file("page.html", std::string(50000, 'p'));
-  EXPECT_THROW(http->fetch(page, [](std::string_view) -> bool { throw Thrown{}; }, [] {}), Thrown);
+  EXPECT_THROW(http->fetch(page, [](std::string_view) -> bool { throw Thrown{}; },
+                           [](const NetworkWait& network) { waitForNetwork(network, -1); }),
+               Thrown);
   EXPECT_THROW(http->fetch(GetParam().special("/_/slow?pieces=3&pause=0.3&size=10&first=0.3"),
-                           [](std::string_view) { return true; }, [] { throw Thrown{}; }),
+                           [](std::string_view) { return true; }, [](const NetworkWait&) { throw Thrown{}; }),
                Thrown);
   EXPECT_EQ(http->inFlight(), 0u);
   EXPECT_EQ(fetch(*http, page).body, std::string(50000, 'p'));
@@ -285,7 +287,7 @@ TEST_P(HttpWireContractTest, ErrorPagesAreBodiesToo) {
   const std::string notFound = GetParam().special("/_/status?code=404&size=32000");
   for (const std::string& address : {notFound, GetParam().special("/_/redirect?to=" + queryValue(notFound)),
                                      GetParam().special("/_/status?code=204"), notFound}) {
-    HttpClient::Transfer t = 0;
+    HttpClient::Transfer t;
     std::vector<long> seen;
     std::string body;
     t = http->start(address, [&](std::string_view piece) {
@@ -400,7 +402,8 @@ TEST_P(HttpWireContractTest, TheWindowAnswersWhileTheServerIsSlow) {
   Fetched f = fetch(*http, GetParam().special("/_/slow?pieces=4&pause=0.25&size=10"));
   EXPECT_TRUE(f.result.complete);
   EXPECT_EQ(f.body, std::string(40, 's'));
-  EXPECT_GE(f.waits, 20);  // about every 10 ms during a second of waiting
+  // The caller waited (and with a window, handled its events) while the body was only partly there.
+  EXPECT_TRUE(std::any_of(f.waits.begin(), f.waits.end(), [](size_t arrived) { return arrived > 0 && arrived < 40; }));
 }
 
 TEST_P(HttpWireContractTest, AStepThatComesLateFindsNoMoreThanTheReadAhead) {

@@ -76,16 +76,16 @@ TEST(KillTest, TwentyKillsAndTheCrawlStillEndsWhole) {
     }
 
     // The kill falls after the crawler has been seen at work: once the server has logged a random
-    // number of its requests, and a moment more, however slowly a busy machine runs it.
+    // number of its requests, and a moment more, however slowly a busy machine runs it. (A crawler
+    // that neither works nor ends is caught by the test's time limit.)
     const size_t wanted = logged + 1 + random() % 25;
     int pid = startProgramProcess(program.path(), "Harvalo");
     bool endedByItself = false;
-    for (auto waitStart = std::chrono::steady_clock::now(); server.requests().size() < wanted;) {
+    while (server.requests().size() < wanted) {
       if (programHasEnded(pid)) {
         endedByItself = true;
         break;
       }
-      ASSERT_LT(std::chrono::steady_clock::now() - waitStart, std::chrono::seconds(120)) << "round " << round;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (endedByItself) break;  // the crawl reached the end of the queue between two kills

@@ -98,8 +98,8 @@ TEST(LinkRoutingTest, TodaysKindsCountOnlyWhenChosen) {
       {u"http://h/gay.mp4", 'x', 'x'},        {u"http://h/a.php?f=b.mp4", 'x', 'x'},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(whereRouted(c.link, {0, false}), c.off) << toUtf8(c.link);
-    EXPECT_EQ(whereRouted(c.link, {0, true}), c.on) << toUtf8(c.link);
+    EXPECT_EQ(whereRouted(c.link, {kKeepAll, false}), c.off) << toUtf8(c.link);
+    EXPECT_EQ(whereRouted(c.link, {kKeepAll, true}), c.on) << toUtf8(c.link);
   }
 }
 
@@ -107,9 +107,10 @@ TEST(LinkRoutingTest, TodaysKindsWithTheMediaOptionAndOnceInARun) {
   const std::u16string mp4 = u"http://h/v.MP4?x=1", webm = u"http://h/v.webm", webp = u"http://h/i.webp",
                        jpg = u"http://h/I.JPG", p = u"http://h/p.html";
   struct Case {
-    int option;
+    MediaOption option;
     std::vector<std::u16string> downloads;
-  } cases[] = {{0, {mp4, webm, webp, jpg}}, {1, {webp, jpg}}, {2, {mp4, webm}}, {5, {mp4, webm, webp, jpg}}};
+  } cases[] = {{kKeepAll, {mp4, webm, webp, jpg}}, {kDropVideo, {webp, jpg}}, {kDropImage, {mp4, webm}},
+               {MediaOption{5}, {mp4, webm, webp, jpg}}};
   for (const Case& c : cases) {
     RecentMediaLinks recent;
     Routed routed = route({mp4, webm, webp, jpg, p}, {c.option, true}, recent);
@@ -123,9 +124,9 @@ TEST(LinkRoutingTest, TodaysKindsWithTheMediaOptionAndOnceInARun) {
   // A media address is fetched once in a run, however many other files come between, on this page
   // or a later one; another query of the same file is another address.
   RecentMediaLinks recent;
-  Routed routed = route({mp4, mp4, u"http://h/v.MP4?x=2", mp4}, {0, true}, recent);
+  Routed routed = route({mp4, mp4, u"http://h/v.MP4?x=2", mp4}, {kKeepAll, true}, recent);
   EXPECT_EQ(routed.downloads, (std::vector<std::u16string>{mp4, u"http://h/v.MP4?x=2"}));
-  routed = route({u"http://h/1.webm", u"http://h/2.webm", u"http://h/3.webm", u"http://h/4.webm", mp4}, {0, true}, recent);
+  routed = route({u"http://h/1.webm", u"http://h/2.webm", u"http://h/3.webm", u"http://h/4.webm", mp4}, {kKeepAll, true}, recent);
   EXPECT_EQ(routed.downloads.size(), 4u);
 }
 
@@ -143,7 +144,7 @@ TEST(LinkRoutingTest, EmbeddedMediaAreDownloadedOnceAndNeverFiled) {
   routes.download = [&](const std::u16string& l) { routed.downloads.push_back(l); };
   routes.storePage = [&](const std::u16string& l) { routed.pages.push_back(l); };
   ScriptedPlatform platform;
-  routeLinks(links, MediaChoice{2, true}, recent, routes, platform);  // images dropped
+  routeLinks(links, MediaChoice{kDropImage, true}, recent, routes, platform);  // images dropped
   EXPECT_EQ(routed.downloads, std::vector<std::u16string>{u"http://h/v.mp4"});
   EXPECT_EQ(routed.pages, std::vector<std::u16string>{u"http://h/p.html"});
   EXPECT_TRUE(links.embedded.empty());
@@ -200,9 +201,9 @@ TEST(LinkRoutingTest, RecentLinksArePassedOver) {
 TEST(LinkRoutingTest, MediaOptions) {
   const std::u16string v = u"http://h/v.avi", i = u"http://h/i.png", p = u"http://h/p.html";
   struct Case {
-    int option;
+    MediaOption option;
     std::vector<std::u16string> downloads;
-  } cases[] = {{0, {v, i}}, {1, {i}}, {2, {v}}, {3, {v, i}}, {9, {v, i}}};
+  } cases[] = {{kKeepAll, {v, i}}, {kDropVideo, {i}}, {kDropImage, {v}}, {MediaOption{3}, {v, i}}, {MediaOption{9}, {v, i}}};
   for (const Case& c : cases) {
     RecentMediaLinks recent;
     Routed routed = route({v, i, p}, {c.option, false}, recent);

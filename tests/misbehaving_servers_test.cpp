@@ -1,14 +1,13 @@
 // Servers on 127.0.0.1 that misbehave: one that never answers, one that stalls mid-body, one that
 // resets the connection, an endless body, a redirect loop, a redirect to a file: address, garbage
-// instead of HTTP, a page of 10001 links, a 5 MB page of one line, and an endless video. The crawl
-// goes on with the next page each time, the window keeps answering, nothing stored is lost, and
-// the page and download limits hold (set small here, as the test build may).
+// instead of HTTP, a page of 10001 links, a 5 MB page of one line, an endless video, and bodies
+// that trickle. The crawl goes on with the next page each time, nothing stored is lost, the page
+// and download limits hold (set small here, as the test build may), and a click that comes while
+// the crawl waits on a silent server is taken in that wait.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include "cp932.h"
 #include "crawler_fixture.h"
@@ -47,7 +46,7 @@ std::vector<std::string> writeSite(const TempFolder& site, bool withSlowOnes) {
   return paths;
 }
 
-TEST(MisbehavingServersTest, TheCrawlGoesOnAndTheWindowKeepsAnswering) {
+TEST(MisbehavingServersTest, TheCrawlGoesOnPastThemAndNothingStoredIsLost) {
   CrawlerFixture f;
   std::vector<std::string> paths = writeSite(f.site, true);
   f.writeSettings("10");
@@ -58,14 +57,6 @@ TEST(MisbehavingServersTest, TheCrawlGoesOnAndTheWindowKeepsAnswering) {
   }
   const std::string before = f.folder.read("keyurl.dat");
 
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point last = Clock::now();
-  double longestGap = 0;
-  f.platform.onEveryYield = [&] {
-    Clock::time_point now = Clock::now();
-    longestGap = std::max(longestGap, std::chrono::duration<double>(now - last).count());
-    last = now;
-  };
   CrawlLimits limits;  // several transfers in flight, as the crawler runs
   limits.maxPageBytes = size_t{8} << 20;  // a page of 8 MiB, a download of 1 MiB
   limits.maxDownloadBytes = int64_t{1} << 20;
@@ -81,12 +72,10 @@ TEST(MisbehavingServersTest, TheCrawlGoesOnAndTheWindowKeepsAnswering) {
     EXPECT_LT(at, crawled.size()) << p << " was not crawled in order";
     EXPECT_NE(std::find(requests.begin(), requests.end(), p), requests.end()) << p << " was not fetched";
   }
-  EXPECT_LT(longestGap, 0.5) << "the window waited too long for its events";
-  std::printf("longest wait of the window for its events: %.0f ms\n", longestGap * 1000);
   EXPECT_TRUE(f.platform.messages.empty());
   EXPECT_EQ(f.view.address, u"調査完了です！！");
-  // The endless page is held to the limit: its page file is what the limit let in, plus CR LF.
-  EXPECT_LE(f.crawler->state().pageText.size(), size_t{8} << 20);
+  // The pages are held to the limit: the page file is at most what the limit lets in, plus CR LF.
+  EXPECT_LE(f.folder.read("geturl.txt").size(), (size_t{8} << 20) + 2);
 
   // Nothing stored was lost: the old records are all there, visited; the 10000th link of the long
   // page was filed and the 10001st was not; the 5 MB line gave its link.
@@ -117,6 +106,39 @@ TEST(MisbehavingServersTest, TheCrawlGoesOnAndTheWindowKeepsAnswering) {
   EXPECT_GE(f.crawler->state().keptCount, 1);
 }
 
+// The window answers while the crawl waits on a server that never answers: a click on the stop
+// button that comes during the wait is taken in it, while the page is still on its way (the run
+// then ends after that page, as after any page), and the next page is never begun.
+TEST(MisbehavingServersTest, AClickWhileTheCrawlWaitsOnASilentServerIsTakenInThatWait) {
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(limits.transfers);
+    CrawlerFixture f(HttpTimeouts{2000, 1500, 10});
+    f.site.write("next.html", "the next page");
+    f.writeSettings("0");
+    f.reserve(f.server.url("/_/never"));
+    {
+      UrlStore store;
+      store.openStore(f.folder.path());
+      store.insertUrl(fromUtf8(f.server.url("/next.html")), u"0", nullptr, nullptr);
+    }
+    bool takenWhileItWaited = false;
+    f.platform.onWait = [&] {
+      const CrawlPage* page = f.crawler->pageInHand();
+      if (!f.view.stopEnabled || page == nullptr || page->body != PageBody::kOnItsWay) return;
+      const std::vector<std::string> requests = f.server.requests();
+      if (std::find(requests.begin(), requests.end(), "/_/never") == requests.end()) return;
+      f.crawler->stopClicked();
+      takenWhileItWaited = !f.view.stopEnabled && f.crawler->pageInHand()->body == PageBody::kOnItsWay;
+    };
+    f.run(limits);
+    EXPECT_TRUE(takenWhileItWaited);
+    EXPECT_EQ(f.view.address, u"end");
+    EXPECT_EQ(f.crawlOrder(), std::vector<std::string>{"/_/never"});
+    EXPECT_EQ(f.storeRecords(), (StoreEntries{{"0", f.server.url("/next.html")}}));  // still queued
+    EXPECT_TRUE(f.platform.messages.empty());
+  }
+}
+
 TEST(MisbehavingServersTest, TheRealProgramSurvivesThem) {
   TempFolder site;
   TempFolder program;
@@ -144,9 +166,10 @@ TEST(MisbehavingServersTest, TheRealProgramSurvivesThem) {
   EXPECT_NE(std::find(requests.begin(), requests.end(), "/plain7.html"), requests.end());
 }
 
-// A server that sends a byte a second never lets the 30-second stall limit fire; the floor on the
-// speed (1000 bytes a second, over 60 seconds in a row) ends the transfer. The real program, with
-// its own limits: the crawl leaves the page or the file within 70 seconds and goes on.
+// A server that sends a byte now and then never lets the stall limit fire; the floor on the speed
+// ends the transfer (here 1000 bytes a second over 2 seconds, as the HTTP contract tests it; the
+// programs keep it over 60): the crawl leaves the page or the file, keeps nothing of it, and goes
+// on to the next page.
 struct Trickle {
   const char* name;
   bool image;  // an image link of the reserved page trickles; else the reserved page itself
@@ -156,46 +179,31 @@ void PrintTo(const Trickle& t, std::ostream* out) { *out << t.name; }
 
 class TrickleTest : public ::testing::TestWithParam<Trickle> {};
 
-TEST_P(TrickleTest, TheCrawlLeavesATricklingTransferWithinAMinuteAndGoesOn) {
+TEST_P(TrickleTest, TheCrawlLeavesATricklingTransferAndGoesOn) {
   const Trickle& t = GetParam();
-  TempFolder site, program, downloads;
-  TestHttpServer server(site.path(), site.file("requests.log"));
-  const std::string trickle = "/_/trickle?n=20000&every=1&x=a.jpg";
-  site.write("first.html", "<a href=\"" + server.url(trickle) + "\">\r\n<a href=\"next.html\">\r\n");
-  site.write("next.html", "the next page");
-  installCrawler(program.path(), downloads.path(), u"0", server.url(t.image ? "/first.html" : trickle));
-  if (!t.image) {  // the page after the trickling one comes from the queue
-    UrlStore store;
-    store.openStore(program.path());
-    store.insertUrl(fromUtf8(server.url("/next.html")), u"0", nullptr, nullptr);
-  }
-
-  // The run can end only once the trickling transfer is left (at a byte a second it would take
-  // hours); the page after it may be fetched before, while the transfer is still in flight.
-  using Clock = std::chrono::steady_clock;
-  const int pid = startProgramProcess(program.path(), "Harvalo");
-  Clock::time_point trickleStart{};
-  for (Clock::time_point start = Clock::now(); Clock::now() - start < std::chrono::seconds(30);) {
-    std::vector<std::string> requests = server.requests();
-    if (std::find(requests.begin(), requests.end(), trickle) != requests.end()) {
-      trickleStart = Clock::now();
-      break;
+  // A byte every 0.2 s: an hour for the whole body.
+  const std::string trickle = "/_/trickle?n=20000&every=0.2&x=a.jpg";
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(limits.transfers);
+    CrawlerFixture f(HttpTimeouts{2000, 1500, 10, 1000, 2});
+    f.site.write("first.html", "<a href=\"" + f.server.url(trickle) + "\">\r\n<a href=\"next.html\">\r\n");
+    f.site.write("next.html", "the next page");
+    f.writeSettings("0");
+    f.reserve(f.server.url(t.image ? "/first.html" : trickle));
+    if (!t.image) {  // the page after the trickling one comes from the queue
+      UrlStore store;
+      store.openStore(f.folder.path());
+      store.insertUrl(fromUtf8(f.server.url("/next.html")), u"0", nullptr, nullptr);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    f.run(limits);
+    EXPECT_TRUE(f.platform.messages.empty());
+    EXPECT_EQ(f.view.address, u"調査完了です！！");
+    const std::vector<std::string> requests = f.server.requests();
+    EXPECT_NE(std::find(requests.begin(), requests.end(), trickle), requests.end());
+    EXPECT_NE(std::find(requests.begin(), requests.end(), "/next.html"), requests.end());
+    EXPECT_TRUE(f.downloads().empty());  // an abandoned download leaves nothing
+    EXPECT_EQ(f.folder.read("geturl.txt"), "the next page\r\n");
   }
-  ProgramRun run = waitForProgram(pid, 150);
-  ASSERT_NE(trickleStart, Clock::time_point{}) << t.name;
-  ASSERT_TRUE(run.ended) << t.name << ": the crawl never left the trickling transfer";
-  const double seconds = std::chrono::duration<double>(Clock::now() - trickleStart).count();
-  // 60 seconds below the floor, then the rest of the crawl and the end shown for two seconds.
-  EXPECT_LE(seconds, 90.0) << t.name;
-  std::printf("%s: the run ended %.1f s after the trickle began\n", t.name, seconds);
-  std::vector<std::string> requests = server.requests();
-  EXPECT_NE(std::find(requests.begin(), requests.end(), "/next.html"), requests.end());
-  ASSERT_TRUE(run.ended);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(std::filesystem::is_empty(downloads.path()));  // an abandoned download leaves nothing
-  EXPECT_EQ(program.read("geturl.txt"), "the next page\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, TrickleTest,

@@ -18,26 +18,70 @@ class PagePrefetchTest : public ::testing::Test {
  protected:
   static std::string wire(int32_t record) { return "http://s.example/p" + std::to_string(record) + ".html"; }
   static std::u16string address(int32_t record) { return asciiText(wire(record)); }
+  // Limits of the pages ahead: on their way at once, records ahead, bytes held, the page limit.
+  static CrawlLimits limits(int onTheirWay, int recordsAhead, size_t aheadBytes, size_t maxPageBytes) {
+    CrawlLimits l;
+    l.pagesOnTheirWay = onTheirWay;
+    l.recordsAhead = recordsAhead;
+    l.aheadBytes = aheadBytes;
+    l.maxPageBytes = maxPageBytes;
+    return l;
+  }
+  // As the crawl's: the bytes held at the pages' turns count with those decided elsewhere.
+  PagePrefetch prefetchWith(const CrawlLimits& l) {
+    return PagePrefetch(transfers, pages, l, [this] { return otherBytes + pages.bytesHeldAtTurns(); });
+  }
 
   void serve(int32_t record, size_t bytes) { http.answers[wire(record)] = {std::string(bytes, 'x')}; }
   void fill(PagePrefetch& prefetch, int32_t first, int32_t last) {
-    prefetch.fill(first, last, [](int32_t record, std::u16string& a) {
-      a = address(record);
+    prefetch.fill(RecordNumber(first), RecordNumber(last), [](RecordNumber record, std::u16string& a) {
+      a = address(record.value());
       return true;
     });
   }
   void stepAll() {
     for (int i = 0; i < 1000 && !transfers.idle(); ++i) transfers.step(0);
   }
+  const CrawlPage* ahead(int32_t record) const {
+    auto found = pages.ahead().find(RecordNumber(record));
+    return found == pages.ahead().end() ? nullptr : found->second.get();
+  }
+  bool onItsWay(int32_t record) const { return ahead(record) != nullptr && ahead(record)->body == PageBody::kOnItsWay; }
+
+  // The turn of `record` as the crawl takes it, asking `at`: the page fetched ahead, waited for
+  // while still on its way (the most bytes held ahead meanwhile to `mostHeld`); its body, or
+  // nothing when it was asked for another address or given up. It then leaves, as once its effects
+  // are applied.
+  std::optional<std::string> takeTurn(PagePrefetch& prefetch, int32_t record, const std::string& at,
+                                      size_t* mostHeld = nullptr) {
+    CrawlPage& page = pages.beginTurn(RecordNumber(record), address(record), {});
+    std::optional<std::string> body;
+    if (page.body != PageBody::kNotAsked && page.asked == at) {
+      if (page.body == PageBody::kOnItsWay) prefetch.promote(page);
+      for (int i = 0; i < 1000 && page.body == PageBody::kOnItsWay; ++i) {
+        transfers.step(0);
+        if (mostHeld != nullptr) *mostHeld = std::max(*mostHeld, prefetch.bytesHeld() + pages.bytesHeldAtTurns());
+      }
+      if (page.body == PageBody::kArrived) body = std::move(page.bytes);
+    }
+    if (page.body == PageBody::kOnItsWay) transfers.cancel(page.request);
+    page.bytes = std::string();
+    page.reserved = 0;
+    page.decided = true;
+    prefetch.dropUpTo(RecordNumber(record));
+    pages.letGoOfTheApplied();
+    return body;
+  }
 
   ScriptedHttpClient http;
   TransferScheduler transfers{http, {100, 100}};
+  CrawlPages pages{transfers};
   size_t otherBytes = 0;
 };
 
 TEST_F(PagePrefetchTest, AtMostPagesAheadOnTheirWayFromRecordsAheadOfTheCursor) {
   // Three pages on their way at once, from five records down the queue.
-  PagePrefetch prefetch(transfers, {3, 5, 1 << 20, 1 << 20}, [this] { return otherBytes; });
+  PagePrefetch prefetch = prefetchWith(limits(3, 5, 1 << 20, 1 << 20));
   for (int32_t r = 1; r <= 9; ++r) serve(r, 100);
   fill(prefetch, 2, 9);
   EXPECT_EQ(http.requests, (std::vector<std::string>{wire(2), wire(3), wire(4)}));
@@ -49,42 +93,28 @@ TEST_F(PagePrefetchTest, AtMostPagesAheadOnTheirWayFromRecordsAheadOfTheCursor) 
   EXPECT_EQ(http.requests, (std::vector<std::string>{wire(2), wire(3), wire(4), wire(5), wire(6)}));
   stepAll();
   EXPECT_EQ(prefetch.bytesHeld(), 500u);
-  EXPECT_FALSE(prefetch.take(3, "http://other.example/"));  // another address: not this page
-  std::optional<PagePrefetch::Arrived> page = prefetch.take(3, wire(3));
+  ASSERT_NE(ahead(3), nullptr);
+  EXPECT_EQ(ahead(3)->status, 200);
+  EXPECT_EQ(ahead(3)->stage, PageStage::kArrived);
+  std::optional<std::string> page = takeTurn(prefetch, 3, wire(3));
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->body.size(), 100u);
-  EXPECT_EQ(page->status, 200);
-  EXPECT_EQ(prefetch.bytesHeld(), 400u);
-  prefetch.dropUpTo(3);
-  EXPECT_EQ(prefetch.pagesHeld(), 3u);
+  EXPECT_EQ(page->size(), 100u);
+  EXPECT_EQ(prefetch.pagesHeld(), 3u);  // records 2 and 3 passed
   EXPECT_EQ(prefetch.bytesHeld(), 300u);
+  EXPECT_FALSE(takeTurn(prefetch, 4, "http://other.example/"));  // another address: not this page
+  EXPECT_EQ(prefetch.pagesHeld(), 2u);
   fill(prefetch, 7, 7);  // not past the last record
   EXPECT_EQ(http.requests.back(), wire(7));
+  prefetch.dropUpTo(RecordNumber(7));
   // No record from the cursor: nothing asked for. A record that cannot be read stops the filling.
   fill(prefetch, 0, 9);
   EXPECT_EQ(http.requests.back(), wire(7));
-  prefetch.fill(8, 9, [](int32_t record, std::u16string& a) {
-    a = address(record);
-    return record < 9;
+  prefetch.fill(RecordNumber(8), RecordNumber(9), [](RecordNumber record, std::u16string& a) {
+    a = address(record.value());
+    return record < RecordNumber(9);
   });
   EXPECT_EQ(http.requests.back(), wire(8));
   EXPECT_EQ(http.requests.size(), 7u);
-}
-
-// Takes the pages of records 1 to `last` as the crawl does at their turns: one still on its way is
-// waited for (promoted); each must arrive whole. The most bytes held at a step go to `mostHeld`.
-void takeInTurn(PagePrefetch& prefetch, TransferScheduler& transfers, int32_t last, size_t bytes, size_t& mostHeld) {
-  for (int32_t r = 1; r <= last; ++r) {
-    if (prefetch.onItsWay(r)) prefetch.promote(r);
-    for (int i = 0; i < 1000 && prefetch.onItsWay(r); ++i) {
-      transfers.step(0);
-      mostHeld = std::max(mostHeld, prefetch.bytesHeld());
-    }
-    std::optional<PagePrefetch::Arrived> page = prefetch.take(r, "http://s.example/p" + std::to_string(r) + ".html");
-    ASSERT_TRUE(page) << r;
-    EXPECT_EQ(page->body.size(), bytes) << r;
-    prefetch.dropUpTo(r);
-  }
 }
 
 TEST_F(PagePrefetchTest, APageAtTheBoundWaitsWithItsBytesAndIsNeverFetchedTwice) {
@@ -93,7 +123,7 @@ TEST_F(PagePrefetchTest, APageAtTheBoundWaitsWithItsBytesAndIsNeverFetchedTwice)
   // order as the crawl takes pages; each is asked for once.
   http.pieceSize = 100;
   otherBytes = 300;
-  PagePrefetch prefetch(transfers, {8, 64, 1000, 1 << 20}, [this] { return otherBytes; });
+  PagePrefetch prefetch = prefetchWith(limits(8, 64, 1000, 1 << 20));
   for (int32_t r = 1; r <= 8; ++r) {
     serve(r, 400);
     http.answers[wire(r)].announcesLength = false;
@@ -114,7 +144,7 @@ TEST_F(PagePrefetchTest, APageAtTheBoundWaitsWithItsBytesAndIsNeverFetchedTwice)
   fill(prefetch, 9, 12);
   EXPECT_EQ(http.requests.size(), 8u);
   size_t mostInTurn = 0;
-  takeInTurn(prefetch, transfers, 8, 400, mostInTurn);
+  for (int32_t r = 1; r <= 8; ++r) EXPECT_EQ(takeTurn(prefetch, r, wire(r), &mostInTurn).value_or("").size(), 400u) << r;
   EXPECT_EQ(http.requests.size(), 8u);  // no page twice
   // Besides, the page whose turn it is reads on past the bound (one at a time holds it too).
   EXPECT_LE(mostInTurn + otherBytes, 1000u + 8 * 100 + 400);
@@ -125,7 +155,7 @@ TEST_F(PagePrefetchTest, APageWhoseAnnouncedLengthDoesNotFitWaitsAfterItsFirstPi
   // (their 400 would pass the bound) until the pages before them are taken.
   http.pieceSize = 100;
   otherBytes = 300;
-  PagePrefetch prefetch(transfers, {8, 64, 1000, 1 << 20}, [this] { return otherBytes; });
+  PagePrefetch prefetch = prefetchWith(limits(8, 64, 1000, 1 << 20));
   for (int32_t r = 1; r <= 4; ++r) serve(r, 400);
   fill(prefetch, 1, 4);
   size_t mostHeld = 0;
@@ -133,10 +163,10 @@ TEST_F(PagePrefetchTest, APageWhoseAnnouncedLengthDoesNotFitWaitsAfterItsFirstPi
     transfers.step(0);
     mostHeld = std::max(mostHeld, prefetch.bytesHeld());
   }
-  EXPECT_FALSE(prefetch.onItsWay(1));
-  for (int32_t r = 2; r <= 4; ++r) EXPECT_TRUE(prefetch.onItsWay(r)) << r;
+  EXPECT_FALSE(onItsWay(1));
+  for (int32_t r = 2; r <= 4; ++r) EXPECT_TRUE(onItsWay(r)) << r;
   EXPECT_EQ(prefetch.bytesHeld(), 400u + 3 * 100);
-  takeInTurn(prefetch, transfers, 4, 400, mostHeld);
+  for (int32_t r = 1; r <= 4; ++r) EXPECT_EQ(takeTurn(prefetch, r, wire(r), &mostHeld).value_or("").size(), 400u) << r;
   EXPECT_EQ(http.requests.size(), 4u);
   EXPECT_LE(mostHeld + otherBytes, 1000u + 3 * 100 + 400);
 }
@@ -146,35 +176,36 @@ TEST_F(PagePrefetchTest, APageThatFailsOnceHeldIsFetchedAtItsTurn) {
   // waiting): what came is not taken for the page, which is fetched again at its turn.
   http.pieceSize = 100;
   otherBytes = 300;
-  PagePrefetch prefetch(transfers, {8, 64, 1000, 1 << 20}, [this] { return otherBytes; });
+  PagePrefetch prefetch = prefetchWith(limits(8, 64, 1000, 1 << 20));
   serve(1, 400);
   serve(2, 400);
   http.answers[wire(2)].failureCode = kTransferFailure;
   fill(prefetch, 1, 2);
   for (int i = 0; i < 20; ++i) transfers.step(0);
-  EXPECT_TRUE(prefetch.onItsWay(2));
-  ASSERT_TRUE(prefetch.take(1, wire(1)));
-  prefetch.dropUpTo(1);
+  EXPECT_TRUE(onItsWay(2));
+  ASSERT_TRUE(takeTurn(prefetch, 1, wire(1)));
   for (int i = 0; i < 20; ++i) transfers.step(0);
-  EXPECT_FALSE(prefetch.onItsWay(2));
-  EXPECT_FALSE(prefetch.holds(2, wire(2)));
-  EXPECT_FALSE(prefetch.take(2, wire(2)));
+  EXPECT_FALSE(onItsWay(2));
+  ASSERT_NE(ahead(2), nullptr);
+  EXPECT_EQ(ahead(2)->body, PageBody::kNotAsked);  // what came is not the page
+  EXPECT_EQ(ahead(2)->stage, PageStage::kQueued);
+  EXPECT_FALSE(takeTurn(prefetch, 2, wire(2)));
 }
 
 TEST_F(PagePrefetchTest, APageIsCutAtThePageLimitAndGivenUpWhenPassed) {
-  PagePrefetch prefetch(transfers, {8, 64, 1 << 20, 250}, [this] { return otherBytes; });
+  PagePrefetch prefetch = prefetchWith(limits(8, 64, 1 << 20, 250));
   serve(1, 1000);
   serve(2, 1000);
   fill(prefetch, 1, 2);
   stepAll();
-  std::optional<PagePrefetch::Arrived> page = prefetch.take(1, wire(1));
+  std::optional<std::string> page = takeTurn(prefetch, 1, wire(1));
   ASSERT_TRUE(page);
-  EXPECT_EQ(page->body.size(), 250u);
+  EXPECT_EQ(page->size(), 250u);
   // Passed while on its way: cancelled, and nothing of it is held.
   http.answers[wire(3)] = {"late", 0, 50};
   fill(prefetch, 3, 3);
-  EXPECT_TRUE(prefetch.onItsWay(3));
-  prefetch.dropUpTo(3);
+  EXPECT_TRUE(onItsWay(3));
+  prefetch.dropUpTo(RecordNumber(3));
   EXPECT_EQ(prefetch.pagesHeld(), 0u);
   EXPECT_EQ(prefetch.bytesHeld(), 0u);
   EXPECT_EQ(http.inFlight(), 0u);

@@ -1,5 +1,6 @@
 // The Qt platform services: program start from the program folder (a missing program is failure
-// 53), the message box hook, the date and clock texts, and window metrics.
+// 53), the message box hook, the date and clock texts, the wait on the window and the network,
+// and window metrics.
 #include "qt_platform.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,14 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
+#include <QDate>
+#include <QThread>
 #include <chrono>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "failure.h"
 #include "temp_folder.h"
@@ -81,13 +87,57 @@ TEST(QtPlatformTest, TheMessageBoxSpeaksInTheWindowsFont) {
 
 TEST(QtPlatformTest, DateAndTime) {
   QtPlatform platform;
-  std::u16string today = platform.todayText();
-  ASSERT_EQ(today.size(), 10u);
-  EXPECT_EQ(today[2], u'-');
-  EXPECT_EQ(today[5], u'-');
-  double seconds = platform.secondsNow();
-  EXPECT_GE(seconds, 0.0);
-  EXPECT_LT(seconds, 86400.0);
+  // Today as the date of the system says it, month first (a run across midnight may see either).
+  const std::u16string before = QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy")).toStdU16String();
+  const std::u16string today = platform.todayText();
+  const std::u16string after = QDate::currentDate().toString(QStringLiteral("MM-dd-yyyy")).toStdU16String();
+  EXPECT_TRUE(today == before || today == after) << QString::fromStdU16String(today).toStdString();
+  // The clock measures a pause.
+  const double start = platform.secondsNow();
+  QThread::msleep(100);
+  EXPECT_GE(platform.secondsSince(start), 0.09);
+}
+
+// The one wait: it blocks until a window's event, or the network's news, and handles the events
+// that came; with the network ready it does not block, and with nothing to wait for but a time it
+// ends at that time.
+TEST(QtPlatformTest, AWaitEndsAtAWindowEventOrAtTheNetworksNews) {
+  QtPlatform platform;
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  NetworkWait silent;
+  silent.sockets.push_back({sockets[0], true, false});
+
+  // An event that comes while the network is silent ends the wait (no time given: nothing else could).
+  bool handled = false;
+  QTimer::singleShot(30, qApp, [&] { handled = true; });
+  while (!handled) platform.waitForEvents(silent, -1);
+
+  // News on the socket, from another thread, ends it too.
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(write(sockets[1], "x", 1), 1);
+  });
+  pollfd readable{sockets[0], POLLIN, 0};
+  while (poll(&readable, 1, 0) == 0) platform.waitForEvents(silent, -1);
+  writer.join();
+
+  // Ready: no wait at all, whatever the time given.
+  NetworkWait ready;
+  ready.ready = true;
+  bool late = false;
+  QTimer lateTimer;  // a wait that blocked would end only here
+  lateTimer.setSingleShot(true);
+  QObject::connect(&lateTimer, &QTimer::timeout, [&] { late = true; });
+  lateTimer.start(10'000);
+  platform.waitForEvents(ready, -1);
+  EXPECT_FALSE(late);
+  lateTimer.stop();
+  // A time and nothing else: the wait ends when it has passed.
+  const double start = platform.secondsNow();
+  while (platform.secondsSince(start) < 0.05) platform.waitForEvents(NetworkWait{}, 60);
+  close(sockets[0]);
+  close(sockets[1]);
 }
 
 TEST(QtPlatformTest, YieldEventsRunsPendingEvents) {

@@ -29,7 +29,7 @@ TEST(ServerMannersTest, TheServerAndItsRobotsTxtFromAnyAddressOnIt) {
 
 TEST(ServerMannersTest, TheRulesAreMatchedAgainstThePathAndQueryAsSent) {
   int64_t now = 0;
-  ServerManners manners("Harvalo", {[&] { return now; }, [] { return 0.0; }, [&](int ms) { now += ms; }});
+  ServerManners manners("Harvalo", {[&] { return now; }, [] { return 0.0; }});
   const std::string server = "http://a.example:80";
   EXPECT_TRUE(manners.allows(server, "http://a.example/private/x"));  // rules not known yet: nothing refused
   manners.robotsAnswered(server, 200, "User-agent: *\nDisallow: /private/\nDisallow: /*?sort=\nAllow: /private/ok$\n");
@@ -53,7 +53,7 @@ TEST(ServerMannersTest, TheRulesAreMatchedAgainstThePathAndQueryAsSent) {
 
 TEST(ServerMannersTest, HowLongARequestWaits) {
   int64_t now = 0;
-  ServerManners manners("Harvalo", {[&] { return now; }, [] { return 0.0; }, [&](int ms) { now += ms; }});
+  ServerManners manners("Harvalo", {[&] { return now; }, [] { return 0.0; }});
   struct Case {
     const char* robots;
     int64_t delayMs;

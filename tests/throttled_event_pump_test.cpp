@@ -39,15 +39,12 @@ TEST(ThrottledEventPumpTest, IntervalCountsFromTheEndOfProcessing) {
   EXPECT_EQ(processed, 1);
 }
 
-TEST(ThrottledEventPumpTest, RealClockDefaultIntervalIsWithinTenMilliseconds) {
-  EXPECT_LE(ThrottledEventPump::kDefaultInterval, 10'000'000);
+TEST(ThrottledEventPumpTest, OnTheSteadyClockTheFirstCallProcessesAndTheNextWaitForTheInterval) {
   int processed = 0;
-  ThrottledEventPump pump([&] { ++processed; });
-  auto start = ThrottledEventPump::steadyNow();
-  while (ThrottledEventPump::steadyNow() - start < 30'000'000) pump.yieldEvents();
-  // The first call, then at most one per 5 ms (a loaded machine may give fewer).
-  EXPECT_GE(processed, 2);
-  EXPECT_LE(processed, 7);
+  ThrottledEventPump pump([&] { ++processed; }, 60'000'000'000);  // a minute: no call here is due
+  pump.yieldEvents();
+  for (int i = 0; i < 1000; ++i) pump.yieldEvents();
+  EXPECT_EQ(processed, 1);
 }
 
 }  // namespace

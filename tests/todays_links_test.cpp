@@ -18,7 +18,7 @@ struct Found {
 
 constexpr const char16_t* kPage = u"http://h.example/sub/gallery.html";
 
-Found extract(const std::u16string& page, int mediaOption = 0, std::u16string_view pageUrl = kPage) {
+Found extract(const std::u16string& page, MediaOption mediaOption = kKeepAll, std::u16string_view pageUrl = kPage) {
   PageLinks links;
   ScriptedPlatform events;
   extractTodaysLinks(toCp932(page), pageUrl, mediaOption, links, events);
@@ -93,9 +93,9 @@ TEST(TodaysLinksTest, LinksAreEveryHrefInPageOrder) {
 TEST(TodaysLinksTest, TheMediaOptionDropsItsKindFromTheEmbeddedMedia) {
   const std::u16string page = u"<video src=v.mp4></video><img src=i.jpg>"
                               u"<picture><source srcset=p.mp4><img src=p.webp></picture>";
-  EXPECT_EQ(extract(page, 0).embedded, (List{"/sub/v.mp4", "/sub/i.jpg", "/sub/p.webp"}));
-  EXPECT_EQ(extract(page, 1).embedded, (List{"/sub/i.jpg", "/sub/p.webp"}));
-  EXPECT_EQ(extract(page, 2).embedded, (List{"/sub/v.mp4", "/sub/p.mp4"}));
+  EXPECT_EQ(extract(page, kKeepAll).embedded, (List{"/sub/v.mp4", "/sub/i.jpg", "/sub/p.webp"}));
+  EXPECT_EQ(extract(page, kDropVideo).embedded, (List{"/sub/i.jpg", "/sub/p.webp"}));
+  EXPECT_EQ(extract(page, kDropImage).embedded, (List{"/sub/v.mp4", "/sub/p.mp4"}));
 }
 
 TEST(TodaysLinksTest, Srcset) {

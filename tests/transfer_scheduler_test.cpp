@@ -19,13 +19,16 @@
 namespace harvalo {
 namespace {
 
+constexpr TransferScheduler::Priority kAhead = TransferScheduler::Priority::kAhead;
+constexpr TransferScheduler::Priority kInHand = TransferScheduler::Priority::kPageInHand;
+
 class TransferSchedulerTest : public ::testing::Test {
  protected:
   // Every address answers after `waitSteps` steps with a short body.
   void answer(const std::string& address, int waitSteps = 100) { http.answers[address] = {"body", 0, waitSteps}; }
-  TransferScheduler::Request ask(const std::string& address, bool ahead) {
+  TransferScheduler::Request ask(const std::string& address, TransferScheduler::Priority priority) {
     answer(address);
-    return transfers.request(address, ahead, [](std::string_view) { return true; },
+    return transfers.request(address, priority, [](std::string_view) { return true; },
                              [this, address](const HttpResult& r) {
                                ended.push_back(address);
                                EXPECT_TRUE(r.complete) << address;
@@ -39,9 +42,9 @@ class TransferSchedulerTest : public ::testing::Test {
 };
 
 TEST_F(TransferSchedulerTest, LimitsInAllAndPerServer) {
-  for (int i = 0; i < 3; ++i) ask("http://a.example/" + std::to_string(i), false);
-  for (int i = 0; i < 3; ++i) ask("http://b.example:81/" + std::to_string(i), false);
-  ask("http://c.example/0", false);
+  for (int i = 0; i < 3; ++i) ask("http://a.example/" + std::to_string(i), kInHand);
+  for (int i = 0; i < 3; ++i) ask("http://b.example:81/" + std::to_string(i), kInHand);
+  ask("http://c.example/0", kInHand);
   // Two to a server: a.example's third waits, and so does b.example's; c.example's starts.
   EXPECT_EQ(started(), (std::vector<std::string>{"http://a.example/0", "http://a.example/1", "http://b.example:81/0",
                                                  "http://b.example:81/1"}));
@@ -57,13 +60,13 @@ TEST_F(TransferSchedulerTest, LimitsInAllAndPerServer) {
 }
 
 TEST_F(TransferSchedulerTest, PagesFetchedAheadTakeEveryPlaceAndThePageInHandGoesFirst) {
-  for (int i = 0; i < 5; ++i) ask("http://s" + std::to_string(i) + ".example/ahead", true);
+  for (int i = 0; i < 5; ++i) ask("http://s" + std::to_string(i) + ".example/ahead", kAhead);
   // Four of four places: none is kept idle.
   EXPECT_EQ(http.inFlight(), 4u);
   // The page in hand and its download wait for a place; when one is free they go before the page
   // fetched ahead that was asked for earlier, in the order they were asked.
-  ask("http://hand.example/page", false);
-  ask("http://hand.example/image.jpg", false);
+  ask("http://hand.example/page", kInHand);
+  ask("http://hand.example/image.jpg", kInHand);
   EXPECT_EQ(http.inFlight(), 4u);
   EXPECT_EQ(std::count(started().begin(), started().end(), "http://hand.example/page"), 0);
   http.answers["http://s0.example/ahead"].waitSteps = 0;
@@ -77,10 +80,10 @@ TEST_F(TransferSchedulerTest, PagesFetchedAheadTakeEveryPlaceAndThePageInHandGoe
 }
 
 TEST_F(TransferSchedulerTest, APromotedPageStartsAsThePageInHandWould) {
-  for (int i = 0; i < 4; ++i) ask("http://s" + std::to_string(i) + ".example/ahead", true);
-  ask("http://s4.example/ahead", true);
-  const TransferScheduler::Request waiting = ask("http://s5.example/ahead", true);
-  ask("http://hand.example/image.jpg", false);
+  for (int i = 0; i < 4; ++i) ask("http://s" + std::to_string(i) + ".example/ahead", kAhead);
+  ask("http://s4.example/ahead", kAhead);
+  const TransferScheduler::Request waiting = ask("http://s5.example/ahead", kAhead);
+  ask("http://hand.example/image.jpg", kInHand);
   EXPECT_EQ(http.inFlight(), 4u);  // s4, s5 and the download wait
   transfers.promote(waiting);
   // Promoted, it goes first when a place frees: before the page ahead asked earlier and before
@@ -91,11 +94,11 @@ TEST_F(TransferSchedulerTest, APromotedPageStartsAsThePageInHandWould) {
   // Promoted while waiting behind a busy server, it goes first when that server has room.
   TransferScheduler perServer(http, {8, 1});
   answer("http://busy.example/0");
-  perServer.request("http://busy.example/0", false, [](std::string_view) { return true; }, nullptr);
+  perServer.request("http://busy.example/0", kInHand, [](std::string_view) { return true; }, nullptr);
   answer("http://busy.example/page");
   answer("http://busy.example/ahead");
-  perServer.request("http://busy.example/page", false, [](std::string_view) { return true; }, nullptr);
-  const auto ahead = perServer.request("http://busy.example/ahead", true, [](std::string_view) { return true; }, nullptr);
+  perServer.request("http://busy.example/page", kInHand, [](std::string_view) { return true; }, nullptr);
+  const auto ahead = perServer.request("http://busy.example/ahead", kAhead, [](std::string_view) { return true; }, nullptr);
   perServer.promote(ahead);
   http.answers["http://busy.example/0"].waitSteps = 0;
   perServer.step(0);
@@ -104,16 +107,16 @@ TEST_F(TransferSchedulerTest, APromotedPageStartsAsThePageInHandWould) {
 
 TEST_F(TransferSchedulerTest, HeldRequestsTakeNoPlaceAndReadOnFirstWhenOneFrees) {
   std::vector<TransferScheduler::Request> ahead;
-  for (int i = 0; i < 4; ++i) ahead.push_back(ask("http://s" + std::to_string(i) + ".example/ahead", true));
-  transfers.hold(ahead[0], true);
-  transfers.hold(ahead[1], true);
-  ask("http://s4.example/ahead", true);
-  ask("http://s5.example/ahead", true);
-  ask("http://s6.example/ahead", true);
+  for (int i = 0; i < 4; ++i) ahead.push_back(ask("http://s" + std::to_string(i) + ".example/ahead", kAhead));
+  transfers.hold(ahead[0]);
+  transfers.hold(ahead[1]);
+  ask("http://s4.example/ahead", kAhead);
+  ask("http://s5.example/ahead", kAhead);
+  ask("http://s6.example/ahead", kAhead);
   EXPECT_EQ(started().back(), "http://s5.example/ahead");  // two held: two more move
   EXPECT_EQ(http.inFlight(), 6u);
   // Let go while four move, s0 waits for a place, and takes the first that frees before s6.
-  transfers.hold(ahead[0], false);
+  transfers.letGo(ahead[0]);
   http.answers["http://s0.example/ahead"].waitSteps = 0;
   transfers.step(0);
   EXPECT_TRUE(ended.empty());  // still held: no byte of it was read
@@ -128,19 +131,19 @@ TEST_F(TransferSchedulerTest, ThePageInHandNeverWaitsForHeldPagesAtItsServer) {
   // Two places at a server, both held pages fetched ahead: the youngest is set aside (ended as
   // aborted) for the page in hand, whose request starts at once.
   std::vector<std::pair<std::string, HttpResult>> ends;
-  auto askAt = [&](const std::string& address, bool isAhead) {
+  auto askAt = [&](const std::string& address, TransferScheduler::Priority priority) {
     answer(address);
-    return transfers.request(address, isAhead, [](std::string_view) { return true; },
+    return transfers.request(address, priority, [](std::string_view) { return true; },
                              [&ends, address](const HttpResult& r) { ends.emplace_back(address, r); });
   };
-  const auto older = askAt("http://busy.example/1", true);
-  const auto younger = askAt("http://busy.example/2", true);
-  transfers.hold(older, true);
-  askAt("http://busy.example/3", true);  // waits: the server's two places are taken
+  const auto older = askAt("http://busy.example/1", kAhead);
+  const auto younger = askAt("http://busy.example/2", kAhead);
+  transfers.hold(older);
+  askAt("http://busy.example/3", kAhead);  // waits: the server's two places are taken
   EXPECT_EQ(started().size(), 2u);
-  transfers.hold(younger, true);
+  transfers.hold(younger);
   EXPECT_EQ(started().size(), 2u);  // a page fetched ahead sets nothing aside
-  askAt("http://busy.example/page", false);
+  askAt("http://busy.example/page", kInHand);
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].first, "http://busy.example/2");
   EXPECT_EQ(ends[0].second.failureCode, kTransferAborted);
@@ -148,9 +151,9 @@ TEST_F(TransferSchedulerTest, ThePageInHandNeverWaitsForHeldPagesAtItsServer) {
 }
 
 TEST_F(TransferSchedulerTest, CancelledRequestsNeverStartNorEnd) {
-  const TransferScheduler::Request running = ask("http://a.example/0", false);
-  ask("http://a.example/1", false);
-  const TransferScheduler::Request waiting = ask("http://a.example/2", false);
+  const TransferScheduler::Request running = ask("http://a.example/0", kInHand);
+  ask("http://a.example/1", kInHand);
+  const TransferScheduler::Request waiting = ask("http://a.example/2", kInHand);
   transfers.cancel(waiting);
   transfers.cancel(running);
   EXPECT_EQ(http.inFlight(), 1u);
@@ -159,29 +162,29 @@ TEST_F(TransferSchedulerTest, CancelledRequestsNeverStartNorEnd) {
   EXPECT_EQ(ended, std::vector<std::string>{"http://a.example/1"});
   EXPECT_EQ(std::count(started().begin(), started().end(), "http://a.example/2"), 0);
   EXPECT_TRUE(transfers.idle());
-  ask("http://a.example/3", false);
+  ask("http://a.example/3", kInHand);
   transfers.cancelAll();
   EXPECT_TRUE(transfers.idle());
   EXPECT_EQ(http.inFlight(), 0u);
 }
 
-// The scheduler with manners on a clock that moves only when the scheduler sleeps: every wait it
-// keeps shows in the times the requests started.
+// The scheduler with manners on a clock that moves only when the crawl would wait for a server's
+// time (nothing in flight, the next start some time ahead): every wait it keeps shows in the
+// times the requests started.
 class PoliteSchedulerTest : public ::testing::Test {
  protected:
   PoliteSchedulerTest() {
     http.onRequest = [this](const std::string& address) { startedAt.emplace_back(address, now); };
-    ServerManners::Clock clock{[this] { return now; }, [this] { return kUnixStart + static_cast<double>(now) / 1000; },
-                               [this](int ms) { now += ms; }};
+    ServerManners::Clock clock{[this] { return now; }, [this] { return kUnixStart + static_cast<double>(now) / 1000; }};
     transfers.keepManners(std::make_unique<ServerManners>("Harvalo", clock));
   }
   struct Ended {
     std::string body;
     HttpResult result;
   };
-  void ask(const std::string& address, bool ahead = false) {
+  void ask(const std::string& address, TransferScheduler::Priority priority = kInHand) {
     ends.erase(address);
-    transfers.request(address, ahead, [this, address](std::string_view piece) {
+    transfers.request(address, priority, [this, address](std::string_view piece) {
       bodies[address].append(piece);
       return true;
     }, [this, address](const HttpResult& r) {
@@ -189,8 +192,15 @@ class PoliteSchedulerTest : public ::testing::Test {
       ends[address] = {bodies[address], r};
     });
   }
+  // A step, then a wait of at most 10 ms as the crawl's would be: the scripted transfers in flight
+  // have news at every step; with none, the time until the next server's time passes.
+  void stepAndWait() {
+    transfers.step(0);
+    const NetworkWait wait = transfers.networkWait();
+    if (!wait.ready && wait.timeoutMs > 0) now += std::min(wait.timeoutMs, 10);
+  }
   void runUntilIdle() {
-    for (int i = 0; i < 100000 && !transfers.idle(); ++i) transfers.step(10);
+    for (int i = 0; i < 100000 && !transfers.idle(); ++i) stepAndWait();
     ASSERT_TRUE(transfers.idle());
   }
   std::vector<int64_t> timesOf(const std::string& address) const {
@@ -227,7 +237,7 @@ TEST_F(PoliteSchedulerTest, RobotsTxtComesFirstOnceAndWhatItDisallowsIsNeverAske
     ask(a + path);
   }
   http.answers[b + "/private/z.jpg"] = {"z"};
-  ask(b + "/private/z.jpg", true);
+  ask(b + "/private/z.jpg", kAhead);
   transfers.step(0);
   // Nothing but the robots.txt of each server before their answers.
   EXPECT_EQ(http.requests, (std::vector<std::string>{a + "/robots.txt", b + "/robots.txt"}));
@@ -357,7 +367,7 @@ TEST_F(PoliteSchedulerTest, CrawlDelaySpacesTheStartsAtItsServer) {
   }
   for (int i = 0; i < 2; ++i) {
     http.answers[b + "/" + std::to_string(i)] = {"b"};
-    ask(b + "/" + std::to_string(i), true);
+    ask(b + "/" + std::to_string(i), kAhead);
   }
   runUntilIdle();
   std::vector<int64_t> starts;
@@ -379,8 +389,8 @@ TEST_F(PoliteSchedulerTest, AtAStopNothingWaitsForAServersTime) {
   http.firstAnswers[a + "/x"] = {{"", 0, 0, true, 503, "300"}};
   http.answers[a + "/x"] = {"x"};
   ask(a + "/x");
-  for (int i = 0; i < 50 && timesOf(a + "/x").size() < 1; ++i) transfers.step(10);
-  for (int i = 0; i < 50; ++i) transfers.step(10);  // the 503 has come: the server's pause runs
+  for (int i = 0; i < 50 && timesOf(a + "/x").size() < 1; ++i) stepAndWait();
+  for (int i = 0; i < 50; ++i) stepAndWait();  // the 503 has come: the server's pause runs
   EXPECT_EQ(ends.count(a + "/x"), 0u);
   transfers.giveUpWaits();
   const int64_t stop = now;

@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedPlatform platform;
   PageLinks links;
   const bool todaysKinds = data[0] / 12 % 2 == 1;
+  const MediaOption option{data[0] / 4 % 3};
   if (todaysKinds) {
-    extractTodaysLinks(page, currentUrl, data[0] / 4 % 3, links, platform);
+    extractTodaysLinks(page, currentUrl, option, links, platform);
     auto absolute = [](const std::u16string& link) {
       return link.rfind(u"http://", 0) == 0 || link.rfind(u"https://", 0) == 0;
     };
@@ -54,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   routes.storePage = [todaysKinds](const std::u16string& link) {
     if (mediaKindOf(link, todaysKinds)) __builtin_trap();
   };
-  routeLinks(links, MediaChoice{data[0] / 4 % 3, todaysKinds}, recent, routes, platform);
+  routeLinks(links, MediaChoice{option, todaysKinds}, recent, routes, platform);
   return 0;
 }

@@ -1,0 +1,61 @@
+// What a step of the crawl comes to, as a value the caller must look at: it goes on, it waits for
+// something to happen, the files parted from what was decided ahead (a Replan), or the run is over
+// with the process's exit status. Nothing carries the end of a run as an exception: the functions
+// that can end it return an Outcome, up to the crawl loop, which ends the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "crawl_ids.h"
+
+namespace harvalo {
+
+// Where the crawl takes up a page again after a rollback.
+struct Replan {
+  enum class Resume {
+    kNewPage,        // decide the page anew
+    kTakenPage,      // its record was taken from the store, otherwise than decided: fetch what it gave
+    kLinksFromFile,  // its page file could not be written: its links come from what the file holds
+  };
+  Replan() = default;
+  Replan(Resume r, PageNumber p, RecordNumber taken = RecordNumber()) : resume(r), page(p), record(taken) {}
+
+  Resume resume = Resume::kNewPage;
+  PageNumber page;          // the page given up and taken up again
+  RecordNumber record;      // kTakenPage: the record taken
+  std::u16string address;   // kLinksFromFile: the page's address (set by the rollback)
+};
+
+class [[nodiscard]] Outcome {
+ public:
+  struct GoOn {};
+  // Nothing more can be done now: the crawl waits for a transfer, a window event, or (when set)
+  // `timeoutMs` to pass.
+  struct Wait {
+    int timeoutMs = -1;
+  };
+  // The run is over (every file closed, the window closed or a failure reported): the process
+  // ends with `status`, 0 or 1 after a reported failure.
+  struct End {
+    int status = 0;
+  };
+
+  static Outcome goOn() { return Outcome(GoOn{}); }
+  static Outcome wait(int timeoutMs = -1) { return Outcome(Wait{timeoutMs}); }
+  static Outcome replan(Replan replan) { return Outcome(std::move(replan)); }
+  static Outcome end(int status) { return Outcome(End{status}); }
+
+  bool goesOn() const { return std::holds_alternative<GoOn>(what_); }
+  const Wait* waits() const { return std::get_if<Wait>(&what_); }
+  Replan* replans() { return std::get_if<Replan>(&what_); }
+  const End* ends() const { return std::get_if<End>(&what_); }
+
+ private:
+  using What = std::variant<GoOn, Wait, Replan, End>;
+  explicit Outcome(What what) : what_(std::move(what)) {}
+  What what_;
+};
+
+}  // namespace harvalo

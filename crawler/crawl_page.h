@@ -1,0 +1,180 @@
+// The life of a page in the crawl, from its record in the queue to its last effect in the files,
+// and the one owner of the pages in flight.
+//
+// A page goes through these stages; each move is made by one part of the crawl:
+//
+//   kQueued            its record waits in the queue (the plan, crawl_effects.h)
+//      │  PagePrefetch (page_prefetch.h) asks for its body before its turn, while there is room
+//   kFetchedAhead      its body on its way (held at the bound of the bytes held, maybe)
+//      │  its transfer ends
+//   kArrived           its body in memory, waiting for its turn
+//      │  the crawl loop (crawler.h): its turn comes, its take is decided
+//   kInHand            the page the crawl works on now: its body taken from ahead (waited for
+//                      while still on its way) or fetched now; its page file decided, its links
+//                      extracted and routed
+//      │  the crawl loop, once routing has decided its links
+//   kDecided           every effect decided, in the page, in order: its take, its page file, its
+//                      downloads and page links in link order; they wait for the files
+//      │  CrawlEffects (crawl_effects.h) applies them in that order:
+//   kWritten           its take and its page file have reached the files
+//   kDownloadsFinished each download it routed has its file, or was given up
+//   kInserted          each page link it routed is in the store: nothing of it waits, and the
+//                      owner lets it go
+//
+// A page need not pass through every stage: one not fetched ahead goes from kQueued to kInHand,
+// and so does one fetched ahead that the crawl passed and decided again; one whose links come
+// after its last download goes from kWritten to kInserted. A page given up (a rollback, the stop)
+// is let go at any stage, its transfer ended; one given up at its turn whose body was fetched
+// ahead goes back to wait for its record's next turn.
+//
+// The one promise. Effects reach the files in the order of the pages' turns, and each page's in
+// the order it decided them: the order of a crawl of one transfer at a time. So with several
+// transfers in flight the store, the page file, the downloads, the reservations and the counts
+// shown are exactly those of one transfer at a time, and a failure that ends the run ends it at
+// the same point. Deciding only queues effects in the pages; only CrawlEffects applies them, at
+// the points the crawl loop names.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "crawl_ids.h"
+#include "file_download.h"
+#include "link_routing.h"
+
+namespace harvalo {
+
+class TransferScheduler;
+
+enum class PageStage {
+  kQueued,
+  kFetchedAhead,
+  kArrived,
+  kInHand,
+  kDecided,
+  kWritten,
+  kDownloadsFinished,
+  kInserted,
+};
+
+// The state of a page's body, whoever asked for it.
+enum class PageBody {
+  kNotAsked,  // nothing asked (or given up: fetched again at its turn)
+  kOnItsWay,  // its transfer is in flight, or waits for a place
+  kArrived,   // its transfer has ended: what came is the body
+};
+
+// What the page decided, to reach the files at its turn among the effects.
+struct TakeRecord {
+  RecordNumber record;      // none: an address from the box, taken from no record
+  std::u16string address;   // what the take is to give
+};
+struct WritePage {};        // the page file: the page's text
+struct FinishDownload {
+  std::shared_ptr<Download> download;
+};
+struct InsertLink {
+  std::u16string link;
+  RecordNumber plannedRecord;  // the record it appends as decided, none for none
+};
+struct PageEffect {
+  using What = std::variant<TakeRecord, WritePage, FinishDownload, InsertLink>;
+  std::u16string box;  // the address box when it was decided: what it shows at its turn
+  What what;
+};
+
+struct CrawlPage {
+  RecordNumber record;      // its record of the queue; none for an address from the box
+  std::u16string address;   // as chosen at its turn
+  PageStage stage = PageStage::kQueued;
+
+  // --- Its body ---
+  PageBody body = PageBody::kNotAsked;
+  std::string asked;        // the address asked of the server (cp932)
+  std::string bytes;        // what has come of the body, cut at the page limit
+  long status = 0;          // of the server's answer; 0 when none came
+  RequestId request;        // its transfer while on its way
+  // Ahead of its turn (PagePrefetch):
+  size_t reserved = 0;      // the length its server announced, counted as held until it is taken
+  bool held = false;        // held at the bound of the bytes held
+  bool everHeld = false;    // a failure after that may be the hold's doing: it is fetched at its turn
+
+  // --- At its turn ---
+  PageNumber number;
+  RecentMediaLinks mediaAtItsTurn;  // what going back to its turn restores
+  std::shared_ptr<const std::string> text;  // its body as the page file is to hold it
+  bool writeWaits = false;  // its page file is decided and not yet written
+  std::deque<PageEffect> effects;  // decided and not yet applied, in order
+  bool decided = false;     // routing has decided its links: no more effects come
+
+  // A piece of its body as it arrives, ahead or at its turn: what fits the page limit `maxBytes` is
+  // kept; false once the body has reached it (the transfer ends there, the page cut).
+  bool takePiece(std::string_view piece, size_t maxBytes) {
+    bytes.append(piece.data(), std::min(piece.size(), maxBytes - bytes.size()));
+    return bytes.size() < maxBytes;
+  }
+  // The bytes of it held in memory: what has come of its body (or the length announced), and its
+  // text while the page file waits.
+  size_t bytesHeld() const { return std::max(bytes.size(), reserved) + (writeWaits && text ? text->size() : 0); }
+  // Moves its stage on from what of its effects is left (once decided).
+  void settle();
+};
+
+// The pages in flight, and only here: those fetched ahead by their record, and those whose turn
+// has come, from the oldest whose effects still wait to the page in hand. The page file's text as
+// the effects leave it is kept here too.
+class CrawlPages {
+ public:
+  explicit CrawlPages(TransferScheduler& transfers) : transfers_(transfers) {}
+
+  using Ahead = std::map<RecordNumber, std::shared_ptr<CrawlPage>>;
+  // Ahead of their turns, by record (PagePrefetch keeps them).
+  Ahead& ahead() { return ahead_; }
+  const Ahead& ahead() const { return ahead_; }
+
+  // The next page's turn: the page fetched ahead for `record` when there is one (its body kept),
+  // else a new one; numbered after the last, with the media links routed so far.
+  CrawlPage& beginTurn(RecordNumber record, const std::u16string& address, const RecentMediaLinks& media);
+  // The page whose turn it is (the last begun), or null before the first and after a rollback.
+  std::shared_ptr<CrawlPage> inHand() const;
+  PageNumber lastNumber() const { return lastNumber_; }
+  // The address of the last page begun, given up or not.
+  const std::u16string& lastAddress() const { return lastAddress_; }
+  // The pages at their turns, oldest first.
+  std::deque<std::shared_ptr<CrawlPage>>& turns() { return turns_; }
+  const std::deque<std::shared_ptr<CrawlPage>>& turns() const { return turns_; }
+  // The pages at their turns from `first` on are given up (their transfers ended); one whose body
+  // came ahead goes back to wait for its record's next turn. The page in hand is then none.
+  void giveUpFrom(PageNumber first);
+  // Lets go of the pages at their turns whose effects have all reached the files, but the page in
+  // hand.
+  void letGoOfTheApplied();
+  // The bytes of the bodies held at the pages' turns (those ahead are PagePrefetch's).
+  size_t bytesHeldAtTurns() const;
+
+  // What the page file holds once the effects decided have reached it; null when only the file
+  // knows (its write failed, or it was never written in this run).
+  std::shared_ptr<const std::string> pageFile;
+
+  // Every page given up, every transfer ended (the files are closing).
+  void clear();
+
+ private:
+  // Ends a page's transfer, if one is in flight.
+  void endTransfer(CrawlPage& page);
+
+  TransferScheduler& transfers_;
+  Ahead ahead_;
+  std::deque<std::shared_ptr<CrawlPage>> turns_;
+  bool inHand_ = false;  // the last of turns_ is the page in hand
+  PageNumber lastNumber_;
+  std::u16string lastAddress_;
+};
+
+}  // namespace harvalo
