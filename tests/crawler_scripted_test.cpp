@@ -190,45 +190,130 @@ INSTANTIATE_TEST_SUITE_P(Transfers, CrawlerScriptedTest, ::testing::Values(false
                            return std::string(param.param ? "Several" : "OneAtATime");
                          });
 
-// A site of 40 pages on two servers that link one another, images and videos shared between pages
-// (the recent-link windows), files of one name in three folders of one page (the second kept under
-// a numbered name, the third the same bytes as the first), files below the floor, a failing
-// download, an error answer, an empty body, and a slow page.
+// --- The sites the differential crawls compare, in one table ---
+enum class Site {
+  // 40 pages on two servers that link one another, images and videos shared between pages (the
+  // recent-link windows), files of one name in three folders of one page (the second kept under a
+  // numbered name, the third the same bytes as the first), files below the floor, a failing
+  // download, an error answer, an empty body, and a slow page. From p0.html.
+  kLarger,
+  // The same, with a video on p4.html too large for a file the process may write.
+  kLargerWithAFileTooLarge,
+  // index.html links images and pages; p3.html five images and p4.html.
+  kLinkedPages,
+  // The same showing pictures (today's web): a <picture>, srcset, a video, one picture of another
+  // page's link; no robots.txt.
+  kLinkedPagesShowingPictures,
+  // Three servers of today's web: s with rules and a crawl delay of 2, t with no robots.txt, u whose
+  // robots.txt fails (nothing allowed there); slow-down answers; twice.jpg always slows down.
+  kThreeServersWithManners,
+  // A page of two pictures and a next page on a server without rules.
+  kTwoPicturesAndANextPage,
+};
+
 // `n` bytes of one value.
 std::string bytes(int n, char value) { return std::string(static_cast<size_t>(n), value); }
 
-Answers largerSite() {
+Answers siteOf(Site which) {
   Answers a;
-  for (int p = 0; p < 40; ++p) {
-    const std::string server = p % 2 ? "http://t.example:8080" : "http://s.example";
-    std::string page;
-    for (int to : {(p + 1) % 40, (p * 3 + 2) % 40, (p * 7 + 5) % 40, (p + 13) % 40}) {
-      page += "<a href=\"" + std::string(to % 2 ? "http://t.example:8080" : "http://s.example") + "/p" +
-              std::to_string(to) + ".html\">\r\n";
+  switch (which) {
+    case Site::kLarger:
+    case Site::kLargerWithAFileTooLarge:
+      for (int p = 0; p < 40; ++p) {
+        const std::string server = p % 2 ? "http://t.example:8080" : "http://s.example";
+        std::string page;
+        for (int to : {(p + 1) % 40, (p * 3 + 2) % 40, (p * 7 + 5) % 40, (p + 13) % 40}) {
+          page += "<a href=\"" + std::string(to % 2 ? "http://t.example:8080" : "http://s.example") + "/p" +
+                  std::to_string(to) + ".html\">\r\n";
+        }
+        page += "<a href=\"img/a" + std::to_string(p % 6) + ".jpg\"><a href=\"img/b" + std::to_string(p % 4) + ".png\">\r\n";
+        page += "<a href=\"one/same.jpg\"><a href=\"two/same.jpg\"><a href=\"clip" + std::to_string(p % 3) + ".mpg\">\r\n";
+        if (p % 5 == 0) {
+          page += "<a href=\"broken.avi\"><a href=\"empty.jpg\"><a href=\"tiny.png\"><a href=\"gone.jpg\">\r\n";
+          page += "<a href=\"three/same.jpg\">\r\n";
+        }
+        a[server + "/p" + std::to_string(p) + ".html"] = {page, 0, p == 9 ? 40 : 0};
+        for (int i = 0; i < 6; ++i) a[server + "/img/a" + std::to_string(i) + ".jpg"] = {bytes(1500 + 97 * i + p % 2, 'a')};
+        for (int i = 0; i < 4; ++i) a[server + "/img/b" + std::to_string(i) + ".png"] = {bytes(2500 + 13 * i, 'b')};
+        a[server + "/one/same.jpg"] = {bytes(1200 + p, '1')};
+        a[server + "/two/same.jpg"] = {bytes(1300 + p, '2')};
+        for (int i = 0; i < 3; ++i) a[server + "/clip" + std::to_string(i) + ".mpg"] = {bytes(8000 + i, 'v')};
+        a[server + "/broken.avi"] = {std::string(3000, 'x'), kTransferFailure + 56};
+        a[server + "/empty.jpg"] = {""};
+        a[server + "/tiny.png"] = {std::string(900, 't')};
+        a[server + "/gone.jpg"] = {std::string(5000, 'e'), 0, 0, true, 404};
+        a[server + "/three/same.jpg"] = a[server + "/one/same.jpg"];
+      }
+      if (which == Site::kLargerWithAFileTooLarge) {
+        a["http://s.example/p4.html"].body += "<a href=\"huge.mpg\"><a href=\"p33.html\"><a href=\"after.html\">\r\n";
+        a["http://s.example/huge.mpg"] = {std::string(200'000, 'h')};
+      }
+      break;
+    case Site::kLinkedPages:
+    case Site::kLinkedPagesShowingPictures: {
+      const std::string s = "http://s.example/";
+      a[s + "index.html"] = {"<a href=\"m1.jpg\"><a href=\"p1.html\"><a href=\"p2.html\"><a href=\"m2.jpg\">\r\n"
+                             "<a href=\"p3.html\"><a href=\"m3.jpg\">\r\n"};
+      a[s + "p1.html"] = {"<a href=\"q1.jpg\"><a href=\"q1.html\">\r\n", 0, 3};
+      a[s + "p2.html"] = {"<a href=\"q2.jpg\"><a href=\"q2.html\">\r\n"};
+      a[s + "p3.html"] = {"<a href=\"p4.html\"><a href=\"x1.jpg\"><a href=\"x2.jpg\"><a href=\"x3.jpg\">\r\n"
+                          "<a href=\"x4.jpg\"><a href=\"x5.jpg\">\r\n"};
+      a[s + "p4.html"] = {"<a href=\"z.jpg\">\r\n"};
+      for (const char* name : {"m1", "m2", "m3", "q1", "q2", "x1", "x2", "x3", "x4", "x5", "z"}) {
+        a[s + name + ".jpg"] = {std::string(static_cast<size_t>(2000 + name[1]), name[0])};
+      }
+      if (which == Site::kLinkedPages) break;
+      a[s + "index.html"].body += "</a><img src=\"e1.jpg\"><img src=\"m1.jpg\">\r\n";  // no thumbnail of m3.jpg
+      a[s + "p1.html"].body += "<img src=\"e2.jpg\">\r\n";
+      a[s + "p2.html"].body += "<picture><source srcset=\"e3.webp\"><img src=\"e3.gif\"></picture>\r\n";
+      a[s + "p3.html"].body += "</a><a href=\"q1.jpg\">q1</a><img src=\"e2.jpg\"><img srcset=\"e3.webp 2x\"><video src=\"e4.mp4\">\r\n";
+      for (auto& [address, answer] : a) {
+        if (address.size() > 4 && address.substr(address.size() - 4) == ".jpg") {
+          answer.body = testing::mediaBody(u".jpg", answer.body.size(), answer.body[0]);
+        }
+      }
+      a[s + "e1.jpg"] = {testing::mediaBody(u".jpg", 3000, '1')};
+      a[s + "e2.jpg"] = {testing::mediaBody(u".jpg", 3000, '2')};
+      a[s + "e3.webp"] = {testing::mediaBody(u".webp", 3000, '3')};
+      a[s + "e4.mp4"] = {testing::mediaBody(u".mp4", 3000, '4')};
+      a[s + "robots.txt"] = {"", 0, 0, true, 404};  // no rules
+      break;
     }
-    page += "<a href=\"img/a" + std::to_string(p % 6) + ".jpg\"><a href=\"img/b" + std::to_string(p % 4) + ".png\">\r\n";
-    page += "<a href=\"one/same.jpg\"><a href=\"two/same.jpg\"><a href=\"clip" + std::to_string(p % 3) + ".mpg\">\r\n";
-    if (p % 5 == 0) {
-      page += "<a href=\"broken.avi\"><a href=\"empty.jpg\"><a href=\"tiny.png\"><a href=\"gone.jpg\">\r\n";
-      page += "<a href=\"three/same.jpg\">\r\n";
+    case Site::kThreeServersWithManners: {
+      const std::string s = "http://s.example/", t = "http://t.example/", u = "http://u.example/";
+      a[s + "robots.txt"] = {"User-agent: *\nDisallow: /private/\nCrawl-delay: 2\n"};
+      a[t + "robots.txt"] = {"not here", 0, 0, true, 404};
+      a[u + "robots.txt"] = {"down", 0, 0, true, 500};  // nothing allowed there in this run
+      a[s + "index.html"] = {"<a href=\"p1.html\"><a href=\"private/p.html\"><a href=\"" + t + "index.html\">\r\n"
+                             "<a href=\"" + u + "index.html\"><img src=\"m1.jpg\"><img src=\"private/m.jpg\">\r\n"
+                             "<img src=\"busy.jpg\"><img src=\"twice.jpg\"><img src=\"" + u + "u.jpg\">\r\n"};
+      a[s + "p1.html"] = {"<img src=\"q1.jpg\"><a href=\"" + t + "page.html\">\r\n"};
+      a[s + "private/p.html"] = {"<img src=\"/x.jpg\">\r\n"};
+      a[t + "index.html"] = {"<img src=\"t1.jpg\"><img src=\"t2.jpg\"><a href=\"page.html\">\r\n"};
+      a[t + "page.html"] = {"<img src=\"t3.jpg\">\r\n"};
+      a[u + "index.html"] = {"<img src=\"u2.jpg\">\r\n"};
+      for (const std::string& media : {s + "m1.jpg", s + "private/m.jpg", s + "busy.jpg", s + "q1.jpg", s + "x.jpg",
+                                       t + "t1.jpg", t + "t2.jpg", t + "t3.jpg", u + "u.jpg", u + "u2.jpg"}) {
+        a[media] = {testing::mediaBody(u".jpg", 3000, static_cast<char>('a' + a.size()))};  // each its own bytes
+      }
+      a[s + "twice.jpg"] = {"slow down", 0, 0, true, 503, "1"};  // every time: a failed download
+      break;
     }
-    a[server + "/p" + std::to_string(p) + ".html"] = {page, 0, p == 9 ? 40 : 0};
-    for (int i = 0; i < 6; ++i) a[server + "/img/a" + std::to_string(i) + ".jpg"] = {bytes(1500 + 97 * i + p % 2, 'a')};
-    for (int i = 0; i < 4; ++i) a[server + "/img/b" + std::to_string(i) + ".png"] = {bytes(2500 + 13 * i, 'b')};
-    a[server + "/one/same.jpg"] = {bytes(1200 + p, '1')};
-    a[server + "/two/same.jpg"] = {bytes(1300 + p, '2')};
-    for (int i = 0; i < 3; ++i) a[server + "/clip" + std::to_string(i) + ".mpg"] = {bytes(8000 + i, 'v')};
-    a[server + "/broken.avi"] = {std::string(3000, 'x'), kTransferFailure + 56};
-    a[server + "/empty.jpg"] = {""};
-    a[server + "/tiny.png"] = {std::string(900, 't')};
-    a[server + "/gone.jpg"] = {std::string(5000, 'e'), 0, 0, true, 404};
-    a[server + "/three/same.jpg"] = a[server + "/one/same.jpg"];
+    case Site::kTwoPicturesAndANextPage: {
+      const std::string s = "http://s.example/";
+      a[s + "robots.txt"] = {"", 0, 0, true, 404};
+      a[s + "index.html"] = {"<img src=\"later.jpg\"><img src=\"now.jpg\"><a href=\"next.html\">\r\n"};
+      a[s + "later.jpg"] = {testing::mediaBody(u".jpg", 3000, 'l')};
+      a[s + "now.jpg"] = {testing::mediaBody(u".jpg", 3000, 'n')};
+      a[s + "next.html"] = {"the next page"};
+      break;
+    }
   }
   return a;
 }
 
 TEST(CrawlerDifferentialTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
-  const Answers site = largerSite();
+  const Answers site = siteOf(Site::kLarger);
   const Outcome one = crawl(site, "http://s.example/p0.html", CrawlLimits::oneAtATime());
   ASSERT_EQ(one.status, 0);
   ASSERT_EQ(one.lastWord, u"調査完了です！！");
@@ -254,9 +339,7 @@ TEST(CrawlerDifferentialTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
 // the same point of the sequence, however many transfers are in flight: the same store, the same
 // files, the same message.
 TEST(CrawlerDifferentialTest, AFailureThatEndsTheRunEndsItAtTheSamePoint) {
-  Answers site = largerSite();
-  site["http://s.example/p4.html"].body += "<a href=\"huge.mpg\"><a href=\"p33.html\"><a href=\"after.html\">\r\n";
-  site["http://s.example/huge.mpg"] = {std::string(200'000, 'h')};
+  const Answers site = siteOf(Site::kLargerWithAFileTooLarge);
   signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
@@ -286,7 +369,7 @@ TEST(CrawlerDifferentialTest, AFailureThatEndsTheRunEndsItAtTheSamePoint) {
 TEST(CrawlerDifferentialTest, APageFileThatCannotBeWrittenGivesTheLinksOfWhatTheFileHolds) {
   // From the fifth count on the page file is a folder: every write of it fails with a failure that
   // is skipped (on Linux), and so does every read; those pages give no links.
-  const Answers site = largerSite();
+  const Answers site = siteOf(Site::kLarger);
   auto script = [](const std::string& program) -> Script {
     return [program](Crawler&, ScriptedHttpClient&, ScriptedPlatform& platform, testing::ScriptedCrawlerView& view) {
       platform.onEveryYield = [&view, program] {
@@ -356,23 +439,6 @@ class StoreWritesBlocked {
   int blocked_ = -1;
 };
 
-// index.html (reserved) links images and pages; p3.html five images and p4.html.
-Answers blockedStoreSite() {
-  Answers site;
-  const std::string s = "http://s.example/";
-  site[s + "index.html"] = {"<a href=\"m1.jpg\"><a href=\"p1.html\"><a href=\"p2.html\"><a href=\"m2.jpg\">\r\n"
-                            "<a href=\"p3.html\"><a href=\"m3.jpg\">\r\n"};
-  site[s + "p1.html"] = {"<a href=\"q1.jpg\"><a href=\"q1.html\">\r\n", 0, 3};
-  site[s + "p2.html"] = {"<a href=\"q2.jpg\"><a href=\"q2.html\">\r\n"};
-  site[s + "p3.html"] = {"<a href=\"p4.html\"><a href=\"x1.jpg\"><a href=\"x2.jpg\"><a href=\"x3.jpg\">\r\n"
-                         "<a href=\"x4.jpg\"><a href=\"x5.jpg\">\r\n"};
-  site[s + "p4.html"] = {"<a href=\"z.jpg\">\r\n"};
-  for (const char* name : {"m1", "m2", "m3", "q1", "q2", "x1", "x2", "x3", "x4", "x5", "z"}) {
-    site[s + name + ".jpg"] = {std::string(static_cast<size_t>(2000 + name[1]), name[0])};
-  }
-  return site;
-}
-
 // The store's writes fail between the first and second count and between the eighth and ninth;
 // with `stopAt`, the stop button is clicked when that count is shown.
 std::function<Script(const std::string&)> storeBlockedAtCounts(size_t stopAt = 0) {
@@ -397,7 +463,7 @@ TEST(CrawlerDifferentialTest, InsertionsAndATakeThatFailAreDecidedAgainFromTheSt
   // index.html (reserved): p1 and p2 fail to be stored (between the first and second count), so
   // p3 is record 1, not 3 as decided ahead. p3.html: after its fifth image the take of p4 fails (between the
   // eighth and ninth count), so p3 is crawled again, and its five images again.
-  const Answers site = blockedStoreSite();
+  const Answers site = siteOf(Site::kLinkedPages);
   const std::string s = "http://s.example/";
   const Outcome one = crawl(site, s + "index.html", CrawlLimits::oneAtATime(), 0, {}, storeBlockedAtCounts());
   ASSERT_EQ(one.status, 0);
@@ -415,22 +481,8 @@ TEST(CrawlerDifferentialTest, InsertionsAndATakeThatFailAreDecidedAgainFromTheSt
 // those pages ahead and routed their pictures, goes back and forgets them, so that p3.html, which
 // shows the same pictures, fetches them as one transfer at a time does.
 TEST(CrawlerDifferentialTest, WithTodaysWebAGoingBackForgetsTheMediaRoutedSince) {
-  Answers site = blockedStoreSite();
+  Answers site = siteOf(Site::kLinkedPagesShowingPictures);
   const std::string s = "http://s.example/";
-  site[s + "index.html"].body += "</a><img src=\"e1.jpg\"><img src=\"m1.jpg\">\r\n";  // no thumbnail of m3.jpg
-  site[s + "p1.html"].body += "<img src=\"e2.jpg\">\r\n";
-  site[s + "p2.html"].body += "<picture><source srcset=\"e3.webp\"><img src=\"e3.gif\"></picture>\r\n";
-  site[s + "p3.html"].body += "</a><a href=\"q1.jpg\">q1</a><img src=\"e2.jpg\"><img srcset=\"e3.webp 2x\"><video src=\"e4.mp4\">\r\n";
-  for (auto& [address, answer] : site) {
-    if (address.size() > 4 && address.substr(address.size() - 4) == ".jpg") {
-      answer.body = testing::mediaBody(u".jpg", answer.body.size(), answer.body[0]);
-    }
-  }
-  site[s + "e1.jpg"] = {testing::mediaBody(u".jpg", 3000, '1')};
-  site[s + "e2.jpg"] = {testing::mediaBody(u".jpg", 3000, '2')};
-  site[s + "e3.webp"] = {testing::mediaBody(u".webp", 3000, '3')};
-  site[s + "e4.mp4"] = {testing::mediaBody(u".mp4", 3000, '4')};
-  site[s + "robots.txt"] = {"", 0, 0, true, 404};  // no rules
   // Without random waits, m1.jpg comes late: p1.html and p2.html are decided, their pictures routed,
   // before the first count.
   site[s + "m1.jpg"].waitSteps = 40;
@@ -466,24 +518,8 @@ TEST(CrawlerDifferentialTest, WithTodaysWebAGoingBackForgetsTheMediaRoutedSince)
 // transfers in flight, in any order of answers, leave the files of one at a time. The clock moves
 // only when the crawl waits with nothing else to do.
 TEST(CrawlerDifferentialTest, WithTodaysWebTheServersMannersChangeOnlyWhenThingsHappen) {
-  Answers site;
+  const Answers site = siteOf(Site::kThreeServersWithManners);
   const std::string s = "http://s.example/", t = "http://t.example/", u = "http://u.example/";
-  site[s + "robots.txt"] = {"User-agent: *\nDisallow: /private/\nCrawl-delay: 2\n"};
-  site[t + "robots.txt"] = {"not here", 0, 0, true, 404};
-  site[u + "robots.txt"] = {"down", 0, 0, true, 500};  // nothing allowed there in this run
-  site[s + "index.html"] = {"<a href=\"p1.html\"><a href=\"private/p.html\"><a href=\"" + t + "index.html\">\r\n"
-                            "<a href=\"" + u + "index.html\"><img src=\"m1.jpg\"><img src=\"private/m.jpg\">\r\n"
-                            "<img src=\"busy.jpg\"><img src=\"twice.jpg\"><img src=\"" + u + "u.jpg\">\r\n"};
-  site[s + "p1.html"] = {"<img src=\"q1.jpg\"><a href=\"" + t + "page.html\">\r\n"};
-  site[s + "private/p.html"] = {"<img src=\"/x.jpg\">\r\n"};
-  site[t + "index.html"] = {"<img src=\"t1.jpg\"><img src=\"t2.jpg\"><a href=\"page.html\">\r\n"};
-  site[t + "page.html"] = {"<img src=\"t3.jpg\">\r\n"};
-  site[u + "index.html"] = {"<img src=\"u2.jpg\">\r\n"};
-  for (const std::string& media : {s + "m1.jpg", s + "private/m.jpg", s + "busy.jpg", s + "q1.jpg", s + "x.jpg",
-                                   t + "t1.jpg", t + "t2.jpg", t + "t3.jpg", u + "u.jpg", u + "u2.jpg"}) {
-    site[media] = {testing::mediaBody(u".jpg", 3000, static_cast<char>('a' + site.size()))};  // each its own bytes
-  }
-  site[s + "twice.jpg"] = {"slow down", 0, 0, true, 503, "1"};  // every time: a failed download
   auto slowDowns = [s, t](Crawler& crawler, ScriptedHttpClient& http, ScriptedPlatform& platform,
                           testing::ScriptedCrawlerView&) {
     http.firstAnswers[s + "busy.jpg"] = {{"busy", 0, 0, true, 429, "3"}};
@@ -536,13 +572,8 @@ TEST(CrawlerDifferentialTest, WithTodaysWebTheServersMannersChangeOnlyWhenThings
 // time ends with the page in hand; several may have crawled the next page meanwhile (when depends
 // on how the transfers interleave), and then end with the queue done.
 TEST(CrawlerDifferentialTest, WithTodaysWebTheStopButtonEndsAWaitForAServer) {
-  Answers site;
+  const Answers site = siteOf(Site::kTwoPicturesAndANextPage);
   const std::string s = "http://s.example/";
-  site[s + "robots.txt"] = {"", 0, 0, true, 404};
-  site[s + "index.html"] = {"<img src=\"later.jpg\"><img src=\"now.jpg\"><a href=\"next.html\">\r\n"};
-  site[s + "later.jpg"] = {testing::mediaBody(u".jpg", 3000, 'l')};
-  site[s + "now.jpg"] = {testing::mediaBody(u".jpg", 3000, 'n')};
-  site[s + "next.html"] = {"the next page"};
   for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
     auto now = std::make_shared<int64_t>(0);
     auto stopAtTheWait = [s, now](Crawler& crawler, ScriptedHttpClient& http, ScriptedPlatform& platform,
@@ -577,7 +608,7 @@ TEST(CrawlerDifferentialTest, WithTodaysWebTheStopButtonEndsAWaitForAServer) {
 // The stop button clicked as the files part from what was decided ahead: the crawl goes back, and
 // then ends after the page in hand, where a crawl of one transfer at a time ends.
 TEST(CrawlerDifferentialTest, AStopDuringARollBackEndsWhereOneAtATimeEnds) {
-  const Answers site = blockedStoreSite();
+  const Answers site = siteOf(Site::kLinkedPages);
   const std::string s = "http://s.example/";
   for (size_t stopAt : {1u, 8u}) {
     const Outcome one = crawl(site, s + "index.html", CrawlLimits::oneAtATime(), 0, {}, storeBlockedAtCounts(stopAt));

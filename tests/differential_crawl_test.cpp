@@ -30,6 +30,129 @@ namespace {
 
 using namespace harvalo::testing;
 
+// --- The sites the crawls compare, in one table ---
+// Each is a generated site of pages (bench_site.py: pages, their seed) or none, with the files
+// written beside it; the server answers after random waits (the test's parameter, and the site's
+// seed). In a page, "@/" begins an address on the test server itself: its special paths
+// (http_test_server.py) answer with errors, resets and slow bodies.
+struct SiteFile {
+  std::string path;
+  std::string bytes;
+};
+struct DifferentialSite {
+  const char* name;
+  int generatedPages;
+  int generatorSeed;
+  int serverSeed;
+  const char* start;  // the page reserved: the crawl begins there
+  std::vector<SiteFile> files;
+};
+
+// A page of links, a line of them each; "raw:" lines stand as written.
+std::string linkLines(const std::vector<std::vector<std::string>>& lines) {
+  std::string page;
+  for (const std::vector<std::string>& line : lines) {
+    for (const std::string& link : line) {
+      page += link.rfind("raw:", 0) == 0 ? link.substr(4) : "<a href=\"" + link + "\">";
+    }
+    page += "\r\n";
+  }
+  return page;
+}
+
+const std::vector<DifferentialSite>& differentialSites() {
+  static const std::vector<DifferentialSite> sites = {
+      // Media repeated (the recent-link windows), one name in three folders (the first file kept
+      // under it, the second under a numbered name, the third holds the first's bytes: it is that
+      // file), media below the floor, a download that fails, error answers, a slow page, and the
+      // site's index.
+      {"classic", 120, 11, 5, "/extra.html",
+       {{"x/same.jpg", std::string(9000, 'x')},
+        {"y/same.jpg", std::string(9500, 'y')},
+        {"z/same.jpg", std::string(9000, 'x')},
+        {"tiny.png", std::string(300, 't')},
+        {"extra.html", linkLines({{"x/same.jpg", "y/same.jpg", "tiny.png"},
+                                  {"x/same.jpg", "y/same.jpg", "tiny.png"},
+                                  {"x/same.jpg", "y/same.jpg", "tiny.png"},
+                                  {"z/same.jpg"},
+                                  {"@/_/reset?name=broken.jpg"},
+                                  {"@/_/status?code=404&size=32000&name=gone.jpg"},
+                                  {"@/_/status?code=500&size=12000&name=err.mpg"},
+                                  {"@/_/slow?pieces=5&pause=0.1&size=300&x=slow.html"},
+                                  {"index.html"}})}}},
+      // Today's kinds: media by their path's suffix in any case, one name from two folders, one
+      // below the floor, a ".GIF" discarded, a query after the suffix, a picture at two addresses, a
+      // page sent as a video, and the pictures and videos the page shows.
+      {"today", 60, 13, 9, "/extra.html",
+       {{"x/clip.MP4", mediaBody(u".mp4", 9000, 'x')},
+        {"y/clip.mp4", mediaBody(u".mp4", 9500, 'y')},
+        {"photo.WEBP", mediaBody(u".webp", 8500, 'p')},
+        {"again.webp", mediaBody(u".webp", 8500, 'p')},
+        {"page.mp4", "<!DOCTYPE html>" + std::string(9000, ' ')},
+        {"tiny.webp", mediaBody(u".webp", 300, 't')},
+        {"anim.GIF", std::string(9000, 'g')},
+        {"pic.jpg", mediaBody(u".jpg", 9100, 'j')},
+        {"lazy.jpg", mediaBody(u".jpg", 9200, 'l')},
+        {"v.webm", mediaBody(u".webm", 9300, 'v')},
+        {"extra.html",
+         linkLines({{"x/clip.MP4?x=1", "y/clip.mp4", "photo.WEBP#top", "tiny.webp"},
+                    {"x/clip.MP4?x=1", "y/clip.mp4", "photo.WEBP#top", "tiny.webp"},
+                    {"again.webp", "page.mp4"},
+                    {"raw:</a><img src=\"photo.WEBP\"><picture><source srcset=\"pic.avif\"><img src=\"pic.jpg\"></picture>"
+                     "<img data-src=\"lazy.jpg\" src=\"data:,\"><video><source src=\"v.webm\"></video>"},
+                    {"@/_/status?code=403&size=32000&name=forbidden.jpg"},
+                    {"anim.GIF", "@/_/reset?name=broken.webm"},
+                    {"index.html"}})}}},
+      // A page of four files of 1 MB, for a download folder of 3 MiB.
+      {"little room", 0, 0, 3, "/big.html",
+       {{"a.jpg", std::string(1000000, 'a')},
+        {"b.jpg", std::string(1000000, 'b')},
+        {"c.jpg", std::string(1000000, 'c')},
+        {"d.jpg", std::string(1000000, 'd')},
+        {"big.html", linkLines({{"a.jpg"}, {"b.jpg"}, {"c.jpg"}, {"d.jpg"}, {"next.html"}})},
+        {"next.html", "next\r\n"}}},
+      // For a program folder of 3 MiB: a page keeps a (1 MB) and b (1 MB, slow), and links the next
+      // page, of 900 kB, which links c and d (500 kB each).
+      {"little room for the page file", 0, 0, 4, "/big.html",
+       {{"a.jpg", std::string(1000000, 'a')},
+        {"c.jpg", std::string(500000, 'c')},
+        {"d.jpg", std::string(500000, 'd')},
+        {"big.html", linkLines({{"a.jpg"}, {"@/_/slow?pieces=4&size=250000&pause=0.5&x=b.jpg"}, {"next.html"}})},
+        {"next.html", linkLines({{"c.jpg"}, {"d.jpg"}}) + std::string(900000, 'n')}}},
+  };
+  return sites;
+}
+
+const DifferentialSite& site(const std::string& name) {
+  for (const DifferentialSite& s : differentialSites()) {
+    if (s.name == name) return s;
+  }
+  throw std::invalid_argument("no site " + name);
+}
+
+// A site served on 127.0.0.1 for one test: its files, its server (answers after random waits of up
+// to `waitMs`) and the log of the requests.
+struct ServedSite {
+  ServedSite(const DifferentialSite& site, int waitMs)
+      : of(site), server(work.file("site"), work.file("requests.log"), waitMs, site.serverSeed) {
+    std::filesystem::create_directories(work.file("site"));
+    if (site.generatedPages > 0) generateSite(work.file("site"), server.port(), site.generatedPages, site.generatorSeed);
+    const std::string here = server.url("/");
+    for (const SiteFile& file : site.files) {
+      std::string bytes = file.bytes;
+      for (size_t at; (at = bytes.find("@/")) != std::string::npos;) bytes.replace(at, 2, here);
+      std::filesystem::create_directories(std::filesystem::path(work.file("site/" + file.path)).parent_path());
+      work.write("site/" + file.path, bytes);
+    }
+  }
+  std::string log() const { return work.file("requests.log"); }
+  std::string start() const { return server.url(of.start); }
+
+  const DifferentialSite& of;
+  TempFolder work;
+  TestHttpServer server;
+};
+
 struct Outcome : CrawlFiles {
   std::vector<std::u16string> counts;
   std::vector<std::string> requests;  // the addresses asked for, each once (libcurl asks again when a
@@ -37,8 +160,9 @@ struct Outcome : CrawlFiles {
   std::u16string lastWord;
 };
 
-Outcome crawl(const TestHttpServer& server, const std::string& requestLog, CrawlLimits limits,
-              const std::u16string& line7 = u"") {
+Outcome crawl(const ServedSite& served, CrawlLimits limits, const std::u16string& line7 = u"") {
+  const TestHttpServer& server = served.server;
+  const std::string requestLog = served.log();
   TempFolder program;
   const std::string downloads = program.file("downloads");
   std::filesystem::create_directory(downloads);
@@ -46,7 +170,7 @@ Outcome crawl(const TestHttpServer& server, const std::string& requestLog, Crawl
   settings.sizeFloorKb = std::u16string(1, u'8');  // 8 kB: some files of the site fall below
   settings.reserved = line7;
   writeSettings(program.path(), settings);
-  program.write("yoyaku.txt", server.url("/extra.html") + "\r\n\r\n\r\n");
+  program.write("yoyaku.txt", served.start() + "\r\n\r\n\r\n");
   std::ofstream(requestLog, std::ios::trunc).close();  // the requests of this crawl only
   CurlHttpClient http("Harvalo", limits.httpTimeouts(HttpTimeouts{5000, 5000, 10, 1000, 60}));
   ScriptedPlatform platform;
@@ -82,38 +206,14 @@ void expectSame(const Outcome& one, const Outcome& several) {
 class DifferentialCrawlTest : public ::testing::TestWithParam<int> {};  // the server's random wait
 
 TEST_P(DifferentialCrawlTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
-  TempFolder work;
-  const std::string site = work.file("site");
-  const std::string log = work.file("requests.log");
-  std::filesystem::create_directories(site);
-  TestHttpServer server(site, log, GetParam(), 5);
-  generateSite(site, server.port(), 120, 11);
-  // The extra page: media repeated (the recent-link windows), one name in three folders (the first
-  // file kept under it, the second under a numbered name, the third holds the first's bytes: it is
-  // that file), media below the floor, a download that fails, error answers, a slow page, and the
-  // site's index.
-  for (const char* folder : {"x", "y", "z"}) std::filesystem::create_directories(site + "/" + folder);
-  work.write("site/x/same.jpg", std::string(9000, 'x'));
-  work.write("site/y/same.jpg", std::string(9500, 'y'));
-  work.write("site/z/same.jpg", std::string(9000, 'x'));
-  work.write("site/tiny.png", std::string(300, 't'));
-  std::string extra;
-  for (int i = 0; i < 3; ++i) extra += "<a href=\"x/same.jpg\"><a href=\"y/same.jpg\"><a href=\"tiny.png\">\r\n";
-  extra += "<a href=\"z/same.jpg\">\r\n";
-  extra += "<a href=\"" + server.url("/_/reset?name=broken.jpg") + "\">\r\n";
-  extra += "<a href=\"" + server.url("/_/status?code=404&size=32000&name=gone.jpg") + "\">\r\n";
-  extra += "<a href=\"" + server.url("/_/status?code=500&size=12000&name=err.mpg") + "\">\r\n";
-  extra += "<a href=\"" + server.url("/_/slow?pieces=5&pause=0.1&size=300&x=slow.html") + "\">\r\n";
-  extra += "<a href=\"index.html\">\r\n";
-  work.write("site/extra.html", extra);
-
-  const Outcome one = crawl(server, log, CrawlLimits::oneAtATime());
+  const ServedSite served(site("classic"), GetParam());
+  const Outcome one = crawl(served, CrawlLimits::oneAtATime());
   ASSERT_EQ(one.lastWord, u"調査完了です！！");
   ASSERT_GT(one.store.size(), 120u * 192);
   ASSERT_GT(one.downloads.size(), 20u);
   ASSERT_EQ(std::count_if(one.downloads.begin(), one.downloads.end(),
                           [](const auto& file) { return file.first.find("-same") != std::string::npos; }), 2);
-  const Outcome several = crawl(server, log, CrawlLimits{});
+  const Outcome several = crawl(served, CrawlLimits{});
   expectSame(one, several);
   std::printf("%zu records, %zu files kept, %zu requests\n", one.store.size() / 192, one.downloads.size(),
               one.requests.size());
@@ -123,37 +223,8 @@ TEST_P(DifferentialCrawlTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
 // folders, one below the floor, a ".GIF" discarded, a query after the suffix, and the pictures and
 // videos the page shows.
 TEST_P(DifferentialCrawlTest, WithTodaysKindsChosenSeveralTransfersLeaveWhatOneAtATimeLeaves) {
-  TempFolder work;
-  const std::string site = work.file("site");
-  const std::string log = work.file("requests.log");
-  std::filesystem::create_directories(site);
-  TestHttpServer server(site, log, GetParam(), 9);
-  generateSite(site, server.port(), 60, 13);
-  for (const char* folder : {"x", "y"}) std::filesystem::create_directories(site + "/" + folder);
-  work.write("site/x/clip.MP4", mediaBody(u".mp4", 9000, 'x'));
-  work.write("site/y/clip.mp4", mediaBody(u".mp4", 9500, 'y'));
-  work.write("site/photo.WEBP", mediaBody(u".webp", 8500, 'p'));
-  work.write("site/again.webp", mediaBody(u".webp", 8500, 'p'));  // the same picture at another address
-  work.write("site/page.mp4", "<!DOCTYPE html>" + std::string(9000, ' '));  // a page sent as a video
-  work.write("site/tiny.webp", mediaBody(u".webp", 300, 't'));
-  work.write("site/anim.GIF", std::string(9000, 'g'));
-  std::string extra;
-  for (int i = 0; i < 2; ++i) {
-    extra += "<a href=\"x/clip.MP4?x=1\"><a href=\"y/clip.mp4\"><a href=\"photo.WEBP#top\"><a href=\"tiny.webp\">\r\n";
-  }
-  extra += "<a href=\"again.webp\"><a href=\"page.mp4\">\r\n";
-  // What the page shows: a picture its link gave already, a <picture>, a lazy picture, a video.
-  work.write("site/pic.jpg", mediaBody(u".jpg", 9100, 'j'));
-  work.write("site/lazy.jpg", mediaBody(u".jpg", 9200, 'l'));
-  work.write("site/v.webm", mediaBody(u".webm", 9300, 'v'));
-  extra += "</a><img src=\"photo.WEBP\"><picture><source srcset=\"pic.avif\"><img src=\"pic.jpg\"></picture>"
-           "<img data-src=\"lazy.jpg\" src=\"data:,\"><video><source src=\"v.webm\"></video>\r\n";
-  extra += "<a href=\"" + server.url("/_/status?code=403&size=32000&name=forbidden.jpg") + "\">\r\n";
-  extra += "<a href=\"anim.GIF\"><a href=\"" + server.url("/_/reset?name=broken.webm") + "\">\r\n";
-  extra += "<a href=\"index.html\">\r\n";
-  work.write("site/extra.html", extra);
-
-  const Outcome one = crawl(server, log, CrawlLimits::oneAtATime(), u"kinds=today");
+  const ServedSite served(site("today"), GetParam());
+  const Outcome one = crawl(served, CrawlLimits::oneAtATime(), u"kinds=today");
   ASSERT_EQ(one.lastWord, u"調査完了です！！");
   ASSERT_GT(one.store.size(), 60u * 192);
   auto kept = [&one](const std::string& tail) {
@@ -166,7 +237,7 @@ TEST_P(DifferentialCrawlTest, WithTodaysKindsChosenSeveralTransfersLeaveWhatOneA
   ASSERT_EQ(kept("-photo.webp") + kept("-again.webp"), 1);
   ASSERT_EQ(kept("-page.mp4") + kept("-forbidden.jpg"), 0);
   ASSERT_EQ(kept("-pic.jpg") + kept("-lazy.jpg") + kept("-v.webm"), 3);
-  const Outcome several = crawl(server, log, CrawlLimits{}, u"kinds=today");
+  const Outcome several = crawl(served, CrawlLimits{}, u"kinds=today");
   expectSame(one, several);
 }
 
@@ -193,8 +264,8 @@ struct RoomOutcome : Outcome {
 
 // `downloads` empty: the program folder is itself on a small file system, its download folder in
 // it.
-RoomOutcome crawlWithLittleRoom(const TestHttpServer& server, const std::string& requestLog, CrawlLimits limits,
-                                std::string downloads) {
+RoomOutcome crawlWithLittleRoom(const ServedSite& served, CrawlLimits limits, std::string downloads) {
+  const std::string requestLog = served.log();
   TempFolder program;
   std::optional<SmallFolder> small;
   if (downloads.empty()) {
@@ -206,7 +277,7 @@ RoomOutcome crawlWithLittleRoom(const TestHttpServer& server, const std::string&
   CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
   settings.sizeFloorKb = u"10";
   writeSettings(program.path(), settings);
-  program.write("yoyaku.txt", server.url("/big.html") + "\r\n\r\n\r\n");
+  program.write("yoyaku.txt", served.start() + "\r\n\r\n\r\n");
   std::ofstream(requestLog, std::ios::trunc).close();
   CurlHttpClient http("Harvalo", limits.httpTimeouts(HttpTimeouts{5000, 5000, 10, 1000, 60}));
   ScriptedPlatform platform;
@@ -237,26 +308,15 @@ TEST_P(DifferentialCrawlTest, WithLittleRoomSeveralTransfersKeepWhatOneAtATimeKe
   TempFolder work;
   SmallFolder room(work.file("room"));
   if (!room.mounted) GTEST_SKIP() << "a small file system (tmpfs of 3 MiB) could not be mounted here";
-  const std::string site = work.file("site");
-  const std::string log = work.file("requests.log");
-  std::filesystem::create_directories(site);
-  TestHttpServer server(site, log, GetParam(), 3);
-  std::string page;
-  for (char c : std::string("abcd")) {
-    work.write(std::string("site/") + c + ".jpg", std::string(1000000, c));
-    page += std::string("<a href=\"") + c + ".jpg\">\r\n";
-  }
-  page += "<a href=\"next.html\">\r\n";
-  work.write("site/big.html", page);
-  work.write("site/next.html", "next\r\n");
+  const ServedSite served(site("little room"), GetParam());
 
-  const RoomOutcome one = crawlWithLittleRoom(server, log, CrawlLimits::oneAtATime(), room.path);
+  const RoomOutcome one = crawlWithLittleRoom(served, CrawlLimits::oneAtATime(), room.path);
   ASSERT_EQ(one.status, 1);
   ASSERT_EQ(one.messages.size(), 1u);
   ASSERT_EQ(one.messages[0].rfind(u"「" + fromUtf8(room.path) + u"」に書き込む空きがありません", 0), 0u) << toUtf8(one.messages[0]);
   ASSERT_NE(one.messages[0].find(u"（エラー 61）"), std::u16string::npos);
   ASSERT_EQ(one.downloads.size(), 3u);
-  const RoomOutcome several = crawlWithLittleRoom(server, log, CrawlLimits{}, room.path);
+  const RoomOutcome several = crawlWithLittleRoom(served, CrawlLimits{}, room.path);
   EXPECT_EQ(several.status, one.status);
   EXPECT_EQ(several.messages, one.messages);
   expectSame(one, several);  // the requests are not compared: a download given back is asked again
@@ -271,27 +331,17 @@ TEST_P(DifferentialCrawlTest, WithLittleRoomForThePageFileSeveralTransfersEndWhe
   TempFolder work;
   SmallFolder probe(work.file("probe"));
   if (!probe.mounted) GTEST_SKIP() << "a small file system (tmpfs of 3 MiB) could not be mounted here";
-  const std::string site = work.file("site");
-  const std::string log = work.file("requests.log");
-  std::filesystem::create_directories(site);
-  TestHttpServer server(site, log, GetParam(), 4);
-  work.write("site/a.jpg", std::string(1000000, 'a'));
-  work.write("site/c.jpg", std::string(500000, 'c'));
-  work.write("site/d.jpg", std::string(500000, 'd'));
-  work.write("site/big.html", "<a href=\"a.jpg\">\r\n<a href=\"" +
-                                  server.url("/_/slow?pieces=4&size=250000&pause=0.5&x=b.jpg") +
-                                  "\">\r\n<a href=\"next.html\">\r\n");
-  const std::string next = "<a href=\"c.jpg\">\r\n<a href=\"d.jpg\">\r\n" + std::string(900000, 'n');
-  work.write("site/next.html", next);
+  const ServedSite served(site("little room for the page file"), GetParam());
+  const std::string next = served.work.read("site/next.html");
 
-  const RoomOutcome one = crawlWithLittleRoom(server, log, CrawlLimits::oneAtATime(), "");
+  const RoomOutcome one = crawlWithLittleRoom(served, CrawlLimits::oneAtATime(), "");
   ASSERT_EQ(one.status, 1);
   ASSERT_EQ(one.messages.size(), 1u);
   ASSERT_EQ(one.messages[0].rfind(u"「<program>/downloads」に書き込む空きがありません", 0), 0u) << toUtf8(one.messages[0]);
   ASSERT_NE(one.messages[0].find(u"（エラー 61）"), std::u16string::npos);
   ASSERT_EQ(one.downloads.size(), 2u);
   ASSERT_EQ(one.pageFile.size(), next.size() + 2);
-  const RoomOutcome several = crawlWithLittleRoom(server, log, CrawlLimits{}, "");
+  const RoomOutcome several = crawlWithLittleRoom(served, CrawlLimits{}, "");
   EXPECT_EQ(several.status, one.status);
   EXPECT_EQ(several.messages, one.messages);
   expectSame(one, several);

@@ -15,19 +15,18 @@
 #include <QDate>
 #include <QThread>
 #include <chrono>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "failure.h"
+#include "platform_wait_contract.h"
 #include "temp_folder.h"
 #include "store_fixtures.h"
 
 namespace harvalo {
 namespace {
 
+using testing::PlatformWaitContractTest;
 using testing::TempFolder;
 
 TEST(QtPlatformTest, StartProgramRunsTheProgramDetachedInItsFolder) {
@@ -98,47 +97,16 @@ TEST(QtPlatformTest, DateAndTime) {
   EXPECT_GE(platform.secondsSince(start), 0.09);
 }
 
-// The one wait: it blocks until a window's event, or the network's news, and handles the events
-// that came; with the network ready it does not block, and with nothing to wait for but a time it
-// ends at that time.
-TEST(QtPlatformTest, AWaitEndsAtAWindowEventOrAtTheNetworksNews) {
-  QtPlatform platform;
-  int sockets[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
-  NetworkWait silent;
-  silent.sockets.push_back({sockets[0], true, false});
-
-  // An event that comes while the network is silent ends the wait (no time given: nothing else could).
-  bool handled = false;
-  QTimer::singleShot(30, qApp, [&] { handled = true; });
-  while (!handled) platform.waitForEvents(silent, -1);
-
-  // News on the socket, from another thread, ends it too.
-  std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(write(sockets[1], "x", 1), 1);
-  });
-  pollfd readable{sockets[0], POLLIN, 0};
-  while (poll(&readable, 1, 0) == 0) platform.waitForEvents(silent, -1);
-  writer.join();
-
-  // Ready: no wait at all, whatever the time given.
-  NetworkWait ready;
-  ready.ready = true;
-  bool late = false;
-  QTimer lateTimer;  // a wait that blocked would end only here
-  lateTimer.setSingleShot(true);
-  QObject::connect(&lateTimer, &QTimer::timeout, [&] { late = true; });
-  lateTimer.start(10'000);
-  platform.waitForEvents(ready, -1);
-  EXPECT_FALSE(late);
-  lateTimer.stop();
-  // A time and nothing else: the wait ends when it has passed.
-  const double start = platform.secondsNow();
-  while (platform.secondsSince(start) < 0.05) platform.waitForEvents(NetworkWait{}, 60);
-  close(sockets[0]);
-  close(sockets[1]);
+// The platform's wait, as every platform with a window keeps it.
+std::vector<testing::PlatformSubject> qtSubjects() {
+  testing::PlatformSubject qt;
+  qt.name = "Qt";
+  qt.make = [] { return std::make_unique<QtPlatform>(); };
+  qt.eventIn = [](int ms, std::function<void()> handler) { QTimer::singleShot(ms, qApp, std::move(handler)); };
+  return {qt};
 }
+INSTANTIATE_TEST_SUITE_P(Qt, PlatformWaitContractTest, ::testing::ValuesIn(qtSubjects()),
+                         [](const ::testing::TestParamInfo<testing::PlatformSubject>& p) { return p.param.name; });
 
 TEST(QtPlatformTest, YieldEventsRunsPendingEvents) {
   QtPlatform platform;
