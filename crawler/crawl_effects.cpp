@@ -105,7 +105,10 @@ void CrawlEffects::decideWrite(std::shared_ptr<const std::string> text) {
   decideEffect(WritePage{});
 }
 
-void CrawlEffects::decide(FinishDownload finish) { decideEffect(std::move(finish)); }
+void CrawlEffects::decide(FinishDownload finish) {
+  ++pages_.inHand()->downloadsWaiting;
+  decideEffect(std::move(finish));
+}
 
 void CrawlEffects::decide(InsertLink insert) {
   insert.plannedRecord = planInsert(insert.link);
@@ -159,6 +162,7 @@ Outcome CrawlEffects::applyFront(CrawlPage& page) {
     Outcome outcome = downloads_.finish(download);
     if (outcome.goesOn()) {
       page.effects.pop_front();
+      --page.downloadsWaiting;
       page.settle();
     }
     return outcome;

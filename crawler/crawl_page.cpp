@@ -7,16 +7,13 @@ namespace harvalo {
 
 void CrawlPage::settle() {
   if (!decided) return;
-  bool written = true, downloadsLeft = false;
-  for (const PageEffect& e : effects) {
-    if (std::holds_alternative<TakeRecord>(e.what) || std::holds_alternative<WritePage>(e.what)) written = false;
-    if (std::holds_alternative<FinishDownload>(e.what)) downloadsLeft = true;
-  }
-  if (effects.empty()) {
+  // A page decides its take and its page file before its links: while either waits, it is first.
+  const PageEffect* front = effects.empty() ? nullptr : &effects.front();
+  if (front == nullptr) {
     stage = PageStage::kInserted;
-  } else if (!written) {
+  } else if (std::holds_alternative<TakeRecord>(front->what) || std::holds_alternative<WritePage>(front->what)) {
     stage = PageStage::kDecided;
-  } else if (downloadsLeft) {
+  } else if (downloadsWaiting > 0) {
     stage = PageStage::kWritten;
   } else {
     stage = PageStage::kDownloadsFinished;
@@ -62,6 +59,7 @@ void CrawlPages::giveUpFrom(PageNumber first) {
       page->stage = PageStage::kArrived;
       page->number = PageNumber();
       page->effects.clear();
+      page->downloadsWaiting = 0;
       page->decided = false;
       page->writeWaits = false;
       page->mediaAtItsTurn = RecentMediaLinks();

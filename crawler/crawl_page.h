@@ -22,10 +22,12 @@
 //                      owner lets it go
 //
 // A page need not pass through every stage: one not fetched ahead goes from kQueued to kInHand,
-// and so does one fetched ahead that the crawl passed and decided again; one whose links come
-// after its last download goes from kWritten to kInserted. A page given up (a rollback, the stop)
-// is let go at any stage, its transfer ended; one given up at its turn whose body was fetched
-// ahead goes back to wait for its record's next turn.
+// one still on its way at its turn from kFetchedAhead (the crawl then waits for it before any
+// other request); one held at the bound whose transfer failed goes back to kQueued and is fetched
+// at its turn; one whose last effect is a download goes from kWritten to kInserted. A page given
+// up (a rollback, the stop) is let go at any stage, its transfer ended; one given up at its turn
+// whose body had come whole and was not yet worked on goes back to wait for its record's next turn
+// (which takes it only for the address it was asked for).
 //
 // The one promise. Effects reach the files in the order of the pages' turns, and each page's in
 // the order it decided them: the order of a crawl of one transfer at a time. So with several
@@ -111,6 +113,7 @@ struct CrawlPage {
   std::shared_ptr<const std::string> text;  // its body as the page file is to hold it
   bool writeWaits = false;  // its page file is decided and not yet written
   std::deque<PageEffect> effects;  // decided and not yet applied, in order
+  int downloadsWaiting = 0;        // of them, downloads
   bool decided = false;     // routing has decided its links: no more effects come
 
   // A piece of its body as it arrives, ahead or at its turn: what fits the page limit `maxBytes` is

@@ -99,21 +99,24 @@ double QtPlatform::secondsNow() { return systemSecondsNow(); }
 
 QtPlatform::~QtPlatform() = default;
 
-void QtPlatform::idle(int milliseconds) {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  blockFor(NetworkWait{}, milliseconds);
-}
+void QtPlatform::idle(int milliseconds) { blockFor(NetworkWait{}, milliseconds); }
 
 void QtPlatform::waitForEvents(const NetworkWait& network, int timeoutMs) {
-  // What is waiting first: the crawl looks at what it did (a click, a key) before it waits.
-  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-  if (dispatcher != nullptr && dispatcher->processEvents(QEventLoop::AllEvents)) return;
-  if (network.ready) return;
+  if (network.ready) {
+    // News is there: the window's waiting events are handled, nothing is waited for.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return;
+  }
+  // Events already waiting (a click, a key, a repaint) end the wait at once, handled: the crawl
+  // looks at what they did.
   blockFor(network, NetworkWait::sooner(timeoutMs, network.timeoutMs));
 }
 
 void QtPlatform::blockFor(const NetworkWait& network, int timeoutMs) {
-  if (timeoutMs == 0) return;
+  if (timeoutMs == 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return;
+  }
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
   if (dispatcher == nullptr) {  // no event loop at all (no application): the network alone
     waitForNetwork(network, timeoutMs);

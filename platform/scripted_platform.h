@@ -1,6 +1,7 @@
 // The scripted test double of the platform services: it records what the code under test asked
-// for (yields, message boxes, program starts) and plays back what a test scripted (a click at the
-// n-th yield, a clock that passes midnight, a program file that is missing).
+// for (yields, waits, message boxes, program starts) and plays back what a test scripted (a click
+// at the n-th yield or in a wait, a clock that passes midnight, a program file that is missing). A
+// wait blocks only on a real network's sockets; the time of any other wait passes at once.
 #pragma once
 
 #include <functional>
