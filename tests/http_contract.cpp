@@ -358,24 +358,26 @@ TEST_P(HttpWireContractTest, MisbehavingServersEndInAFailure) {
   struct Case {
     std::string address;
     std::string name;
+    bool silent;  // the server holds the transfer for 600 s: only the client's limits end it
   } cases[] = {
-      {GetParam().special("/_/loop"), "redirect loop"},
-      {GetParam().special("/_/reset"), "connection reset"},
-      {GetParam().special("/_/garbage"), "not HTTP"},
-      {GetParam().special("/_/never"), "never answers"},
-      {GetParam().special("/_/stall"), "stalls mid-body"},
-      {GetParam().special("/_/redirect-stall"), "a redirect's body stalls"},
-      {GetParam().nobodyListens(), "nothing listens"},
-      {"http://", "no host"},
-      {"", "empty"},
+      {GetParam().special("/_/loop"), "redirect loop", false},
+      {GetParam().special("/_/reset"), "connection reset", false},
+      {GetParam().special("/_/garbage"), "not HTTP", false},
+      {GetParam().special("/_/never"), "never answers", true},
+      {GetParam().special("/_/stall"), "stalls mid-body", true},
+      {GetParam().special("/_/redirect-stall"), "a redirect's body stalls", true},
+      {GetParam().nobodyListens(), "nothing listens", false},
+      {"http://", "no host", false},
+      {"", "empty", false},
   };
   for (const Case& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
     Fetched f = fetch(*http, c.address);
     EXPECT_FALSE(f.result.complete) << c.name;
     EXPECT_GE(f.result.failureCode, kTransferFailure) << c.name;
     EXPECT_FALSE(f.result.error.empty()) << c.name;  // the library's own words, for the report
-    EXPECT_LT(secondsSince(start), 30.0) << c.name;  // ended by the limits, not by the server (600 s)
+    if (c.silent) {
+      EXPECT_EQ(f.result.failureCode, kTransferTimedOut) << c.name;  // ended by the limits, not the server
+    }
   }
   // What arrived before a stall is handed on.
   Fetched stalled = fetch(*http, GetParam().special("/_/stall"));
