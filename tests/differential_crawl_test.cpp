@@ -111,6 +111,23 @@ const std::vector<DifferentialSite>& differentialSites() {
         {"d.jpg", std::string(1000000, 'd')},
         {"big.html", linkLines({{"a.jpg"}, {"b.jpg"}, {"c.jpg"}, {"d.jpg"}, {"next.html"}})},
         {"next.html", "next\r\n"}}},
+      // For a download folder of 3 MiB: six files of 1 MB that fit one at a time but not four at
+      // once, all below a floor of 1100 kB (each deleted once measured, so the room comes back),
+      // and twelve pages after them.
+      {"room for one file at a time", 0, 0, 5, "/big.html",
+       {{"f1.jpg", std::string(1000000, '1')},
+        {"f2.jpg", std::string(1000000, '2')},
+        {"f3.jpg", std::string(1000000, '3')},
+        {"f4.jpg", std::string(1000000, '4')},
+        {"f5.jpg", std::string(1000000, '5')},
+        {"f6.jpg", std::string(1000000, '6')},
+        {"big.html", linkLines({{"f1.jpg"}, {"f2.jpg"}, {"f3.jpg"}, {"f4.jpg"}, {"f5.jpg"}, {"f6.jpg"},
+                                {"p1.html", "p2.html", "p3.html", "p4.html", "p5.html", "p6.html"},
+                                {"p7.html", "p8.html", "p9.html", "p10.html", "p11.html", "p12.html"}})},
+        {"p1.html", "page 1"}, {"p2.html", "page 2"}, {"p3.html", "page 3"},
+        {"p4.html", "page 4"}, {"p5.html", "page 5"}, {"p6.html", "page 6"},
+        {"p7.html", "page 7"}, {"p8.html", "page 8"}, {"p9.html", "page 9"},
+        {"p10.html", "page 10"}, {"p11.html", "page 11"}, {"p12.html", "page 12"}}},
       // For a program folder of 3 MiB: a page keeps a (1 MB) and b (1 MB, slow), and links the next
       // page, of 900 kB, which links c and d (500 kB each).
       {"little room for the page file", 0, 0, 4, "/big.html",
@@ -264,7 +281,8 @@ struct RoomOutcome : Outcome {
 
 // `downloads` empty: the program folder is itself on a small file system, its download folder in
 // it.
-RoomOutcome crawlWithLittleRoom(const ServedSite& served, CrawlLimits limits, std::string downloads) {
+RoomOutcome crawlWithLittleRoom(const ServedSite& served, CrawlLimits limits, std::string downloads,
+                                const std::u16string& floorKb = u"10") {
   const std::string requestLog = served.log();
   TempFolder program;
   std::optional<SmallFolder> small;
@@ -275,7 +293,7 @@ RoomOutcome crawlWithLittleRoom(const ServedSite& served, CrawlLimits limits, st
   std::filesystem::create_directories(program.file("downloads"));  // read by readCrawlFiles
   for (const auto& entry : std::filesystem::directory_iterator(downloads)) std::filesystem::remove_all(entry.path());
   CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
-  settings.sizeFloorKb = u"10";
+  settings.sizeFloorKb = floorKb;
   writeSettings(program.path(), settings);
   program.write("yoyaku.txt", served.start() + "\r\n\r\n\r\n");
   std::ofstream(requestLog, std::ios::trunc).close();
@@ -317,6 +335,27 @@ TEST_P(DifferentialCrawlTest, WithLittleRoomSeveralTransfersKeepWhatOneAtATimeKe
   ASSERT_NE(one.messages[0].find(u"（エラー 61）"), std::u16string::npos);
   ASSERT_EQ(one.downloads.size(), 3u);
   const RoomOutcome several = crawlWithLittleRoom(served, CrawlLimits{}, room.path);
+  EXPECT_EQ(several.status, one.status);
+  EXPECT_EQ(several.messages, one.messages);
+  expectSame(one, several);  // the requests are not compared: a download given back is asked again
+}
+
+// Downloads that fill the little room together and fit one at a time: once the room has run out
+// with several in flight, each is fetched alone at its turn, the next as soon as its turn comes,
+// and the crawl goes on through the pages decided meanwhile (it once waited for room for ever
+// there, the download at the front never started). Every file as one transfer at a time leaves it.
+TEST_P(DifferentialCrawlTest, WithRoomForOneFileAtATimeSeveralTransfersCrawlOnAsOneAtATimeDoes) {
+  TempFolder work;
+  SmallFolder room(work.file("room"));
+  if (!room.mounted) GTEST_SKIP() << "a small file system (tmpfs of 3 MiB) could not be mounted here";
+  const ServedSite served(site("room for one file at a time"), GetParam());
+
+  const RoomOutcome one = crawlWithLittleRoom(served, CrawlLimits::oneAtATime(), room.path, u"1100");
+  ASSERT_EQ(one.status, 0);
+  ASSERT_TRUE(one.messages.empty());
+  ASSERT_EQ(one.lastWord, u"調査完了です！！");
+  ASSERT_EQ(one.pageFile, "page 12\r\n");
+  const RoomOutcome several = crawlWithLittleRoom(served, CrawlLimits{}, room.path, u"1100");
   EXPECT_EQ(several.status, one.status);
   EXPECT_EQ(several.messages, one.messages);
   expectSame(one, several);  // the requests are not compared: a download given back is asked again
