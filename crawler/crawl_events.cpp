@@ -32,5 +32,4 @@ void CrawlEvents::wait(int timeoutMs) {
   step();
 }
 
-
 }  // namespace harvalo

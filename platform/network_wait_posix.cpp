@@ -3,8 +3,6 @@
 
 #include <poll.h>
 
-#include <cerrno>
-
 namespace harvalo {
 
 void waitForNetwork(const NetworkWait& network, int timeoutMs) {

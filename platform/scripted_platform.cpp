@@ -32,12 +32,10 @@ void ScriptedPlatform::idle(int /*milliseconds*/) {
 }
 
 void ScriptedPlatform::waitForEvents(const NetworkWait& network, int timeoutMs) {
-  ++waits;
   yieldEvents();
   if (onWait) onWait();
   if (network.ready) return;
   if (network.watches()) {
-    ++networkWaits;
     waitForNetwork(network, timeoutMs);
     return;
   }

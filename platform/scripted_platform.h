@@ -1,5 +1,5 @@
 // The scripted test double of the platform services: it records what the code under test asked
-// for (yields, waits, message boxes, program starts) and plays back what a test scripted (a click
+// for (yields, message boxes, program starts) and plays back what a test scripted (a click
 // at the n-th yield or in a wait, a clock that passes midnight, a program file that is missing). A
 // wait blocks only on a real network's sockets; the time of any other wait passes at once.
 #pragma once
@@ -24,8 +24,6 @@ class ScriptedPlatform : public Platform {
   // --- what the code under test did ---
   long yields = 0;
   long idles = 0;
-  long waits = 0;          // waitForEvents calls
-  long networkWaits = 0;   // of them, those that blocked on the network's sockets or signal
   std::vector<std::string> startedPrograms;  // names as passed to startProgram
   std::vector<ShownMessage> messages;
 
@@ -54,7 +52,7 @@ class ScriptedPlatform : public Platform {
   std::u16string todayText() override { return today; }
   double secondsNow() override;
   void idle(int milliseconds) override;
-  // Counts the wait, runs the window's events (the script's yield) and onWait; then blocks on the
+  // Runs the window's events (the script's yield) and onWait; then blocks on the
   // network for real when it has sockets or a signal to watch (a real HTTP client), else lets the
   // time pass at once (onIdleWait).
   void waitForEvents(const NetworkWait& network, int timeoutMs) override;

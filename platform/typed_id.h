@@ -12,7 +12,6 @@ namespace harvalo {
 template <typename Tag, typename Number>
 class TypedId {
  public:
-  using Value = Number;
   constexpr TypedId() = default;
   constexpr explicit TypedId(Number value) : value_(value) {}
 
@@ -20,9 +19,8 @@ class TypedId {
   // Names something (is not 0).
   constexpr explicit operator bool() const { return value_ != 0; }
 
-  // The next and the one before, in the order of the numbers.
+  // The next, in the order of the numbers.
   constexpr TypedId next() const { return TypedId(static_cast<Number>(value_ + 1)); }
-  constexpr TypedId previous() const { return TypedId(static_cast<Number>(value_ - 1)); }
 
   friend constexpr bool operator==(TypedId a, TypedId b) { return a.value_ == b.value_; }
   friend constexpr bool operator!=(TypedId a, TypedId b) { return a.value_ != b.value_; }

@@ -279,6 +279,14 @@ struct RoomOutcome : Outcome {
   std::vector<std::u16string> messages;
 };
 
+// The same end (status and messages) and every file the same; the requests are not compared: a
+// download given back is asked again.
+void expectSameEnd(const RoomOutcome& one, const RoomOutcome& several) {
+  EXPECT_EQ(several.status, one.status);
+  EXPECT_EQ(several.messages, one.messages);
+  expectSame(one, several);
+}
+
 // `downloads` empty: the program folder is itself on a small file system, its download folder in
 // it.
 RoomOutcome crawlWithLittleRoom(const ServedSite& served, CrawlLimits limits, std::string downloads,
@@ -335,9 +343,7 @@ TEST_P(DifferentialCrawlTest, WithLittleRoomSeveralTransfersKeepWhatOneAtATimeKe
   ASSERT_NE(one.messages[0].find(u"（エラー 61）"), std::u16string::npos);
   ASSERT_EQ(one.downloads.size(), 3u);
   const RoomOutcome several = crawlWithLittleRoom(served, CrawlLimits{}, room.path);
-  EXPECT_EQ(several.status, one.status);
-  EXPECT_EQ(several.messages, one.messages);
-  expectSame(one, several);  // the requests are not compared: a download given back is asked again
+  expectSameEnd(one, several);
 }
 
 // Downloads that fill the little room together and fit one at a time: once the room has run out
@@ -356,9 +362,7 @@ TEST_P(DifferentialCrawlTest, WithRoomForOneFileAtATimeSeveralTransfersCrawlOnAs
   ASSERT_EQ(one.lastWord, u"調査完了です！！");
   ASSERT_EQ(one.pageFile, "page 12\r\n");
   const RoomOutcome several = crawlWithLittleRoom(served, CrawlLimits{}, room.path, u"1100");
-  EXPECT_EQ(several.status, one.status);
-  EXPECT_EQ(several.messages, one.messages);
-  expectSame(one, several);  // the requests are not compared: a download given back is asked again
+  expectSameEnd(one, several);
 }
 
 // The program folder on the same small disk (3 MiB): a page keeps a (1 MB) and b (1 MB, slow), and
@@ -381,9 +385,7 @@ TEST_P(DifferentialCrawlTest, WithLittleRoomForThePageFileSeveralTransfersEndWhe
   ASSERT_EQ(one.downloads.size(), 2u);
   ASSERT_EQ(one.pageFile.size(), next.size() + 2);
   const RoomOutcome several = crawlWithLittleRoom(served, CrawlLimits{}, "");
-  EXPECT_EQ(several.status, one.status);
-  EXPECT_EQ(several.messages, one.messages);
-  expectSame(one, several);
+  expectSameEnd(one, several);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, DifferentialCrawlTest, ::testing::Values(0, 30),
