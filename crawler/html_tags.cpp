@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "services.h"
+#include "text_encoding.h"
 
 namespace harvalo {
 namespace {
@@ -30,16 +31,6 @@ const NamedReference* findNamed(std::u16string_view name) {
   const auto* found = std::lower_bound(std::begin(kNamedReferences), end, name,
                                        [](const NamedReference& r, std::u16string_view n) { return r.name < n; });
   return found != end && found->name == name ? found : nullptr;
-}
-
-void appendCodePoint(std::u16string& out, uint32_t c) {
-  if (c > 0xFFFF) {
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(c));
-  }
 }
 
 // What a numeric reference to 80 to 9F stands for: the characters of windows-1252 there.

@@ -2,70 +2,26 @@
 // in addresses, is widened and narrowed directly; cp932 maps 0x00 to 0x7F onto the same code points.
 #include "cp932.h"
 
-#include <cerrno>
-#include <iconv.h>
-#include <stdexcept>
+#include "iconv_converter.h"
 
 namespace harvalo {
 namespace {
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-constexpr const char* kUtf16 = "UTF-16BE";
-#else
-constexpr const char* kUtf16 = "UTF-16LE";
-#endif
-
-// One open conversion descriptor per direction and thread, reset before each use.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-  }
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // Converts `in`, appending to `out`. On a sequence that cannot be converted, `onError` is told
-  // how many input bytes remain and returns how many to skip after appending its replacement.
-  template <typename OnError>
-  void run(const char* in, size_t inLeft, std::string& out, OnError onError) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char buffer[4096];
-    auto* input = const_cast<char*>(in);
-    while (inLeft > 0) {
-      char* output = buffer;
-      size_t outLeft = sizeof buffer;
-      size_t result = iconv(cd_, &input, &inLeft, &output, &outLeft);
-      out.append(buffer, static_cast<size_t>(output - buffer));
-      if (result == static_cast<size_t>(-1)) {
-        if (errno == E2BIG) continue;
-        size_t skip = onError(input, inLeft, out);
-        input += skip;
-        inLeft -= skip;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-      }
-    }
-  }
-
- private:
-  iconv_t cd_;
-};
-
-Converter& decoderFrom(const char* from) {
+IconvConverter& decoderFrom(const char* from) {
   if (from[0] == 'C') {
-    thread_local Converter cp932(kUtf16, "CP932");
+    thread_local IconvConverter cp932(kIconvUtf16, "CP932");
     return cp932;
   }
-  thread_local Converter utf8(kUtf16, "UTF-8");
+  thread_local IconvConverter utf8(kIconvUtf16, "UTF-8");
   return utf8;
 }
 
-Converter& encoderTo(const char* to) {
+IconvConverter& encoderTo(const char* to) {
   if (to[0] == 'C') {
-    thread_local Converter cp932("CP932", kUtf16);
+    thread_local IconvConverter cp932("CP932", kIconvUtf16);
     return cp932;
   }
-  thread_local Converter utf8("UTF-8", kUtf16);
+  thread_local IconvConverter utf8("UTF-8", kIconvUtf16);
   return utf8;
 }
 
