@@ -5,6 +5,7 @@
 
 #include "file.h"
 #include "media_kinds.h"
+#include "readable_name.h"
 #include "text.h"
 
 namespace harvalo {
@@ -48,10 +49,7 @@ std::optional<std::u16string> nameTail(std::u16string_view link) {
   return std::nullopt;
 }
 
-std::optional<std::u16string> downloadName(std::u16string_view link, std::u16string_view today, int32_t queueCursor) {
-  std::optional<std::u16string> tail = nameTail(link);
-  if (!tail) return std::nullopt;
-
+std::optional<std::u16string> namePrefix(std::u16string_view link, std::u16string_view today, int32_t queueCursor) {
   const size_t shift = schemeShift(link);
   std::u16string dayAndYear = lastCharacters(std::u16string(today), 7);
   std::u16string position = lastCharacters(u"000000" + decimalText(static_cast<long long>(queueCursor) - 1), 6);
@@ -60,10 +58,80 @@ std::optional<std::u16string> downloadName(std::u16string_view link, std::u16str
   size_t p = 12 + shift;
   while (p < 15 + shift && (characterAt(link, p) == u"/" || characterAt(link, p) == u".")) ++p;
   hostLetters.append(characterAt(link, p));
+  return dayAndYear + u"-" + position + u"-" + hostLetters + u"-";
+}
 
-  std::u16string name = dayAndYear + u"-" + position + u"-" + hostLetters + u"-" + *tail;
+std::optional<std::u16string> downloadName(std::u16string_view link, std::u16string_view today, int32_t queueCursor) {
+  std::optional<std::u16string> tail = nameTail(link);
+  if (!tail) return std::nullopt;
+  std::u16string name = *namePrefix(link, today, queueCursor) + *tail;
   if (!isPlainFileName(name)) return std::nullopt;  // it could leave the folder, or is no file name here
   return name;
+}
+
+namespace {
+
+// The last segment of a path (escaped), "" for a path that ends in "/".
+std::u16string_view lastSegment(std::u16string_view path) {
+  const size_t slash = path.rfind(u'/');
+  return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The escaped path a "url=" parameter of the query names, if any ("/_next/image?url=%2Fa%2Fb.jpg&w=1").
+std::optional<std::u16string_view> urlParameter(std::u16string_view link) {
+  const size_t question = link.find(u'?');
+  if (question == std::u16string_view::npos) return std::nullopt;
+  std::u16string_view query = link.substr(question + 1);
+  while (!query.empty()) {
+    const size_t amp = query.find(u'&');
+    const std::u16string_view pair = query.substr(0, amp);
+    if (pair.substr(0, 4) == u"url=" && pair.size() > 4) return pair.substr(4);
+    if (amp == std::u16string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return std::nullopt;
+}
+
+// A file named by its first bytes: the last segment of its path, or of the path its "url="
+// parameter names, without a suffix of a kind, ending in `kindSuffix`.
+std::u16string suffixlessTail(std::u16string_view link, TextEncoding queryEncoding, std::u16string_view kindSuffix) {
+  std::u16string segment;
+  if (const std::optional<std::u16string_view> named = urlParameter(link)) {
+    std::u16string path = decodedNameText(*named, queryEncoding);
+    const size_t query = path.find_first_of(u"?#");
+    if (query != std::u16string::npos) path.resize(query);
+    segment = std::u16string(lastSegment(path));
+  }
+  if (segment.empty()) segment = decodedNameText(lastSegment(linkPath(link)), TextEncoding::kUtf8);
+  for (const MediaSuffix& kind : kMediaSuffixes) {
+    if (kind.suffix.front() == u'.' && endsWithIgnoringCase(segment, kind.suffix)) {
+      segment.resize(segment.size() - kind.suffix.size());
+      break;
+    }
+  }
+  if (segment.empty()) segment = u"index";
+  return segment + std::u16string(kindSuffix);
+}
+
+}  // namespace
+
+std::optional<std::u16string> readableFileName(std::u16string_view link, TextEncoding queryEncoding,
+                                               std::u16string_view kindSuffix, std::u16string_view today,
+                                               int32_t queueCursor) {
+  std::u16string tail;
+  if (!kindSuffix.empty()) {
+    tail = suffixlessTail(link, queryEncoding, kindSuffix);
+  } else {
+    const std::u16string source = nameSourceOf(link, true);
+    const std::optional<std::u16string> written = nameTail(source);
+    if (!written) return std::nullopt;
+    // A tail after the query's "?" was written in the query's encoding, one before it in UTF-8.
+    const size_t question = source.find(u'?');
+    const bool inQuery = question != std::u16string::npos && source.size() - written->size() > question;
+    tail = decodedNameText(*written, inQuery ? queryEncoding : TextEncoding::kUtf8);
+  }
+  if (tail.empty()) return std::nullopt;
+  return fittedName(withAcceptedCharacters(*namePrefix(link, today, queueCursor) + tail));
 }
 
 std::optional<std::u16string> mediaFileName(std::u16string_view link, bool todaysKinds, std::u16string_view today,
@@ -72,22 +140,9 @@ std::optional<std::u16string> mediaFileName(std::u16string_view link, bool today
 }
 
 std::u16string numberedName(std::u16string_view name, int n) {
-  size_t suffix = name.rfind(u'.');
-  const auto letterOrDigit = [](char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-  };
-  if (suffix == std::u16string_view::npos || suffix + 1 == name.size() ||
-      !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(suffix) + 1, name.end(), letterOrDigit)) {
-    suffix = name.size();
-  }
-  std::u16string stem(name.substr(0, suffix));
-  const std::u16string end = u"-" + decimalText(n) + std::u16string(name.substr(suffix));
-  while (!fileNameFits(stem + end) && !stem.empty()) {
-    stem.pop_back();
-    // Never half a character outside the basic plane.
-    if (!stem.empty() && stem.back() >= 0xD800 && stem.back() <= 0xDBFF) stem.pop_back();
-  }
-  return stem + end;
+  std::u16string end = decimalText(n);
+  end.insert(end.begin(), u'-');
+  return fittedName(name, end);
 }
 
 std::u16string keptCountText(long count) { return lastCharacters(u"    " + decimalText(count), 4); }

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "text_encoding.h"
+
 namespace harvalo {
 
 // The link split at its first "/" from position 8 on (9 on in a secure link): scheme and host, and
@@ -32,6 +34,20 @@ std::optional<std::u16string> nameTail(std::u16string_view link);
 // also : * ? " < > | or a trailing dot or space).
 std::optional<std::u16string> downloadName(std::u16string_view link, std::u16string_view today, int32_t queueCursor);
 
+// The fields before the name tail, "DD-YYYY-NNNNNN-abc-".
+std::optional<std::u16string> namePrefix(std::u16string_view link, std::u16string_view today, int32_t queueCursor);
+
+// With today's kinds chosen, the file name for the media address `link` (its ASCII form) that a
+// user can read (readable_name.h): its tail decoded in the encoding it was written in (a tail in
+// the path in UTF-8, one in the query in `queryEncoding`), the characters Windows refuses made
+// "_", the name cut to fit every file system. A file named by its first bytes (its address names
+// no kind) ends in `kindSuffix`, and its tail is the last segment of its path, or of the path its
+// "url=" parameter names ("/_next/image?url=%2Fimg%2Fa.jpg&w=640" with PNG bytes gives "a.png");
+// `kindSuffix` is empty for every other file. Nothing when the link gives no name tail.
+std::optional<std::u16string> readableFileName(std::u16string_view link, TextEncoding queryEncoding,
+                                               std::u16string_view kindSuffix, std::u16string_view today,
+                                               int32_t queueCursor);
+
 // The file name for a media link as routing chose it: with today's kinds chosen, a link that is
 // media only by its path is named from the path with its suffix in small letters, so the name ends
 // in that suffix ("…/clip.MP4?token=abc" is named as "…/clip.mp4"); every other link as above.
@@ -40,8 +56,9 @@ std::optional<std::u16string> mediaFileName(std::u16string_view link, bool today
 
 // The name a download takes when `name` is taken in the download folder: `n` (2, 3, …) put with a
 // "-" before the name's suffix, its last "." and the letters and digits after it ("…-old.jpg" gives
-// "…-old-2.jpg"), or at the end of a name without one. A name that would then be too long for the
-// file system (fileNameFits) loses characters just before the "-", as few as it must.
+// "…-old-2.jpg"), or at the end of a name without one. A name that would then be too long for a
+// file system (more than 255 bytes of UTF-8, the same limit on every platform so that both keep
+// the same names) loses characters just before the "-", as few as it must.
 std::u16string numberedName(std::u16string_view name, int n);
 
 // `count` right-aligned in four places: "   7"; a longer number shows its last four digits.

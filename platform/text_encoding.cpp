@@ -386,7 +386,7 @@ void appendCodePoint(std::u16string& out, uint32_t c) {
   }
 }
 
-std::string numericCharacterReference(uint32_t codePoint) { return "&#" + std::to_string(codePoint) + ";"; }
+std::string escapedCharacterReference(uint32_t codePoint) { return "%26%23" + std::to_string(codePoint) + "%3B"; }
 
 std::u16string withoutLoneSurrogates(std::u16string_view text) {
   std::u16string out;
@@ -491,7 +491,7 @@ std::string encodeForUrl(std::u16string_view text, TextEncoding encoding) {
       if (c < 0x80) bytes = std::string(1, static_cast<char>(c));
       else if (c != 0xFFFD && firstCharacterCp932Loses(units) == units.size()) bytes = toCp932(units);
       if (bytes && euc && c >= 0x80) bytes = eucJpOfShiftJis(*bytes);
-      out += bytes ? *bytes : numericCharacterReference(c);
+      out += bytes ? *bytes : escapedCharacterReference(c);
     });
     return out;
   }
@@ -499,7 +499,7 @@ std::string encodeForUrl(std::u16string_view text, TextEncoding encoding) {
     forEachCharacter(text, [&out](uint32_t c, std::u16string_view) {
       if (c < 0x80) out.push_back(static_cast<char>(c));
       else if (c >= 0xF780 && c <= 0xF7FF) out.push_back(static_cast<char>(c - 0xF780 + 0x80));
-      else out += numericCharacterReference(c);
+      else out += escapedCharacterReference(c);
     });
     return out;
   }

@@ -72,9 +72,10 @@ std::u16string decodeText(std::string_view bytes, TextEncoding encoding);
 // "get an output encoding"): UTF-8 for UTF-16 and for replacement, the encoding itself otherwise.
 TextEncoding urlQueryEncoding(TextEncoding encoding);
 
-// `text` in `encoding` (after urlQueryEncoding) for a URL's query, as the URL Standard's encoder
-// writes it: a character the encoding cannot hold becomes "&#N;", N its code point in decimal. A
-// lone surrogate is U+FFFD.
+// `text` in `encoding` (after urlQueryEncoding) for a URL's query, as the URL Standard's "percent-
+// encode after encoding" writes it before its percent-encode set: a character the encoding cannot
+// hold becomes "&#N;" (N its code point in decimal) percent-encoded, "%26%23N%3B". A lone surrogate
+// is U+FFFD.
 std::string encodeForUrl(std::u16string_view text, TextEncoding encoding);
 
 // Appends a code point as UTF-16 (one unit, or a surrogate pair).

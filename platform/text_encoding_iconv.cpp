@@ -86,11 +86,11 @@ std::string encodeLegacy(std::u16string_view text, TextEncoding encoding) {
                                    const char16_t unit = unitAt(at);
                                    if (unit >= 0xD800 && unit <= 0xDBFF && left >= 4) {
                                      const char16_t next = unitAt(at + 2);
-                                     result += numericCharacterReference(
+                                     result += escapedCharacterReference(
                                          0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) + (next - 0xDC00));
                                      return size_t{4};
                                    }
-                                   result += numericCharacterReference(unit);
+                                   result += escapedCharacterReference(unit);
                                    return left >= 2 ? size_t{2} : left;
                                  });
   return out;

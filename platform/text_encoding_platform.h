@@ -13,11 +13,11 @@ namespace harvalo {
 
 // Bytes that are no character of the encoding become U+FFFD.
 std::u16string decodeLegacy(std::string_view bytes, TextEncoding encoding);
-// `text` (no lone surrogate) in the encoding; a character it cannot hold becomes "&#N;".
+// `text` (no lone surrogate) in the encoding; a character it cannot hold becomes "%26%23N%3B".
 std::string encodeLegacy(std::u16string_view text, TextEncoding encoding);
 
-// "&#N;" for a code point.
-std::string numericCharacterReference(uint32_t codePoint);
+// "&#N;" for a code point, percent-encoded: "%26%23N%3B".
+std::string escapedCharacterReference(uint32_t codePoint);
 // `text` with each lone surrogate made U+FFFD.
 std::u16string withoutLoneSurrogates(std::u16string_view text);
 

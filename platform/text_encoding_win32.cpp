@@ -169,7 +169,7 @@ std::string encodeLegacy(std::u16string_view text, TextEncoding encoding) {
       out += bytes;
     } else {
       shift(false);
-      out += numericCharacterReference(c);
+      out += escapedCharacterReference(c);
     }
   }
   shift(false);

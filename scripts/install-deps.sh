@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev                       # Qt 6 Widgets and Qt Test (windows, events, program start)
   libfontconfig-dev                  # the fonts' names in every language (the windows' font)
   libcurl4-openssl-dev               # HTTP
+  libidn2-dev                        # host names written in a page's own letters, to ASCII (IDNA)
   libssl-dev                         # SHA-256 (libcrypto) for the downloads kept once
   libgtest-dev libgmock-dev          # tests
   fonts-noto-cjk fonts-ipafont-gothic  # Japanese fonts for the windows (IPA Gothic has the metrics of MS UI Gothic)

@@ -94,13 +94,13 @@ TEST(TextEncodingTest, AQueryInEachEncoding) {
       {TextEncoding::kUtf8, u"猫 🌸", "\xE7\x8C\xAB \xF0\x9F\x8C\xB8"},
       {TextEncoding::kShiftJis, u"猫=①", "\x94\x4C=\x87\x40"},
       // What cp932 cannot hold is a reference, a look-alike too: the page's own bytes never lie.
-      {TextEncoding::kShiftJis, u"🌸𠮷¥", "&#127800;&#134071;&#165;"},
-      {TextEncoding::kEucJp, u"猫🌸", "\xC7\xAD&#127800;"},
+      {TextEncoding::kShiftJis, u"🌸𠮷¥", "%26%23127800%3B%26%23134071%3B%26%23165%3B"},
+      {TextEncoding::kEucJp, u"猫🌸", "\xC7\xAD%26%23127800%3B"},
       {TextEncoding::kIso2022Jp, u"猫a", "\x1B$BG-\x1B(Ba"},
-      {TextEncoding::kWindows1252, u"é猫", "\xE9&#29483;"},
+      {TextEncoding::kWindows1252, u"é猫", "\xE9%26%2329483%3B"},
       {TextEncoding::kUtf16Le, u"猫", "\xE7\x8C\xAB"},  // UTF-16 pages write their queries in UTF-8
       {TextEncoding::kReplacement, u"猫", "\xE7\x8C\xAB"},
-      {TextEncoding::kXUserDefined, u"a\uF780猫", "a\x80&#29483;"},
+      {TextEncoding::kXUserDefined, u"a\uF780猫", "a\x80%26%2329483%3B"},
       {TextEncoding::kUtf8, u"a\xD800" "b", "a\xEF\xBF\xBD" "b"},
   };
   for (const Case& c : cases) EXPECT_EQ(encodeForUrl(c.text, c.encoding), c.bytes) << encodingName(c.encoding);
