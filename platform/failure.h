@@ -31,6 +31,7 @@ enum FailureCode : int {
   kTransferTimedOut = kTransferFailure + 28,         // the stall limit or the floor on the speed
   kTransferAborted = kTransferFailure + 42,          // the receiver of the body failed
   kTransferErrorAnswer = kTransferFailure + 22,      // the answer's status is outside 200-299
+  kTransferBadContentEncoding = kTransferFailure + 61,  // a compressed body whose stream is broken
   // Beyond libcurl's numbers: a download that arrived but is not the file its name says (its first
   // bytes are not those of its kind).
   kTransferNotItsKind = kTransferFailure + 1000,

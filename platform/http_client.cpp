@@ -21,16 +21,17 @@ HttpClient::~HttpClient() {
   for (const auto& [transfer, running] : running_) library_->close(transfer);
 }
 
-HttpClient::Transfer HttpClient::start(const std::string& address, Receiver receive) {
+HttpClient::Transfer HttpClient::start(const std::string& address, Receiver receive, HttpAsk ask) {
   const Transfer transfer = next_;
   next_ = next_.next();
-  if (std::optional<HttpResult> refused = library_->open(transfer, address)) {
+  if (std::optional<HttpResult> refused = library_->open(transfer, address, ask)) {
     endedEarly_.push_back({transfer, std::move(*refused)});
     return transfer;
   }
   const int64_t now = steadyMs();
   Running running;
   running.receive = std::move(receive);
+  running.ask = ask;
   running.windowStartMs = now;
   running.lastByteMs = now;
   running_[transfer] = std::move(running);
@@ -50,16 +51,58 @@ void HttpClient::setHeld(Transfer transfer, bool held) {
     running.letGoMs = steadyMs();
     running.windowStartMs = running.letGoMs;
     running.windowBytes = 0;
+    running.moreDecoded = running.decoder != nullptr;  // what it took while held is decoded now
   }
-  library_->hold(transfer, held);
+  if (!running.heldForDecoding) library_->hold(transfer, held);
+}
+
+void HttpClient::holdForDecoding(Transfer transfer, Running& running) {
+  const bool hold = running.decoder != nullptr && running.decoder->pending() >= Library::kReadAhead;
+  if (hold == running.heldForDecoding) return;
+  running.heldForDecoding = hold;
+  if (!running.held) library_->hold(transfer, hold);
 }
 
 int64_t HttpClient::announcedLength(Transfer transfer) {
-  return running_.count(transfer) != 0 ? library_->announcedLength(transfer) : -1;
+  auto found = running_.find(transfer);
+  if (found == running_.end()) return -1;
+  const Library::Answer answer = library_->answer(transfer);
+  // A decoded body is longer than the compressed one announced.
+  if (found->second.ask.compressed && ContentDecoder::forHeader(answer.contentEncoding)) return -1;
+  return answer.length;
 }
 
 long HttpClient::status(Transfer transfer) {
-  return running_.count(transfer) != 0 ? library_->status(transfer) : 0;
+  return running_.count(transfer) != 0 ? library_->answer(transfer).status : 0;
+}
+
+std::string HttpClient::contentType(Transfer transfer) {
+  return running_.count(transfer) != 0 ? library_->answer(transfer).contentType : std::string();
+}
+
+bool HttpClient::decoding(const Running& running) { return running.decoder && !running.held && running.moreDecoded; }
+
+bool HttpClient::handOn(Transfer transfer, Running& running, std::string bytes, bool& broken) {
+  if (!running.answered && !bytes.empty()) {
+    running.answered = true;
+    if (running.ask.compressed) running.decoder = ContentDecoder::forHeader(library_->answer(transfer).contentEncoding);
+  }
+  if (!running.decoder) return bytes.empty() || running.receive(bytes);
+  running.decoder->take(bytes);
+  running.moreDecoded = true;
+  if (running.held) return true;  // decoded once it is let go
+  std::string decoded;
+  if (!running.decoder->decode(decoded, Library::kReadAhead)) {
+    broken = true;
+    return true;
+  }
+  // A full piece: more may be there, for the next step. The library reads no further meanwhile when
+  // the decoder holds plenty of the compressed body.
+  running.moreDecoded = decoded.size() == Library::kReadAhead;
+  holdForDecoding(transfer, running);
+  if (decoded.empty()) return true;
+  running.letGoMs = steadyMs();  // the body moves: no stall while it is decoded
+  return running.receive(decoded);
 }
 
 void HttpClient::cancel(Transfer transfer) {
@@ -91,10 +134,14 @@ NetworkWait HttpClient::networkWait() {
   }
   NetworkWait wait = library_->networkWait();
   if (!endedEarly_.empty()) wait.ready = true;
+  // A decoder with bytes to hand on moves at the next step, whatever the network does.
+  for (const auto& [transfer, running] : running_) {
+    if (decoding(running) || (running.endWaits && !running.held)) wait.ready = true;
+  }
   // The limits are looked at by `step`: it must come when the first of them may be reached.
   const int64_t now = steadyMs();
   for (const auto& [transfer, running] : running_) {
-    if (running.held || running.waiting) continue;  // the library tells when it has a place
+    if (running.held || running.waiting || running.heldForDecoding || running.endWaits) continue;  // the library tells
     const int64_t stall = std::max(running.lastByteMs, running.letGoMs) + timeouts_.stallMs + 1;
     int64_t due = stall;
     if (timeouts_.lowSpeedBytesPerSecond > 0) {
@@ -113,23 +160,46 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
     HttpResult result;
     bool over = false;
     try {
-      Library::News news = library_->news(transfer);
+      // Once the library has ended a transfer whose decoder still has bytes, only they move.
+      Library::News news;
+      if (!running.endWaits) news = library_->news(transfer);
       if (!news.bytes.empty()) {
         moved = true;
         running.windowBytes += news.bytes.size();
-        if (!running.receive(news.bytes)) {
+      }
+      if (!news.bytes.empty() || decoding(running)) {
+        moved = true;
+        bool broken = false;
+        if (!handOn(transfer, running, std::move(news.bytes), broken)) {
           result.stopped = true;
-          result.status = library_->status(transfer);
+          result.status = library_->answer(transfer).status;
+          over = true;
+        } else if (broken) {
+          result.failureCode = kTransferBadContentEncoding;
+          result.status = library_->answer(transfer).status;
+          result.error = "the body's compressed stream is broken";
           over = true;
         }
       }
       const int64_t now = steadyMs();
-      running.lastByteMs = news.lastByteMs;
-      running.waiting = news.waiting;
+      if (!running.endWaits) {
+        running.lastByteMs = news.lastByteMs;
+        running.waiting = news.waiting;
+      }
       if (!over && news.end) {
-        result = std::move(*news.end);
-        over = true;
-      } else if (!over && (news.waiting || running.held)) {
+        // A whole body whose decoder still has bytes ends once they are handed on.
+        if (news.end->complete && running.decoder && running.moreDecoded) {
+          running.endWaits = std::move(news.end);
+        } else {
+          result = std::move(*news.end);
+          over = true;
+        }
+      } else if (!over && running.endWaits) {
+        if (!running.moreDecoded) {
+          result = std::move(*running.endWaits);
+          over = true;
+        }
+      } else if (!over && (news.waiting || running.held || running.heldForDecoding)) {
         // No clock runs while the transfer waits for a place at its server (the library counts
         // the stall from the moment it has one) or is held.
         running.windowStartMs = now;
@@ -146,10 +216,16 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
         }
         if (now - std::max(news.lastByteMs, running.letGoMs) > timeouts_.stallMs || tooSlow) {
           result.failureCode = kTransferTimedOut;
-          result.status = library_->status(transfer);
+          result.status = library_->answer(transfer).status;
           result.error = tooSlow ? "the transfer was too slow" : "no byte arrived for too long";
           over = true;
         }
+      }
+      // A compressed body that ends before its stream does is broken.
+      if (over && result.complete && running.decoder && !running.decoder->finished()) {
+        result.complete = false;
+        result.failureCode = kTransferBadContentEncoding;
+        result.error = "the body ended inside its compressed stream";
       }
     } catch (...) {
       // The failing transfer ends here; what ended before it in this step waits for the next.
@@ -168,7 +244,10 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
       continue;
     }
     moved = true;
-    result.retryAfter = library_->retryAfter(transfer);
+    const Library::Answer answer = library_->answer(transfer);
+    result.retryAfter = answer.retryAfter;
+    result.contentType = answer.contentType;
+    result.address = answer.address;
     library_->close(transfer);
     ended.push_back({transfer, std::move(result)});
     it = running_.erase(it);
@@ -177,8 +256,8 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
 }
 
 HttpResult HttpClient::fetch(const std::string& address, const Receiver& receive,
-                             const std::function<void(const NetworkWait&)>& wait) {
-  const Transfer transfer = start(address, receive);
+                             const std::function<void(const NetworkWait&)>& wait, HttpAsk ask) {
+  const Transfer transfer = start(address, receive, ask);
   try {
     for (;;) {
       for (Ended& ended : step(0)) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content_decoding.h"
 #include "network_wait.h"
 #include "typed_id.h"
 
@@ -29,7 +30,16 @@ struct HttpResult {
   int failureCode = 0;          // 0, or kTransferFailure + the transfer library's error number
   long status = 0;              // the last response's status code, 0 when there was none
   std::string retryAfter;       // the last response's Retry-After header, empty when it had none
+  std::string contentType;      // the last response's Content-Type header, empty when it had none
+  std::string address;          // where the last response came from, after redirects (as asked)
   std::string error;            // what went wrong, in the transfer library's words, for reports
+};
+
+// How a transfer asks. With `compressed`, it accepts the content codings of kAcceptedEncodings
+// (content_decoding.h: "Accept-Encoding: gzip, deflate") and its receiver gets the body decoded,
+// whichever of them the answer came in; without, it asks for none and gets the body as sent.
+struct HttpAsk {
+  bool compressed = false;
 };
 
 struct HttpTimeouts {
@@ -74,9 +84,20 @@ class HttpClient {
       std::optional<HttpResult> end;   // the library has ended the transfer
       bool waiting = false;            // held back for a place at its server (see HttpTimeouts)
     };
+    // What the last answer of a transfer in flight said of itself, once its headers have come.
+    struct Answer {
+      long status = 0;               // 0 when none has come
+      int64_t length = -1;           // the length of the body it announced, -1 for none
+      std::string retryAfter;        // its headers as sent, empty when absent
+      std::string contentType;
+      std::string contentEncoding;
+      std::string address;           // where it came from, after redirects
+    };
     virtual ~Library() = default;
-    // Begins a transfer; the result of one that cannot even begin.
-    virtual std::optional<HttpResult> open(Transfer transfer, const std::string& address) = 0;
+    // Begins a transfer, asking as `ask` says (with `compressed`, the request's Accept-Encoding is
+    // kAcceptedEncodings; the body is passed on as sent either way: the client decodes it). The
+    // result of one that cannot even begin.
+    virtual std::optional<HttpResult> open(Transfer transfer, const std::string& address, const HttpAsk& ask) = 0;
     // Lets a transfer go at once, whatever it is doing; nothing more of it is asked.
     virtual void close(Transfer transfer) = 0;
     // Moves the library along without waiting.
@@ -85,28 +106,26 @@ class HttpClient {
     // signal, and when it wants `advance` again for a time-out of its own.
     virtual NetworkWait networkWait() = 0;
     virtual News news(Transfer transfer) = 0;
-    // The status of the last answer of a transfer in flight, 0 when none has come.
-    virtual long status(Transfer transfer) = 0;
-    // The Retry-After header of the last answer of a transfer in flight, as sent (empty when it had
-    // none or none has come).
-    virtual std::string retryAfter(Transfer transfer) = 0;
+    // The last answer of a transfer in flight (all empty while none has come).
+    virtual Answer answer(Transfer transfer) = 0;
     // Stops reading a transfer's body, its connection kept, or reads it again.
     virtual void hold(Transfer transfer, bool held) = 0;
-    // The length of the body the last answer announced, -1 when it announced none (or none came).
-    virtual int64_t announcedLength(Transfer transfer) = 0;
   };
 
   virtual ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Begins fetching `address` (as bytes: cp932 text as the crawler holds it). The body goes to
-  // `receive` piece by piece, in order, from within `step`; it returns false to end the transfer
-  // there (reported with `stopped` and the status of the answer). Every end reported carries the
-  // status and the Retry-After of the last answer. The body is passed on as sent:
-  // no decoding of content encodings, whatever the status. An address that cannot be fetched ends
-  // at the next step.
-  Transfer start(const std::string& address, Receiver receive);
+  // Begins fetching `address` (as bytes: cp932 text as the crawler holds it, or an ASCII form). The
+  // body goes to `receive` piece by piece, in order, from within `step`; it returns false to end the
+  // transfer there (reported with `stopped` and the status of the answer). Every end reported
+  // carries the status, the Retry-After, the Content-Type and the address of the last answer. The
+  // body is passed on as sent, whatever the status, unless `ask` accepts compressed answers: a body
+  // in gzip or deflate then comes decoded, in pieces of at most Library::kReadAhead bytes however
+  // far it expands, and one whose compressed stream is broken (or ends early) ends as a failure
+  // (kTransferBadContentEncoding); a body in another coding comes as sent. An address that cannot
+  // be fetched ends at the next step.
+  Transfer start(const std::string& address, Receiver receive, HttpAsk ask = {});
   // Ends a transfer at once; its receiver is not called again and it is not reported.
   void cancel(Transfer transfer);
   // Moves every transfer in flight along, and returns those that ended, each once. With `waitMs`
@@ -123,12 +142,15 @@ class HttpClient {
   // the speed runs meanwhile. The server may still end it.
   void hold(Transfer transfer);
   void letGo(Transfer transfer);
-  // The length of the body the answer announced (Content-Length), -1 when it announced none; for
-  // a receiver, once the body's first bytes have come.
+  // The length of the body the answer announced (Content-Length), -1 when it announced none or its
+  // body is decoded (the length of what comes is then not known); for a receiver, once the body's
+  // first bytes have come.
   int64_t announcedLength(Transfer transfer);
   // The status code of the answer whose body arrives (after redirects), 0 when none has come; for a
   // receiver, once the body's first bytes have come.
   long status(Transfer transfer);
+  // The Content-Type of that answer, empty when it had none or none has come.
+  std::string contentType(Transfer transfer);
   // The transfers in flight (started, not yet reported or cancelled).
   size_t inFlight() const { return running_.size(); }
   // What a wait for the transfers in flight blocks on: the library's sockets or signal, and the
@@ -141,7 +163,7 @@ class HttpClient {
   // caller with a window, on its events: Platform::waitForEvents). For a caller that has no other
   // transfer in flight.
   HttpResult fetch(const std::string& address, const Receiver& receive,
-                   const std::function<void(const NetworkWait&)>& wait);
+                   const std::function<void(const NetworkWait&)>& wait, HttpAsk ask = {});
 
  protected:
   HttpClient(HttpTimeouts timeouts, std::unique_ptr<Library> library);
@@ -149,6 +171,12 @@ class HttpClient {
  private:
   struct Running {
     Receiver receive;
+    HttpAsk ask;
+    bool answered = false;      // the body's first bytes have come: `decoder` is decided
+    std::unique_ptr<ContentDecoder> decoder;  // a compressed body, decoded for the receiver
+    std::optional<HttpResult> endWaits;       // the library has ended it; the decoder still has bytes
+    bool heldForDecoding = false;             // the library holds it while the decoder has plenty
+    bool moreDecoded = false;                 // the decoder may have more to hand on at the next step
     int64_t windowStartMs = 0;  // the window of the floor on the speed
     size_t windowBytes = 0;
     bool held = false;
@@ -157,8 +185,15 @@ class HttpClient {
     bool waiting = true;        // for a place at its server, as the library last told it: no clock runs
   };
   void setHeld(Transfer transfer, bool held);
+  // Holds the library's transfer while its decoder has a read-ahead of the compressed body waiting.
+  void holdForDecoding(Transfer transfer, Running& running);
   // Hands on what arrived and collects what ended into `ended`; true when anything moved.
   bool deliver(std::vector<Ended>& ended);
+  // The bytes of the body that came for a transfer, decoded when they are compressed, to its
+  // receiver; false when the receiver stopped it. A broken compressed stream sets `broken`.
+  bool handOn(Transfer transfer, Running& running, std::string bytes, bool& broken);
+  // Whether the decoder of a transfer still holds bytes to hand on (none while the client holds it).
+  static bool decoding(const Running& running);
 
   HttpTimeouts timeouts_;
   std::unique_ptr<Library> library_;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "content_decoding.h"
 #include "failure.h"
 #include "http_address.h"
 
@@ -46,6 +47,7 @@ struct CurlTransfer {
   bool waiting = true;
   long headerStatus = 0;   // of the answer whose headers are arriving
   std::string retryAfter;  // its Retry-After
+  std::string contentEncoding;  // its Content-Encoding
   bool headerLocation = false;
   // The body of a redirect that curl follows: curl reads it without handing it on, while the
   // transfer counts as waiting; its own stall limit runs here until curl has followed.
@@ -85,17 +87,11 @@ struct CurlTransfer {
       self->headerStatus = blank == std::string_view::npos ? 0 : std::strtol(line.data() + blank + 1, nullptr, 10);
       self->headerLocation = false;
       self->retryAfter.clear();
+      self->contentEncoding.clear();
     } else if (line.size() > 12 && startsWithLetters(line, "retry-after:")) {
-      std::string_view value = line.substr(12);
-      while (!value.empty() && (value.back() == '\n' || value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) {
-        value.remove_suffix(1);
-      }
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-      try {
-        self->retryAfter.assign(value.substr(0, 200));
-      } catch (...) {
-        self->retryAfter.clear();
-      }
+      keepValue(line.substr(12), self->retryAfter);
+    } else if (line.size() > 17 && startsWithLetters(line, "content-encoding:")) {
+      keepValue(line.substr(17), self->contentEncoding);
     } else if (line.size() > 9 && startsWithLetters(line, "location:")) {
       self->headerLocation = true;
     } else if (line == "\r\n" || line == "\n") {
@@ -139,6 +135,18 @@ struct CurlTransfer {
     self->lastByteMs = steadyMs();
     return CURL_PREREQFUNC_OK;
   }
+  // A header's value, without the blanks around it, at most 200 bytes; none when there is no room.
+  static void keepValue(std::string_view value, std::string& into) noexcept {
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) {
+      value.remove_suffix(1);
+    }
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    try {
+      into.assign(value.substr(0, 200));
+    } catch (...) {
+      into.clear();
+    }
+  }
   static bool startsWithLetters(std::string_view line, std::string_view lowerPrefix) {
     for (size_t i = 0; i < lowerPrefix.size(); ++i) {
       const char c = line[i];
@@ -170,15 +178,19 @@ class CurlLibrary : public HttpClient::Library {
     curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
     headers_ = curl_slist_append(headers_, "Cache-Control: no-cache");
     headers_ = curl_slist_append(headers_, "Pragma: no-cache");
+    compressedHeaders_ = curl_slist_append(compressedHeaders_, "Cache-Control: no-cache");
+    compressedHeaders_ = curl_slist_append(compressedHeaders_, "Pragma: no-cache");
+    compressedHeaders_ = curl_slist_append(compressedHeaders_, (std::string("Accept-Encoding: ") + kAcceptedEncodings).c_str());
   }
   ~CurlLibrary() override {
     for (auto& [id, t] : transfers_) retire(*t);
     for (CURL* easy : spare_) curl_easy_cleanup(easy);
     curl_multi_cleanup(multi_);
     curl_slist_free_all(headers_);
+    curl_slist_free_all(compressedHeaders_);
   }
 
-  std::optional<HttpResult> open(HttpClient::Transfer transfer, const std::string& address) override {
+  std::optional<HttpResult> open(HttpClient::Transfer transfer, const std::string& address, const HttpAsk& ask) override {
     auto t = std::make_unique<CurlTransfer>();
     t->wire = wireAddress(address);
     t->lastByteMs = steadyMs();
@@ -204,7 +216,10 @@ class CurlLibrary : public HttpClient::Library {
         require(curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr));
       }
       curl_easy_setopt(easy, CURLOPT_USERAGENT, agent_.c_str());
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
+      // The body as sent: the client decodes a compressed one (content_decoding.h), as every
+      // client does, so that libcurl never decodes a coding the crawl did not ask for (br).
+      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, ask.compressed ? compressedHeaders_ : headers_);
+      require(curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L));
       curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connectMs);
       curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
       curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
@@ -325,13 +340,20 @@ class CurlLibrary : public HttpClient::Library {
     return news;
   }
 
-  long status(HttpClient::Transfer transfer) override {
-    long code = 0;
-    curl_easy_getinfo(transfers_.at(transfer)->easy, CURLINFO_RESPONSE_CODE, &code);
-    return code;
+  Answer answer(HttpClient::Transfer transfer) override {
+    const CurlTransfer& t = *transfers_.at(transfer);
+    Answer answer;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) answer.length = length;
+    answer.retryAfter = t.retryAfter;
+    answer.contentEncoding = t.contentEncoding;
+    char* text = nullptr;
+    if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &text) == CURLE_OK && text != nullptr) answer.contentType = text;
+    text = nullptr;
+    if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &text) == CURLE_OK && text != nullptr) answer.address = text;
+    return answer;
   }
-
-  std::string retryAfter(HttpClient::Transfer transfer) override { return transfers_.at(transfer)->retryAfter; }
 
   void hold(HttpClient::Transfer transfer, bool held) override {
     CurlTransfer& t = *transfers_.at(transfer);
@@ -341,14 +363,6 @@ class CurlLibrary : public HttpClient::Library {
     } else if (!t.full) {
       curl_easy_pause(t.easy, CURLPAUSE_CONT);
     }
-  }
-
-  int64_t announcedLength(HttpClient::Transfer transfer) override {
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(transfers_.at(transfer)->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) {
-      return -1;
-    }
-    return length;
   }
 
  private:
@@ -389,7 +403,8 @@ class CurlLibrary : public HttpClient::Library {
   std::string agent_;
   std::string trustFile_;
   CURLM* multi_ = nullptr;
-  curl_slist* headers_ = nullptr;
+  curl_slist* headers_ = nullptr;            // what every request sends
+  curl_slist* compressedHeaders_ = nullptr;  // the same, with the compressed codings accepted
   std::map<HttpClient::Transfer, std::unique_ptr<CurlTransfer>> transfers_;  // in flight
   std::vector<CURL*> spare_;
   std::map<curl_socket_t, int> sockets_;  // those curl waits on, and for what (CURL_POLL_…)

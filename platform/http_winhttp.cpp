@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include "content_decoding.h"
 #include "failure.h"
 #include "http_address.h"
 
@@ -130,6 +131,9 @@ struct Exchange {
   DWORD error = 0;      // WinHTTP's error, 0 for a whole body
   long status = 0;
   std::string retryAfter;  // the last answer's Retry-After
+  std::string contentType;      // its Content-Type
+  std::string contentEncoding;  // its Content-Encoding
+  std::string address;          // where it came from
   int64_t lastByteMs = 0;
   bool waiting = true;  // for a place at the server of its next request
   bool held = false;    // the client holds it: the worker reads no more
@@ -153,7 +157,18 @@ bool isRedirect(DWORD status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Exchange& t) {
+// A header of the answer to `request`, as ASCII ("?" for anything else), at most 200 characters;
+// empty when it has none.
+std::string headerText(HINTERNET request, DWORD which) {
+  wchar_t text[201] = {};
+  DWORD size = sizeof text - sizeof(wchar_t);
+  if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, text, &size, WINHTTP_NO_HEADER_INDEX)) return {};
+  std::string ascii;
+  for (const wchar_t* c = text; *c != L'\0'; ++c) ascii += *c < 0x80 ? static_cast<char>(*c) : '?';
+  return ascii;
+}
+
+DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, HttpAsk ask, Exchange& t) {
   for (long hop = 0;; ++hop) {
     const Address address = crack(url);
     if (!address.valid) return ERROR_WINHTTP_UNRECOGNIZED_SCHEME;
@@ -191,9 +206,12 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ex
     WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
     WinHttpSetTimeouts(request, 0, static_cast<int>(timeouts.connectMs), static_cast<int>(timeouts.stallMs),
                        static_cast<int>(timeouts.stallMs));
-    const wchar_t* headers = L"Cache-Control: no-cache\r\nPragma: no-cache\r\n";
+    // The body as sent: the client decodes a compressed one (content_decoding.h), as every client
+    // does (WinHTTP's own decompression is not asked for: Wine's does not decode).
+    std::wstring headers = L"Cache-Control: no-cache\r\nPragma: no-cache\r\n";
+    if (ask.compressed) headers += L"Accept-Encoding: " + wide(kAcceptedEncodings) + L"\r\n";
     DWORD error = 0;
-    if (!WinHttpSendRequest(request, headers, static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+    if (!WinHttpSendRequest(request, headers.c_str(), static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request, nullptr)) {
       error = GetLastError();
     }
@@ -207,16 +225,15 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ex
       DWORD textSize = sizeof text;
       const bool announced = WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text,
                                                  &textSize, WINHTTP_NO_HEADER_INDEX) != FALSE;
-      wchar_t retry[200] = {};
-      DWORD retrySize = sizeof retry - sizeof(wchar_t);
-      std::string retryAfter;
-      if (WinHttpQueryHeaders(request, WINHTTP_QUERY_RETRY_AFTER, WINHTTP_HEADER_NAME_BY_INDEX, retry, &retrySize,
-                              WINHTTP_NO_HEADER_INDEX)) {
-        for (const wchar_t* c = retry; *c != L'\0'; ++c) retryAfter += *c < 0x80 ? static_cast<char>(*c) : '?';
-      }
+      std::string retryAfter = headerText(request, WINHTTP_QUERY_RETRY_AFTER);
+      std::string contentType = headerText(request, WINHTTP_QUERY_CONTENT_TYPE);
+      std::string contentEncoding = headerText(request, WINHTTP_QUERY_CONTENT_ENCODING);
       std::lock_guard<std::mutex> guard(t.lock);
       t.status = static_cast<long>(status);
       t.retryAfter = std::move(retryAfter);
+      t.contentType = std::move(contentType);
+      t.contentEncoding = std::move(contentEncoding);
+      t.address = std::string(url.begin(), url.end());
       t.length = announced ? static_cast<int64_t>(_wcstoi64(text, nullptr, 10)) : -1;
     }
     std::wstring next;
@@ -316,7 +333,7 @@ class WinHttpLibrary : public HttpClient::Library {
     for (auto& [id, r] : transfers_) letGo(r);
   }
 
-  std::optional<HttpResult> open(HttpClient::Transfer transfer, const std::string& address) override {
+  std::optional<HttpResult> open(HttpClient::Transfer transfer, const std::string& address, const HttpAsk& ask) override {
     const std::wstring wire = wide(wireAddress(address));
     if (!crack(wire).valid) {
       HttpResult result;
@@ -330,8 +347,8 @@ class WinHttpLibrary : public HttpClient::Library {
     shared->lastByteMs = steadyMs();
     Running running;
     running.shared = shared;
-    running.worker = std::thread([session = session_, wire, timeouts = timeouts_, shared] {
-      const DWORD error = runTransfer(static_cast<HINTERNET>(session.get()), wire, timeouts, *shared);
+    running.worker = std::thread([session = session_, wire, timeouts = timeouts_, ask, shared] {
+      const DWORD error = runTransfer(static_cast<HINTERNET>(session.get()), wire, timeouts, ask, *shared);
       {
         std::lock_guard<std::mutex> guard(shared->lock);
         shared->error = error;
@@ -387,16 +404,17 @@ class WinHttpLibrary : public HttpClient::Library {
     return news;
   }
 
-  long status(HttpClient::Transfer transfer) override {
+  Answer answer(HttpClient::Transfer transfer) override {
     Exchange& t = *transfers_.at(transfer).shared;
     std::lock_guard<std::mutex> guard(t.lock);
-    return t.status;
-  }
-
-  std::string retryAfter(HttpClient::Transfer transfer) override {
-    Exchange& t = *transfers_.at(transfer).shared;
-    std::lock_guard<std::mutex> guard(t.lock);
-    return t.retryAfter;
+    Answer answer;
+    answer.status = t.status;
+    answer.length = t.length;
+    answer.retryAfter = t.retryAfter;
+    answer.contentType = t.contentType;
+    answer.contentEncoding = t.contentEncoding;
+    answer.address = t.address;
+    return answer;
   }
 
   void hold(HttpClient::Transfer transfer, bool held) override {
@@ -406,12 +424,6 @@ class WinHttpLibrary : public HttpClient::Library {
       t.held = held;
     }
     t.readable.notify_all();
-  }
-
-  int64_t announcedLength(HttpClient::Transfer transfer) override {
-    Exchange& t = *transfers_.at(transfer).shared;
-    std::lock_guard<std::mutex> guard(t.lock);
-    return t.length;
   }
 
  private:

@@ -14,8 +14,9 @@ class ScriptedLibrary : public HttpClient::Library {
  public:
   explicit ScriptedLibrary(std::shared_ptr<ScriptedHttpClient::Script> script) : script_(std::move(script)) {}
 
-  std::optional<HttpResult> open(HttpClient::Transfer transfer, const std::string& address) override {
+  std::optional<HttpResult> open(HttpClient::Transfer transfer, const std::string& address, const HttpAsk& ask) override {
     script_->requests.push_back(address);
+    script_->asks.push_back(ask);
     if (script_->onRequest) script_->onRequest(address);
     Running& t = transfers_[transfer];
     t.address = address;
@@ -46,7 +47,6 @@ class ScriptedLibrary : public HttpClient::Library {
         continue;
       }
       t.status = answer.status;
-      t.retryAfter = answer.retryAfter;
       const std::string_view piece = std::string_view(answer.body).substr(t.delivered, script_->pieceSize);
       t.pending.append(piece);
       t.delivered += piece.size();
@@ -77,15 +77,20 @@ class ScriptedLibrary : public HttpClient::Library {
     news.end = t.end;
     return news;
   }
-  long status(HttpClient::Transfer transfer) override { return transfers_.at(transfer).status; }
-  std::string retryAfter(HttpClient::Transfer transfer) override { return transfers_.at(transfer).retryAfter; }
-  void hold(HttpClient::Transfer transfer, bool held) override { transfers_.at(transfer).held = held; }
-  int64_t announcedLength(HttpClient::Transfer transfer) override {
+  Answer answer(HttpClient::Transfer transfer) override {
     const Running& t = transfers_.at(transfer);
-    const ScriptedHttpClient::Answer* answer = answerOf(t);
-    if (t.status == 0 || answer == nullptr || !answer->announcesLength) return -1;
-    return static_cast<int64_t>(answer->body.size());
+    const ScriptedHttpClient::Answer* scripted = answerOf(t);
+    Answer answer;
+    if (t.status == 0 || scripted == nullptr) return answer;  // nothing has come yet
+    answer.status = t.status;
+    answer.length = scripted->announcesLength ? static_cast<int64_t>(scripted->body.size()) : -1;
+    answer.retryAfter = scripted->retryAfter;
+    answer.contentType = scripted->contentType;
+    answer.contentEncoding = scripted->contentEncoding;
+    answer.address = t.address;
+    return answer;
   }
+  void hold(HttpClient::Transfer transfer, bool held) override { transfers_.at(transfer).held = held; }
 
  private:
   struct Running {
@@ -94,7 +99,6 @@ class ScriptedLibrary : public HttpClient::Library {
     size_t delivered = 0;
     int waited = 0;
     long status = 0;
-    std::string retryAfter;
     bool held = false;
     std::optional<HttpResult> end;
     std::optional<ScriptedHttpClient::Answer> own;  // one of the first answers of its address
@@ -126,6 +130,7 @@ ScriptedHttpClient::ScriptedHttpClient(std::shared_ptr<Script> script)
       pieceSize(script->pieceSize),
       onRequest(script->onRequest),
       requests(script->requests),
+      asks(script->asks),
       mostInFlight(script->mostInFlight) {}
 
 }  // namespace harvalo

@@ -25,6 +25,8 @@ class ScriptedHttpClient : public HttpClient {
     bool announcesLength = true;  // the answer tells the body's length before it
     long status = 200;            // the status of the answer
     std::string retryAfter = {};  // its Retry-After header, none when empty
+    std::string contentType = {};      // its Content-Type header, none when empty
+    std::string contentEncoding = {};  // its Content-Encoding header (`body` is then as sent, compressed)
   };
   // What the test scripts and what the code under test did.
   struct Script {
@@ -33,6 +35,7 @@ class ScriptedHttpClient : public HttpClient {
     std::map<std::string, std::vector<Answer>> firstAnswers;
     size_t pieceSize = 700;                 // bytes handed over at a time
     std::vector<std::string> requests;      // addresses in the order started
+    std::vector<HttpAsk> asks;              // how each of them asked
     std::function<void(const std::string&)> onRequest;  // told of each request as it starts
     size_t mostInFlight = 0;                // the most transfers that were in flight at once
   };
@@ -49,6 +52,7 @@ class ScriptedHttpClient : public HttpClient {
   std::function<void(const std::string&)>& onRequest;
   // --- what the code under test did ---
   std::vector<std::string>& requests;
+  std::vector<HttpAsk>& asks;
   size_t& mostInFlight;
 };
 

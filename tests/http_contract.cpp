@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "compressed_body.h"
 #include "failure.h"
 #include "fetched.h"
 #include "query_value.h"
@@ -265,6 +266,46 @@ TEST_P(HttpSteppingContractTest, ExceptionsFromTheReceiverOrTheWaitComeThrough) 
   EXPECT_TRUE(http->step(0).empty());  // nothing of the failed ones is reported afterwards
 }
 
+// Asked for compressed answers, a body in gzip or deflate (a zlib stream, or the raw one some
+// servers send) comes decoded, with the answer's Content-Type; asked for as sent, as sent.
+TEST_P(HttpSteppingContractTest, CompressedBodiesComeDecodedWhenAsked) {
+  auto http = GetParam().make(kTimeouts);
+  const HttpAsk compressed{true};
+  const std::string pattern = compressionPattern(300000);
+  for (const std::string coding : {"gzip", "deflate", "raw-deflate"}) {
+    const Fetched f = fetch(*http, GetParam().special("/_/compressed?coding=" + coding + "&size=300000"), SIZE_MAX, compressed);
+    EXPECT_TRUE(f.result.complete) << coding << ": " << f.result.error;
+    EXPECT_TRUE(f.body == pattern) << coding << ": " << f.body.size() << " bytes";
+    EXPECT_EQ(f.result.contentType, "text/html; charset=utf-8") << coding;
+  }
+  const Fetched asSent = fetch(*http, GetParam().special("/_/compressed?coding=gzip&size=300000"));
+  EXPECT_TRUE(asSent.result.complete);
+  EXPECT_EQ(asSent.body.substr(0, 2), "\x1F\x8B");
+  EXPECT_LT(asSent.body.size(), 10000u);
+}
+
+// A small answer that expands to 64 MiB comes in pieces no larger than the read-ahead, and its
+// receiver cuts it where it likes; a broken compressed stream, or one that ends early, is a
+// failed transfer.
+TEST_P(HttpSteppingContractTest, ABombIsCutWhereTheReceiverStopsAndABrokenStreamFails) {
+  auto http = GetParam().make(kTimeouts);
+  const HttpAsk compressed{true};
+  constexpr size_t kReadAhead = HttpClient::Library::kReadAhead;
+  const Fetched bomb = fetch(*http, GetParam().special("/_/bomb?mb=64"), size_t{3} << 20, compressed);
+  EXPECT_TRUE(bomb.result.stopped) << bomb.result.error;
+  EXPECT_GE(bomb.body.size(), size_t{3} << 20);
+  EXPECT_LE(bomb.body.size(), (size_t{3} << 20) + kReadAhead);
+  EXPECT_LE(bomb.largestPiece, kReadAhead);
+  EXPECT_EQ(bomb.body.find_first_not_of('\0'), std::string::npos);
+  for (const std::string query : {"coding=gzip&size=300000&broken=1", "coding=deflate&size=300000&cut=1",
+                                  "coding=gzip&size=300000&cut=1"}) {
+    const Fetched f = fetch(*http, GetParam().special("/_/compressed?" + query), SIZE_MAX, compressed);
+    EXPECT_FALSE(f.result.complete) << query;
+    EXPECT_EQ(f.result.failureCode, kTransferBadContentEncoding) << query << ": " << f.result.error;
+  }
+  EXPECT_EQ(http->inFlight(), 0u);
+}
+
 // --- For the clients on a network ---
 
 TEST_P(HttpWireContractTest, RequestHeaders) {
@@ -274,6 +315,19 @@ TEST_P(HttpWireContractTest, RequestHeaders) {
   EXPECT_NE(f.body.find("Cache-Control: no-cache\n"), std::string::npos) << f.body;
   EXPECT_NE(f.body.find("Pragma: no-cache\n"), std::string::npos) << f.body;
   EXPECT_EQ(f.body.find("Accept-Encoding"), std::string::npos) << f.body;
+  // Asked for compressed answers, it says which: gzip and deflate, never br.
+  Fetched asked = fetch(*http, GetParam().special("/_/headers"), SIZE_MAX, HttpAsk{true});
+  EXPECT_NE(asked.body.find("Accept-Encoding: gzip, deflate\n"), std::string::npos) << asked.body;
+}
+
+// The end says what the last answer was and where it came from, after redirects.
+TEST_P(HttpWireContractTest, TheEndNamesTheAnswersTypeAndPlace) {
+  auto http = GetParam().make(kTimeouts);
+  const std::string target = GetParam().file("typed.css", "p { color: red }");
+  Fetched f = fetch(*http, GetParam().special("/_/redirect?to=" + queryValue(target)));
+  EXPECT_TRUE(f.result.complete);
+  EXPECT_EQ(f.result.address, target);
+  EXPECT_EQ(f.result.contentType, "text/css");
 }
 
 TEST_P(HttpWireContractTest, ErrorPagesAreBodiesToo) {

@@ -4,9 +4,11 @@
 //  - HttpSteppingContractTest, for every client: bodies whole and in order, a receiver ending a
 //    body, a receiver that throws while another transfer ends in the same step, several
 //    transfers at once (interleaved, one cancelled in flight, inFlight()), cancelled transfers
-//    never reported, exceptions that come through.
+//    never reported, exceptions that come through, compressed bodies decoded when asked (a bomb
+//    cut where its receiver stops, in bounded pieces; a broken stream a failure).
 //  - HttpWireContractTest, for the clients on a network (the tests' server on 127.0.0.1): the
-//    request headers, error pages, redirects only to http and https, misbehaving servers, the
+//    request headers (Accept-Encoding only when asked), the answer's type and address after
+//    redirects, error pages, redirects only to http and https, misbehaving servers, the
 //    floor on the speed, the window answering while a server is slow, at most four transfers at
 //    a server wherever they were sent from.
 #pragma once

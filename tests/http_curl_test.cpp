@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -118,6 +119,27 @@ TEST(HttpCurlTlsTest, CertificatesAreAlwaysVerified) {
   }
   EXPECT_EQ(selfSigned.requests(), std::vector<std::string>{});  // no request ever reached it
   EXPECT_EQ(fetch(withAuthority, trusted.url("/secure.html")).body, "secure page");
+}
+
+// A small answer that expands to 256 MiB comes whole to a receiver that keeps none of it, and the
+// process never holds it: its peak memory grows by far less than the body.
+TEST(HttpCurlDecodingTest, ABombIsNeverHeldWhole) {
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  CurlHttpClient http("Harvalo", HttpTimeouts{5000, 5000, 10});
+  size_t received = 0;
+  const HttpResult result = http.fetch(
+      contractSite().server.url("/_/bomb?mb=256"),
+      [&received](std::string_view piece) {
+        received += piece.size();
+        return true;
+      },
+      [](const NetworkWait& network) { waitForNetwork(network, -1); }, HttpAsk{true});
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_TRUE(result.complete) << result.error;
+  EXPECT_EQ(received, size_t{256} << 20);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 48L << 10) << "kilobytes";  // ru_maxrss counts kilobytes
 }
 
 TEST(HttpCurlTlsTest, TrustFileFromTheEnvironment) {

@@ -24,6 +24,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import zlib
 
 args = sys.argv[1:]
 DELAY_MS = 0
@@ -51,6 +52,25 @@ counted_now = {}
 counted_most = {}
 # /_/busy: the paths asked once already.
 busy_seen = set()
+# /_/bomb: the compressed bodies made so far, by size.
+bombs = {}
+
+
+def pattern(size):
+    """The body of the compressed answers: "harvalo " again and again, cut to `size` bytes."""
+    return (b"harvalo " * (size // 8 + 1))[:size]
+
+
+def compressed(body, coding):
+    """`body` in a content coding: gzip, deflate (a zlib stream) or raw-deflate (the raw stream
+    that some servers send for deflate)."""
+    if coding == "gzip":
+        c = zlib.compressobj(6, zlib.DEFLATED, 31)
+    elif coding == "raw-deflate":
+        c = zlib.compressobj(6, zlib.DEFLATED, -15)
+    else:
+        c = zlib.compressobj(6, zlib.DEFLATED, 15)
+    return c.compress(body) + c.flush()
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -244,6 +264,38 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(b"\x00\xffthis is not HTTP at all\r\n\r\n" * 10)
             self.wfile.flush()
             self.close_connection = True
+        elif name == "compressed":
+            # /_/compressed?coding=gzip|deflate|raw-deflate&size=N: pattern(N) in that coding,
+            # whatever the request accepts, as text/html in UTF-8; with &broken=1 its stream goes
+            # wrong after its first bytes, with &cut=1 it ends early.
+            coding = arg("coding", "gzip")
+            body = compressed(pattern(int(arg("size", "1000"))), coding)
+            if arg("broken", None):
+                body = body[:20] + bytes(range(256)) * 4
+            if arg("cut", None):
+                body = body[:len(body) // 2]
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Encoding", "deflate" if coding == "raw-deflate" else coding)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif name == "bomb":
+            # /_/bomb?mb=N: N MiB of zeros in gzip, a body of a few hundred kilobytes.
+            mb = int(arg("mb", "256"))
+            with counted_lock:
+                if mb not in bombs:
+                    bombs[mb] = compressed(bytes(mb << 20), "gzip")
+                body = bombs[mb]
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            try:
+                self.wfile.write(body)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
         elif name == "bytes":
             # A body of exactly n bytes of one value.
             n = int(arg("n", "0"))

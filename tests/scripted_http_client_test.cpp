@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "compressed_body.h"
 #include "failure.h"
 #include "http_contract.h"
 
@@ -34,6 +35,14 @@ double queryValue(const std::string& path, const std::string& name, double fallb
   return std::stod(path.substr(at + name.size() + 1));
 }
 
+// The text value of `name` in the query of `path`, or `fallback`.
+std::string queryText(const std::string& path, const std::string& name, const std::string& fallback) {
+  const size_t at = path.find(name + "=", path.find('?'));
+  if (at == std::string::npos) return fallback;
+  const size_t end = path.find('&', at);
+  return path.substr(at + name.size() + 1, end == std::string::npos ? std::string::npos : end - at - name.size() - 1);
+}
+
 // The tests' server's own paths that the contract for every client uses, as answers.
 ScriptedHttpClient::Answer answerFor(const std::string& path) {
   ScriptedHttpClient::Answer answer;
@@ -44,6 +53,21 @@ ScriptedHttpClient::Answer answerFor(const std::string& path) {
     const auto size = static_cast<size_t>(queryValue(path, "size", 100));
     answer.body = std::string(pieces * size, 's');
     answer.waitSteps = queryValue(path, "first", 0) > 0 ? 3 : 0;
+  } else if (path.rfind("/_/compressed", 0) == 0) {
+    // As the tests' server sends it: the pattern in a coding, broken or cut when asked.
+    const std::string coding = queryText(path, "coding", "gzip");
+    answer.body = testing::compressedAs(testing::compressionPattern(static_cast<size_t>(queryValue(path, "size", 1000))), coding);
+    if (queryValue(path, "broken", 0) > 0) {
+      answer.body.resize(20);
+      for (int i = 0; i < 1024; ++i) answer.body.push_back(static_cast<char>(i % 256));
+    }
+    if (queryValue(path, "cut", 0) > 0) answer.body.resize(answer.body.size() / 2);
+    answer.contentType = "text/html; charset=utf-8";
+    answer.contentEncoding = coding == "raw-deflate" ? "deflate" : coding;
+  } else if (path.rfind("/_/bomb", 0) == 0) {
+    answer.body = testing::compressedAs(std::string(static_cast<size_t>(queryValue(path, "mb", 256)) << 20, '\0'), "gzip");
+    answer.contentType = "text/html";
+    answer.contentEncoding = "gzip";
   } else {
     ADD_FAILURE() << "no scripted answer for " << path;
   }
