@@ -29,7 +29,7 @@ int main() {
   RecentMediaLinks recent;
   long downloads = 0, pages = 0;
   LinkRoutes routes;
-  routes.download = [&](const std::u16string&) { ++downloads; };
+  routes.download = [&](const MediaDownload&) { ++downloads; };
   routes.storePage = [&](const std::u16string&) { ++pages; };
 
   const int rounds = 20;

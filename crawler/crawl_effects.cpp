@@ -97,11 +97,13 @@ void CrawlEffects::decideEffect(PageEffect::What what) {
 
 void CrawlEffects::decide(TakeRecord take) { decideEffect(std::move(take)); }
 
-void CrawlEffects::decideWrite(std::shared_ptr<const std::string> text) {
+void CrawlEffects::decideWrite(std::shared_ptr<const std::string> text, const std::string& contentType) {
   CrawlPage& page = *pages_.inHand();
   page.text = std::move(text);
+  page.contentType = contentType;
   page.writeWaits = true;
   pages_.pageFile = page.text;
+  pages_.pageFileType = contentType;
   decideEffect(WritePage{});
 }
 
@@ -284,6 +286,7 @@ void CrawlEffects::rollBack(Replan& replan) {
   for (auto page = pages_.turns().rbegin(); page != pages_.turns().rend(); ++page) {
     if ((*page)->writeWaits) {
       pages_.pageFile = (*page)->text;
+      pages_.pageFileType = (*page)->contentType;
       break;
     }
   }

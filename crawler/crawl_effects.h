@@ -63,8 +63,8 @@ class CrawlEffects {
 
   // --- Deciding: only queues, in the page in hand ---
   void decide(TakeRecord take);
-  // Its page file, with `text` (the page then holds it for its links).
-  void decideWrite(std::shared_ptr<const std::string> text);
+  // Its page file, with `text` (the page then holds it for its links) of `contentType`.
+  void decideWrite(std::shared_ptr<const std::string> text, const std::string& contentType = {});
   void decide(FinishDownload finish);
   void decide(InsertLink insert);
   // The bytes of the page files decided and not yet written.

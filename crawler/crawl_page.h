@@ -101,6 +101,7 @@ struct CrawlPage {
   std::string asked;        // the address asked of the server (cp932)
   std::string bytes;        // what has come of the body, cut at the page limit
   long status = 0;          // of the server's answer; 0 when none came
+  std::string contentType;  // of the server's answer (today's web reads a page's charset there)
   RequestId request;        // its transfer while on its way
   // Ahead of its turn (PagePrefetch):
   size_t reserved = 0;      // the length its server announced, counted as held until it is taken
@@ -162,8 +163,10 @@ class CrawlPages {
   size_t bytesHeldAtTurns() const;
 
   // What the page file holds once the effects decided have reached it; null when only the file
-  // knows (its write failed, or it was never written in this run).
+  // knows (its write failed, or it was never written in this run). With it, the Content-Type of
+  // the page it holds.
   std::shared_ptr<const std::string> pageFile;
+  std::string pageFileType;
 
   // Every page given up, every transfer ended (the files are closing).
   void clear();

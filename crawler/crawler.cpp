@@ -33,6 +33,7 @@ Crawler::Crawler(ProgramFolders folders, CrawlerView& view, Platform& platform, 
       downloads_(run_, limits.maxDownloadBytes, transfers_, events_, policy_, view, platform),
       pages_(transfers_),
       prefetch_(transfers_, pages_, limits_, [this] { return pages_.bytesHeldAtTurns(); }),
+      stylesheets_(transfers_, events_),
       effects_(folder_, run_, pages_, view, policy_, events_, downloads_, recentMedia_) {}
 
 Crawler::~Crawler() { transfers_.cancelAll(); }
@@ -211,8 +212,10 @@ Outcome Crawler::advance() {
       }
       {
         const std::shared_ptr<const std::string> page = pages_.pageFile;
-        return route(*page);
+        return route(*page, pages_.pageFileType);
       }
+    case Step::kStylesheets:
+      return awaitStylesheets();
     case Step::kReadBack: {
       Outcome applied = effects_.applyAll();  // the file as the decisions before leave it
       if (!applied.goesOn()) return applied;
@@ -220,7 +223,7 @@ Outcome Crawler::advance() {
       if (policy_.attempt([&] { fileBytes = readWholeFile(joinPath(folder_, kPageFileName)); }) == Attempt::kRunEnds) {
         return Outcome::end(1);
       }
-      return route(fileBytes);
+      return route(fileBytes, "");  // the page file keeps no Content-Type
     }
     case Step::kFinishPage: {
       // One transfer at a time: the page is done when its downloads are, and the insertions that

@@ -33,6 +33,7 @@
 #include "page_prefetch.h"
 #include "server_manners.h"
 #include "services.h"
+#include "stylesheets.h"
 #include "transfer_scheduler.h"
 
 namespace harvalo {
@@ -94,6 +95,7 @@ class Crawler {
     kWrite,            // its page file decided; it reaches the file (one at a time)
     kReadBack,         // the page file read back when the page in memory is not what it holds
     kRoute,            // its links extracted and routed: its downloads and insertions decided
+    kStylesheets,      // today's web: until the stylesheets it names are known; then routed
     kFinishPage,       // its effects reach the files (one at a time; else what is ready)
     kStop,             // the stop: the first page still waiting finished, those after it given up
     kShowTheEnd,       // the last word on screen for kEndShownSeconds, then the window closes
@@ -121,8 +123,11 @@ class Crawler {
   Outcome pageArrived();
   // Asks for the page in hand's body now, at `address`, in place of any fetched ahead.
   void askNow(const std::shared_ptr<CrawlPage>& page, const std::string& address);
-  // Its links extracted from `page` (its text, or the page file's) and routed.
-  Outcome route(std::string_view page);
+  // Its links extracted from `page` (its text, or the page file's, of `contentType`) and routed,
+  // its stylesheets fetched first (today's web).
+  Outcome route(std::string_view page, std::string_view contentType);
+  Outcome awaitStylesheets();
+  Outcome routeTheLinks();
   // Applies what is ready (several in flight) or everything (one at a time), then goes to `next`.
   Outcome applyThen(Step next);
   // The iteration is over: the window answers, then the next page.
@@ -145,6 +150,7 @@ class Crawler {
   CrawlPages pages_;
   PagePrefetch prefetch_;
   RecentMediaLinks recentMedia_;
+  Stylesheets stylesheets_;
   CrawlEffects effects_;
   PageLinks links_;
   FileLock storeLock_;  // held from start-up to the end of the process (or the hand-over to seiri)

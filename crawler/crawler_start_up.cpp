@@ -99,7 +99,14 @@ std::optional<int> Crawler::startUp() {
     run_.todaysKinds = todaysKindsOf(settings.reserved);
   }
   // Today's web is crawled with manners: robots.txt, slow-down answers and crawl delays kept.
-  if (run_.todaysKinds) transfers_.keepManners(std::make_unique<ServerManners>(kAgent, mannersClock_));
+  if (run_.todaysKinds) {
+    // Today's web: a server's manners kept, compressed answers asked for as a browser asks, page
+    // addresses asked for in their ASCII form.
+    transfers_.keepManners(std::make_unique<ServerManners>(kAgent, mannersClock_));
+    transfers_.askAs(HttpAsk{true});
+    prefetch_.askAsTodaysWeb();
+    stylesheets_.setMediaOption(run_.mediaOption);
+  }
 
   // Files are saved only into a folder named in full that is there and takes files. Otherwise the
   // crawl goes on without downloads (no file is fetched that could not be kept), and the user is

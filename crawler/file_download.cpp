@@ -109,19 +109,28 @@ void FileDownloads::refuseFromNowOn() {
   platform_.messageBox(goneDuringRun(namedFolder_), kCrawlerTitle);
 }
 
-std::shared_ptr<Download> FileDownloads::start(const std::u16string& link) {
+std::optional<std::u16string> FileDownloads::nameOf(const Download& d) const {
+  if (!run_.todaysKinds) return mediaFileName(d.link, false, d.today, run_.queueCursor);
+  // Today's web: a name a user can read; a file named by its first bytes ends in its kind's suffix
+  // (before they have come, any will do to tell whether there is a name).
+  const std::u16string_view kindSuffix = !d.byContent ? std::u16string_view() : d.suffix.empty() ? u".jpg" : d.suffix;
+  return readableFileName(d.link, d.queryEncoding, kindSuffix, d.today, run_.queueCursor);
+}
+
+std::shared_ptr<Download> FileDownloads::start(const MediaDownload& file) {
   if (!allowed_) return nullptr;
-  const std::u16string today = platform_.todayText();
+  const std::u16string& link = file.link;
   // A link without a host part, a path part or a name tail is abandoned like a failed transfer.
   // (The queue cursor in the name is that of the download's turn; it never decides whether there
   // is a name.)
   const std::optional<LinkParts> parts = splitLink(link);
-  if (!parts || !mediaFileName(link, run_.todaysKinds, today, run_.queueCursor)) return nullptr;
-
   auto d = std::make_shared<Download>();
   d->link = link;
+  d->today = platform_.todayText();
+  d->queryEncoding = file.queryEncoding;
+  if (run_.todaysKinds) d->byContent = file.byContent;
+  if (!parts || !nameOf(*d)) return nullptr;
   d->address = toCp932(parts->hostPart + u"/" + parts->pathPart);
-  d->today = today;
   if (const std::optional<MediaMatch> kind = mediaKindOf(link, run_.todaysKinds)) d->suffix = kind->suffix;
   inFlight_.insert(d);
   if (atTheirTurns_) {
@@ -180,12 +189,21 @@ bool FileDownloads::takeBody(Download& d, std::string_view piece) {
     d.refusal = Refusal::kErrorAnswer;
     return false;
   }
+  // A file named by its first bytes comes as an image, a video or plain bytes, or not at all.
+  if (d.received == 0 && d.byContent && !mayBeMediaType(transfers_.contentType(d.request))) {
+    d.refusal = Refusal::kNotItsKind;
+    return false;
+  }
   if (d.received + static_cast<int64_t>(piece.size()) > maxBytes_) {
     d.refusal = Refusal::kTooLarge;
     return false;
   }
   if (run_.todaysKinds && d.head.size() < kMediaHeadBytes) {
     d.head.append(piece.substr(0, kMediaHeadBytes - d.head.size()));
+    if (d.head.size() == kMediaHeadBytes && d.byContent && d.suffix.empty() && !tellKind(d)) {
+      d.refusal = Refusal::kNotItsKind;
+      return false;
+    }
     if (d.head.size() == kMediaHeadBytes && !d.suffix.empty() && !startsAsItsKind(d.suffix, d.head)) {
       d.refusal = Refusal::kNotItsKind;
       return false;
@@ -198,7 +216,18 @@ bool FileDownloads::takeBody(Download& d, std::string_view piece) {
   return true;
 }
 
-void FileDownloads::throwWhatFailed(const Download& d) const {
+bool FileDownloads::tellKind(Download& d) const {
+  const std::optional<HeadKind> kind = kindOfHead(d.head);
+  if (!kind) return false;
+  if ((kind->kind == MediaKind::kVideo && run_.mediaOption == kDropVideo) ||
+      (kind->kind == MediaKind::kImage && run_.mediaOption == kDropImage)) {
+    return false;  // the media option drops what it turned out to be
+  }
+  d.suffix = kind->suffix;
+  return true;
+}
+
+void FileDownloads::throwWhatFailed(Download& d) const {
   if (d.failure) std::rethrow_exception(d.failure);
   const std::string what = "download " + toUtf8(d.link) + ": ";
   switch (d.refusal) {
@@ -212,6 +241,8 @@ void FileDownloads::throwWhatFailed(const Download& d) const {
   }
   // A body that never came (an empty one) was never looked at on its way.
   if (!isSuccess(d.result.status)) throw Failure(kTransferErrorAnswer, what + "an error answer");
+  // A body shorter than the bytes that tell its kind is told by what came.
+  if (d.byContent && d.suffix.empty() && !tellKind(d)) throw Failure(kTransferNotItsKind, what + "no file of a kind kept");
   if (run_.todaysKinds && !d.suffix.empty() && !startsAsItsKind(d.suffix, d.head)) {
     throw Failure(kTransferNotItsKind, what + "not a file of its kind");
   }
@@ -230,6 +261,7 @@ void FileDownloads::fetchAtTheirTurns() {
     d->result = HttpResult{};
     d->state = TransferState::kOnItsWay;
     d->atItsTurn = true;
+    if (d->byContent) d->suffix = {};  // told again by the bytes fetched again
   }
 }
 
@@ -309,7 +341,7 @@ Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
   // The steps of one download, in the order of a crawl of one transfer at a time; a failure of its
   // part file is raised here, at its turn. The name takes the queue cursor of the turn: where a
   // crawl of one transfer at a time stood when routing asked for the download.
-  std::optional<std::u16string> name = mediaFileName(d.link, run_.todaysKinds, d.today, run_.queueCursor);
+  std::optional<std::u16string> name = nameOf(d);
   if (!name) {
     discardPartial(d);
     return Outcome::goOn();
@@ -322,6 +354,9 @@ Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
   } discarded{*this, d};
   Attempt arrived = policy_.attempt([&] {
     throwWhatFailed(d);
+    if (d.byContent) {
+      if (std::optional<std::u16string> told = nameOf(d)) name = std::move(told);  // it ends in its kind's suffix
+    }
     events_.yieldEvents();
     namingTheFolder([&] {
       if (d.partialPath.empty()) openPartial(d);  // an empty body

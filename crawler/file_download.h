@@ -32,6 +32,7 @@
 #include "file.h"
 #include "failure_policy.h"
 #include "http_client.h"
+#include "link_routing.h"
 #include "sha256.h"
 #include "transfer_scheduler.h"
 
@@ -55,6 +56,11 @@ struct Download {
   std::string address;       // as asked of the server
   std::u16string today;      // the date as routing asked for it, for the name
   std::u16string_view suffix;  // of its kind (kMediaSuffixes); empty for none
+  // Today's kinds: the encoding its query was written in (its name is read back in it), and for a
+  // file whose address names no kind, the kind of its place: its first bytes name its kind and
+  // suffix, and its Content-Type must be an image's, a video's or application/octet-stream.
+  TextEncoding queryEncoding = TextEncoding::kUtf8;
+  std::optional<MediaKind> byContent;
   std::string partialPath;   // empty until the first bytes arrive
   File partial;
   int64_t received = 0;
@@ -94,9 +100,9 @@ class FileDownloads {
   // Until allowed, no download starts.
   void allow() { allowed_ = true; }
 
-  // Starts the download of `link`; nothing when it is not downloaded (downloads not allowed, or a
+  // Starts the download of a file; nothing when it is not downloaded (downloads not allowed, or a
   // link without a host part, a path part or a name: abandoned like a failed transfer).
-  std::shared_ptr<Download> start(const std::u16string& link);
+  std::shared_ptr<Download> start(const MediaDownload& file);
   // At the download's turn: Wait while its transfer is on its way (called again after the wait),
   // then names it, measures it against the size floor, counts and shows it: GoOn. A failure of its
   // part file or its transfer is met here; one that ends the run gives End.
@@ -135,7 +141,12 @@ class FileDownloads {
     }
   }
   // At the download's turn: throws the failure its transfer or its part file met, or its refusal.
-  void throwWhatFailed(const Download& download) const;
+  void throwWhatFailed(Download& download) const;
+  // A file whose address names no kind: its kind told by its first bytes, when they name one the
+  // media option keeps (its suffix set); false otherwise.
+  bool tellKind(Download& download) const;
+  // The name it is kept under.
+  std::optional<std::u16string> nameOf(const Download& download) const;
   // At the download's turn, once the body is whole and checked: keeps it (a new file, or the file
   // that holds its bytes already) or lets it go (below the size floor, or a body kept before);
   // kSkipped when it could not be named (a failure the policy skipped).

@@ -171,10 +171,20 @@ class Tokenizer {
       ++at_;
     }
     if (!attributes(t)) return;  // the page ended inside the tag
+    if (end || !holdsOnlyText(t.name)) {
+      each_(t);
+      if (!end && t.name == u"plaintext") at_ = text_.size();
+      return;
+    }
+    // A raw-text element: its text up to its end tag (which is given too), for a style or a script.
+    const size_t textEnd = endTagOf(t.name);
+    if (t.name == u"style" || t.name == u"script") t.text = text_.substr(at_, textEnd - at_);
     each_(t);
-    if (end) return;
-    if (holdsOnlyText(t.name)) skipText(t.name);
-    else if (t.name == u"plaintext") at_ = text_.size();
+    at_ = textEnd;
+    if (at_ < text_.size()) {
+      at_ += 2;
+      tag(true);
+    }
   }
 
   // The attributes up to the tag's ">"; false when the page ends first.
@@ -218,19 +228,17 @@ class Tokenizer {
     }
   }
 
-  // Past the text of a raw-text element, to its end tag (which is given).
-  void skipText(const std::u16string& name) {
+  // Where the text of a raw-text element ends: at the "</" of its end tag, or the page's end.
+  size_t endTagOf(const std::u16string& name) const {
     for (size_t i = at_; (i = text_.find(u"</", i)) != std::u16string::npos; ++i) {
       size_t j = i + 2;
       size_t k = 0;
       while (k < name.size() && j < text_.size() && lower(text_[j]) == name[k]) ++j, ++k;
       if (k == name.size() && (j >= text_.size() || isWhitespace(text_[j]) || text_[j] == u'/' || text_[j] == u'>')) {
-        at_ = i + 2;
-        tag(true);
-        return;
+        return i;
       }
     }
-    at_ = text_.size();
+    return text_.size();
   }
 
   std::u16string text_;

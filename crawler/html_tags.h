@@ -4,7 +4,8 @@
 // with character references decoded (&amp; &#38; &#x26; and every named reference of the
 // standard, the legacy ones without ";" as a browser takes them). Comments, doctypes, processing
 // instructions and the text inside script, style, textarea, title, xmp, iframe, noembed and
-// noframes give no tag; a tag the page ends inside gives none either. The content of noscript is
+// noframes give no tag (the text of a style or a script comes with its start tag); a tag the page
+// ends inside gives none either. The content of noscript is
 // read as markup, as a browser without scripts reads it (lazy-loading pages put their real
 // pictures there). Carriage returns are line feeds, as after the standard's preprocessing.
 #pragma once
@@ -27,6 +28,9 @@ struct HtmlTag {
   std::u16string name;
   bool end = false;
   std::vector<HtmlAttribute> attributes;  // the first of attributes of one name only, as a browser keeps
+  // For the start tag of a style or a script: its text, up to its end tag, as it stands (no
+  // character reference is decoded in it).
+  std::u16string text;
 
   // The value of the attribute `wanted` (in small letters), or nothing.
   const std::u16string* attribute(std::u16string_view wanted) const;

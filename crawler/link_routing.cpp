@@ -1,9 +1,12 @@
 // Link filters and routing (see link_routing.h).
 #include "link_routing.h"
 
+#include "cp932.h"
+#include "formats.h"
 #include "services.h"
 #include "settings_file.h"
 #include "text.h"
+#include "web_address.h"
 
 namespace harvalo {
 namespace {
@@ -47,8 +50,11 @@ void filterPass(PageLinks& links, EventPump& events, Discard discard) {
     if (!link.empty() && discard(link)) link.clear();
     events.yieldEvents();
   }
-  for (std::u16string& link : links.embedded) {
-    if (!link.empty() && discard(link)) link.clear();
+  for (EmbeddedLink& embedded : links.embedded) {
+    if (auto* media = std::get_if<MediaLink>(&embedded); media != nullptr && !media->address.empty() &&
+                                                          discard(media->address)) {
+      media->address.clear();
+    }
   }
 }
 
@@ -66,12 +72,17 @@ void pushRecent(std::array<std::u16string, 4>& window, const std::u16string& lin
 
 }  // namespace
 
+std::u16string FetchedMedia::key(const std::u16string& link) {
+  return fromUtf8(comparedForm(toUtf8(link)));
+}
+
 bool FetchedMedia::contains(const std::u16string& link) const {
-  auto found = log_->at.find(link);
+  auto found = log_->at.find(key(link));
   return found != log_->at.end() && found->second < size_;
 }
 
-void FetchedMedia::add(const std::u16string& link) {
+void FetchedMedia::add(const std::u16string& address) {
+  const std::u16string link = key(address);
   // What the log holds past this copy was routed by a crawl gone back before it.
   Log& log = *log_;
   while (log.order.size() > size_) {
@@ -110,31 +121,40 @@ void routeLinks(PageLinks& links, const MediaChoice& choice, RecentMediaLinks& r
     if (choice.todaysKinds && (video || image)) {
       // Once in a run, whichever page links it.
       if (!recent.fetched.contains(link) && choice.mediaOption != (video ? kDropVideo : kDropImage)) {
-        routes.download(link);
+        routes.download(MediaDownload{link, links.encoding, std::nullopt});
         recent.fetched.add(link);
       }
       events.yieldEvents();
       continue;
     }
     if (video && !isRecent(recent.videos, link)) {
-      if (choice.mediaOption != kDropVideo) routes.download(link);
+      if (choice.mediaOption != kDropVideo) routes.download(MediaDownload{link, TextEncoding::kUtf8, std::nullopt});
       pushRecent(recent.videos, link);
       events.yieldEvents();
     }
     events.yieldEvents();
     if (image && !isRecent(recent.images, link)) {
-      if (choice.mediaOption != kDropImage) routes.download(link);
+      if (choice.mediaOption != kDropImage) routes.download(MediaDownload{link, TextEncoding::kUtf8, std::nullopt});
       pushRecent(recent.images, link);
     }
-    if (!video && !image) routes.storePage(link);
+    // Today's web: an address cut to the store's field would name another page.
+    if (!video && !image && !(choice.todaysKinds && link.size() > kUrlWidth)) routes.storePage(link);
   }
   // The pictures and videos the page shows: files only.
-  for (std::u16string& link : links.embedded) {
-    if (link.empty() || recent.fetched.contains(link)) continue;
-    const std::optional<MediaMatch> media = mediaKindOf(link, true);
-    if (!media || choice.mediaOption == (media->kind == MediaKind::kVideo ? kDropVideo : kDropImage)) continue;
-    routes.download(link);
-    recent.fetched.add(link);
+  for (EmbeddedLink& embedded : links.embedded) {
+    const MediaLink* file = std::get_if<MediaLink>(&embedded);
+    if (file == nullptr || file->address.empty() || recent.fetched.contains(file->address)) continue;
+    MediaDownload download{file->address, file->queryEncoding, std::nullopt};
+    std::optional<MediaKind> kind;
+    if (const std::optional<MediaMatch> media = mediaKindOf(file->address, true)) {
+      kind = media->kind;
+    } else if (file->place && namesNoKind(file->address)) {
+      kind = file->place;
+      download.byContent = file->place;
+    }
+    if (!kind || choice.mediaOption == (*kind == MediaKind::kVideo ? kDropVideo : kDropImage)) continue;
+    routes.download(download);
+    recent.fetched.add(file->address);
     events.yieldEvents();
   }
   links.embedded.clear();

@@ -9,9 +9,13 @@
 // Suffixes and texts compare exactly and case-sensitively: ".JPG" is a page link. When the user
 // has chosen today's kinds, links are also media by their path's suffix in any case (".JPG",
 // "clip.mp4?token=1"; media_kinds.h), and a path ending in ".gif" in any case is discarded; the
-// pictures and videos the page shows (PageLinks::embedded) follow its links through the same
-// filters and are downloaded, never filed; and a media address is fetched once in a run, whichever
-// page gives it, instead of the windows of recent links.
+// pictures and videos the page shows (PageLinks::embedded, its stylesheets' pictures already in
+// their places) follow its links through the same filters and are downloaded, never filed, one
+// that stands where only a picture or a video can and names no kind as a file its first bytes
+// decide (the place's kind and the media option decide first); a media address is fetched once in
+// a run, whichever page gives it, compared with its escapes in capitals (web_address.h), instead
+// of the windows of recent links; and a page address whose ASCII form does not fit the store's
+// field whole is not filed (cut, it would name another page).
 #pragma once
 
 #include <array>
@@ -51,8 +55,11 @@ struct MediaChoice {
 // crawl going back to a page's start (a copy taken then) forgets what was routed since.
 class FetchedMedia {
  public:
+  // Addresses compare in the form of `key`.
   bool contains(const std::u16string& link) const;
   void add(const std::u16string& link);
+  // How addresses compare once a run: every escape's hex in capitals.
+  static std::u16string key(const std::u16string& link);
 
  private:
   struct Log {
@@ -71,8 +78,17 @@ struct RecentMediaLinks {
   FetchedMedia fetched;
 };
 
+// A video or image file to download.
+struct MediaDownload {
+  std::u16string link;
+  // The encoding its query was written in (today's kinds: its name is read back in it).
+  TextEncoding queryEncoding = TextEncoding::kUtf8;
+  // A file whose address names no kind, at a place of this kind: its first bytes name its kind.
+  std::optional<MediaKind> byContent;
+};
+
 struct LinkRoutes {
-  std::function<void(const std::u16string& link)> download;  // a video or image file
+  std::function<void(const MediaDownload& file)> download;
   std::function<void(const std::u16string& link)> storePage;  // a page address, queued
 };
 

@@ -137,6 +137,31 @@ std::optional<MediaMatch> mediaKindOf(std::u16string_view link, bool todaysKinds
 // The link up to its first "?" or "#": what names the file on the server.
 std::u16string_view linkPath(std::u16string_view link);
 
+// Suffixes that name a file of no kind kept (pages, scripts, stylesheets, other pictures, sound,
+// fonts, archives …): an address whose path ends in one of them (in any case) names a kind, just
+// not one the crawl keeps.
+bool namesAnotherKind(std::u16string_view link);
+
+// With today's kinds chosen: whether the path of `link` names no kind at all ("/media/12345",
+// "/img?id=7", "/_next/image?url=…"): neither a kind of kMediaSuffixes nor another kind. A value
+// that stands where only a picture or a video can stand is then fetched all the same, and the
+// file's first bytes decide (kindOfHead).
+bool namesNoKind(std::u16string_view link);
+
+// The kind and suffix of a file told by its first bytes alone, by kMediaSignatures (the first row
+// that holds; an ISO media file by the brand of its ftyp box: AVIF a picture, QuickTime ".mov",
+// M4V ".m4v", else ".mp4"; Matroska by its doctype: WebM ".webm", else ".mkv"); nothing for text or
+// any other bytes.
+struct HeadKind {
+  MediaKind kind;
+  std::u16string_view suffix;  // with its dot: ".jpg", ".png", ".mp4" …
+};
+std::optional<HeadKind> kindOfHead(std::string_view head);
+
+// Whether a Content-Type may be that of a file named by its first bytes: an image or video type,
+// or application/octet-stream (parameters and case aside).
+bool mayBeMediaType(std::string_view contentType);
+
 // The text a media link's file is named from: the link itself, or for a link that is media only
 // by its path, the path with its suffix written in small letters ("…/clip.MP4?x=1" gives
 // "…/clip.mp4").

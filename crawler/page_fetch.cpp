@@ -9,7 +9,9 @@
 #include "crawler_texts.h"
 #include "crawler_view.h"
 #include "link_extraction.h"
+#include "page_encoding.h"
 #include "todays_links.h"
+#include "web_address.h"
 
 namespace harvalo {
 
@@ -31,7 +33,7 @@ Outcome Crawler::fetch() {
 
   // The box shown may have been changed by the user during the yields: its text now is what is
   // fetched.
-  const std::string address = toCp932(shown ? view_.addressText() : page->address);
+  const std::string address = askedPageAddress(shown ? view_.addressText() : page->address, run_.todaysKinds);
   if (shown) view_.addressTaken();
   if (page->record && page->body != PageBody::kNotAsked && page->asked == address) {
     // Fetched ahead, cut at the page limit as it came: the same bytes. Still on its way, it is now
@@ -74,6 +76,7 @@ void Crawler::askNow(const std::shared_ptr<CrawlPage>& page, const std::string& 
     p->request = RequestId();
     p->body = PageBody::kArrived;
     p->status = result.status;
+    p->contentType = result.contentType;
   };
   page->request = transfers_.request(address, TransferScheduler::Priority::kPageInHand, receive, done);
   fetchAhead();  // the next queued pages, after the page in hand
@@ -118,23 +121,46 @@ Outcome Crawler::pageArrived() {
     view_.repaintAddress();
   }
   events_.yieldEvents();
-  effects_.decideWrite(std::move(text));
+  effects_.decideWrite(std::move(text), page->contentType);
   step_ = Step::kWrite;
   return Outcome::goOn();
 }
 
-Outcome Crawler::route(std::string_view page) {
+Outcome Crawler::route(std::string_view page, std::string_view contentType) {
   const std::shared_ptr<CrawlPage> inHand = pages_.inHand();
   fetchAhead();
-  if (run_.todaysKinds) {
-    extractTodaysLinks(page, inHand->address, run_.mediaOption, links_, events_);
-  } else {
+  if (!run_.todaysKinds) {
     extractLinks(page, inHand->address, links_, events_);
+    return routeTheLinks();
   }
+  // Today's web: the page read in its own encoding; its stylesheets are fetched before any of its
+  // pictures is named.
+  const bool cut = page.size() >= limits_.maxPageBytes;
+  extractTodaysLinks(readPageText(page, contentType, cut), inHand->address, run_.mediaOption, links_, events_);
+  step_ = Step::kStylesheets;
+  return Outcome::goOn();
+}
+
+Outcome Crawler::awaitStylesheets() {
+  if (!stylesheets_.known(links_.embedded, links_.encoding)) {
+    // Meanwhile what is ready reaches the files (several in flight), as while a page's body comes.
+    if (severalInFlight()) {
+      Outcome applied = effects_.applyReady();
+      if (!applied.goesOn()) return applied;
+    }
+    fetchAhead();
+    return Outcome::wait();
+  }
+  links_.embedded = stylesheets_.expanded(links_.embedded);
+  return routeTheLinks();
+}
+
+Outcome Crawler::routeTheLinks() {
+  const std::shared_ptr<CrawlPage> inHand = pages_.inHand();
   // Routing decides: a download starts and waits for its turn, a page link waits for its insertion.
   LinkRoutes routes;
-  routes.download = [this](const std::u16string& link) {
-    if (std::shared_ptr<Download> download = downloads_.start(link)) {
+  routes.download = [this](const MediaDownload& file) {
+    if (std::shared_ptr<Download> download = downloads_.start(file)) {
       effects_.decide(FinishDownload{std::move(download)});
     }
   };

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cp932.h"
+#include "web_address.h"
 
 namespace harvalo {
 
@@ -28,7 +29,7 @@ void PagePrefetch::fill(RecordNumber first, RecordNumber last,
     ++onTheirWay;
     auto page = std::make_shared<CrawlPage>();
     page->record = record;
-    page->asked = toCp932(url);
+    page->asked = askedPageAddress(url, todaysWeb_);
     page->body = PageBody::kOnItsWay;
     page->stage = PageStage::kFetchedAhead;
     ahead[record] = page;
@@ -55,6 +56,7 @@ void PagePrefetch::fill(RecordNumber first, RecordNumber last,
           }
           p->body = PageBody::kArrived;
           p->status = result.status;
+          p->contentType = result.contentType;
           if (p->stage == PageStage::kFetchedAhead) p->stage = PageStage::kArrived;
         });
   }

@@ -41,6 +41,8 @@ class PagePrefetch {
   void promote(CrawlPage& page);
   // Gives up the pages of records up to `record`, which the crawl has passed.
   void dropUpTo(RecordNumber record);
+  // From now on pages are asked for in today's web's form (askedPageAddress).
+  void askAsTodaysWeb() { todaysWeb_ = true; }
 
   // The bytes of the bodies held ahead, counted from the pages (there are at most `recordsAhead`).
   size_t bytesHeld() const;
@@ -59,6 +61,7 @@ class PagePrefetch {
   TransferScheduler& transfers_;
   CrawlPages& pages_;
   CrawlLimits limits_;
+  bool todaysWeb_ = false;
   std::function<size_t()> heldElsewhere_;
 };
 

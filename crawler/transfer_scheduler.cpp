@@ -118,6 +118,11 @@ void TransferScheduler::letGo(Request request) {
   startWhatFits();
 }
 
+std::string TransferScheduler::contentType(Request request) {
+  const auto r = runningRequest(request);
+  return r == running_.end() ? std::string() : http_.contentType(r->first);
+}
+
 int64_t TransferScheduler::announcedLength(Request request) {
   auto r = runningRequest(request);
   return r == running_.end() ? -1 : http_.announcedLength(r->first);
@@ -142,7 +147,7 @@ void TransferScheduler::startFrom(Queues& queues, Queues::iterator queue) {
     entry.slowedDown = false;
     receive = [this, request = entry.request](std::string_view piece) { return receivePolitely(request, piece); };
   }
-  const HttpClient::Transfer transfer = http_.start(entry.address, std::move(receive));
+  const HttpClient::Transfer transfer = http_.start(entry.address, std::move(receive), ask_);
   running_.emplace(transfer, std::move(entry));
 }
 
@@ -273,7 +278,7 @@ void TransferScheduler::askRobots(const Entry& head) {
   manners_->started(head.mannersServer);
   ++runningAt_[robots.server];
   ++started_;
-  const HttpClient::Transfer transfer = http_.start(robots.address, robots.receive);
+  const HttpClient::Transfer transfer = http_.start(robots.address, robots.receive, ask_);
   running_.emplace(transfer, std::move(robots));
 }
 

@@ -43,6 +43,8 @@ class TransferScheduler {
 
   // From now on, with these manners.
   void keepManners(std::unique_ptr<ServerManners> manners) { manners_ = std::move(manners); }
+  // From now on, every request asks as `ask` says (today's web: compressed answers accepted).
+  void askAs(HttpAsk ask) { ask_ = ask; }
   // The crawl is stopping: a request that waits for its server's time (a pause or a crawl delay)
   // ends at once as aborted, now and from now on.
   void giveUpWaits() { givingUpWaits_ = true; }
@@ -70,6 +72,8 @@ class TransferScheduler {
   // The status code of the answer whose body arrives, 0 when none has come or the request is not in
   // flight (HttpClient::status).
   long status(Request request);
+  // Its Content-Type, empty when none has come or the request is not in flight.
+  std::string contentType(Request request);
   // Ends a request: if waiting, it never starts; in flight, it ends at once. `done` does not run.
   void cancel(Request request);
   void cancelAll();
@@ -142,6 +146,7 @@ class TransferScheduler {
   HttpClient& http_;
   Limits limits_;
   std::unique_ptr<ServerManners> manners_;
+  HttpAsk ask_;
   bool givingUpWaits_ = false;
   // Requests ended without a transfer, and how; their `done` runs at the next step.
   struct Refused {

@@ -224,6 +224,13 @@ std::optional<std::string> formGivenAddress(std::u16string_view address) {
   return formAddress(*absolute, TextEncoding::kUtf8);
 }
 
+std::string askedPageAddress(std::u16string_view address, bool todaysWeb) {
+  if (todaysWeb) {
+    if (std::optional<std::string> formed = formGivenAddress(address)) return *formed;
+  }
+  return toCp932(address);
+}
+
 std::string comparedForm(std::string_view address) {
   std::string out(address);
   for (size_t i = 0; i + 2 < out.size(); ++i) {

@@ -31,6 +31,11 @@ std::optional<std::string> formAddress(std::u16string_view absolute, TextEncodin
 // its query in UTF-8; nothing when it is no http or https address.
 std::optional<std::string> formGivenAddress(std::u16string_view address);
 
+// The bytes a page's address (from a record, a reservation or the box) is asked for under: with
+// today's web its ASCII form (formGivenAddress), else, and for what is no http or https address,
+// cp932 as the crawler holds it.
+std::string askedPageAddress(std::u16string_view address, bool todaysWeb);
+
 // The form in which addresses are compared once a run: every escape's hex in capitals.
 std::string comparedForm(std::string_view address);
 

@@ -9,6 +9,8 @@ packages=(
   libfontconfig-dev                  # the fonts' names in every language (the windows' font)
   libcurl4-openssl-dev               # HTTP
   libidn2-dev                        # host names written in a page's own letters, to ASCII (IDNA)
+  zlib1g-dev libz-mingw-w64-dev      # compressed answers decoded (Linux, and the Windows build)
+  nlohmann-json3-dev                 # a page's schema.org data (JSON-LD), on every platform
   libssl-dev                         # SHA-256 (libcrypto) for the downloads kept once
   libgtest-dev libgmock-dev          # tests
   fonts-noto-cjk fonts-ipafont-gothic  # Japanese fonts for the windows (IPA Gothic has the metrics of MS UI Gothic)

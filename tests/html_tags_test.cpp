@@ -20,6 +20,7 @@ std::string tagsOf(std::u16string_view page) {
         out += t.end ? u"</" : u"<";
         out += t.name;
         for (const HtmlAttribute& a : t.attributes) out += u" " + a.name + u"=[" + a.value + u"]";
+        if (!t.text.empty()) out += u" text=[" + t.text + u"]";
         out += u">\n";
       },
       events);
@@ -48,11 +49,13 @@ TEST(HtmlTagsTest, TagsAndAttributes) {
       {u"<!-- <a href=\"c.html\"> --><a href=d.html>", "<a href=[d.html]>\n"},
       {u"<!----><!---><!DOCTYPE html><?xml x?><a href=e>", "<a href=[e]>\n"},
       {u"<!-- a --!><b>", "<b>\n"},
-      {u"<script>var s = '<a href=\"f.html\">';</script><a href=g>", "<script>\n</script>\n<a href=[g]>\n"},
-      {u"<STYLE>a[href=\"x\"]{}</Style ><i>", "<style>\n</style>\n<i>\n"},
+      // A script's and a style's text comes with its start tag, as it stands.
+      {u"<script>var s = '<a href=\"f.html\">';</script><a href=g>",
+       "<script text=[var s = '<a href=\"f.html\">';]>\n</script>\n<a href=[g]>\n"},
+      {u"<STYLE>a[href=\"x\"]{} &amp;</Style ><i>", "<style text=[a[href=\"x\"]{} &amp;]>\n</style>\n<i>\n"},
       {u"<title><a href=t></title>", "<title>\n</title>\n"},
       {u"<noscript><img src=\"real.jpg\"></noscript>", "<noscript>\n<img src=[real.jpg]>\n</noscript>\n"},
-      {u"<script>never closed <a href=h>", "<script>\n"},
+      {u"<script>never closed <a href=h>", "<script text=[never closed <a href=h>]>\n"},
       {u"a < b and c <3 <a href=i>", "<a href=[i]>\n"},
       {u"</>x</ a><a href=j>", "<a href=[j]>\n"},
       {u"<a href=\"k.html", ""},  // the page ends inside the tag

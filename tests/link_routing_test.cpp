@@ -24,7 +24,7 @@ Routed route(const std::vector<std::u16string>& input, MediaChoice choice, Recen
   links.count = input.size();
   Routed routed;
   LinkRoutes routes;
-  routes.download = [&](const std::u16string& link) { routed.downloads.push_back(link); };
+  routes.download = [&](const MediaDownload& file) { routed.downloads.push_back(file.link); };
   routes.storePage = [&](const std::u16string& link) { routed.pages.push_back(link); };
   ScriptedPlatform platform;
   routeLinks(links, choice, recent, routes, platform);
@@ -136,18 +136,71 @@ TEST(LinkRoutingTest, EmbeddedMediaAreDownloadedOnceAndNeverFiled) {
   PageLinks links;
   links.entries = {u"http://h/a.jpg", u"http://h/p.html"};
   links.count = 2;
-  links.embedded = {u"http://h/b.webp", u"http://h/a.jpg", u"http://h/v.mp4", u"http://h/page.html",
-                    u"http://www.facebook.com/x.jpg", u"http://h/anim.gif", u"http://h/b.webp"};
+  for (const char16_t* e : {u"http://h/b.webp", u"http://h/a.jpg", u"http://h/v.mp4", u"http://h/page.html",
+                            u"http://www.facebook.com/x.jpg", u"http://h/anim.gif", u"http://h/b.webp"}) {
+    links.embedded.push_back(MediaLink{e, TextEncoding::kUtf8, std::nullopt});
+  }
   RecentMediaLinks recent;
   Routed routed;
   LinkRoutes routes;
-  routes.download = [&](const std::u16string& l) { routed.downloads.push_back(l); };
+  routes.download = [&](const MediaDownload& file) { routed.downloads.push_back(file.link); };
   routes.storePage = [&](const std::u16string& l) { routed.pages.push_back(l); };
   ScriptedPlatform platform;
   routeLinks(links, MediaChoice{kDropImage, true}, recent, routes, platform);  // images dropped
   EXPECT_EQ(routed.downloads, std::vector<std::u16string>{u"http://h/v.mp4"});
   EXPECT_EQ(routed.pages, std::vector<std::u16string>{u"http://h/p.html"});
   EXPECT_TRUE(links.embedded.empty());
+}
+
+// Where only a picture or a video can stand, an address that names no kind is a file its first bytes
+// decide, unless the media option drops the place's kind; one that names another kind is none.
+// Once a run, addresses compare with their escapes in capitals.
+TEST(LinkRoutingTest, FilesTheirFirstBytesDecideAndAddressesComparedInCapitals) {
+  struct Case {
+    const char* what;
+    MediaLink link;
+    MediaOption option;
+    std::optional<std::optional<MediaKind>> byContent;  // nothing: not downloaded
+  } cases[] = {
+      {"a picture's place", {u"http://h/media/12345", TextEncoding::kUtf8, MediaKind::kImage}, kKeepAll, MediaKind::kImage},
+      {"a video's place", {u"http://h/stream?id=9", TextEncoding::kUtf8, MediaKind::kVideo}, kKeepAll, MediaKind::kVideo},
+      {"the option drops the place's kind", {u"http://h/media/1", TextEncoding::kUtf8, MediaKind::kImage}, kDropImage,
+       std::nullopt},
+      {"another kind", {u"http://h/icon.svg", TextEncoding::kUtf8, MediaKind::kImage}, kKeepAll, std::nullopt},
+      {"a page", {u"http://h/view.php", TextEncoding::kUtf8, MediaKind::kImage}, kKeepAll, std::nullopt},
+      {"no place", {u"http://h/media/1", TextEncoding::kUtf8, std::nullopt}, kKeepAll, std::nullopt},
+      {"a kind by its suffix", {u"http://h/a.jpg", TextEncoding::kUtf8, MediaKind::kImage}, kKeepAll,
+       std::optional<MediaKind>()},
+  };
+  for (const Case& c : cases) {
+    PageLinks links;
+    links.embedded.push_back(c.link);
+    std::vector<MediaDownload> downloads;
+    LinkRoutes routes;
+    routes.download = [&](const MediaDownload& file) { downloads.push_back(file); };
+    routes.storePage = [](const std::u16string&) {};
+    RecentMediaLinks recent;
+    ScriptedPlatform platform;
+    routeLinks(links, MediaChoice{c.option, true}, recent, routes, platform);
+    ASSERT_EQ(downloads.size(), c.byContent ? 1u : 0u) << c.what;
+    if (c.byContent) {
+      EXPECT_EQ(downloads[0].byContent, *c.byContent) << c.what;
+    }
+  }
+
+  RecentMediaLinks recent;
+  const Routed routed = route({u"http://h/%e7%8c%ab.jpg", u"http://h/%E7%8C%AB.jpg", u"http://h/%E7%8c%Ab.jpg"},
+                              {kKeepAll, true}, recent);
+  EXPECT_EQ(routed.downloads, std::vector<std::u16string>{u"http://h/%e7%8c%ab.jpg"});  // asked for as written
+}
+
+// With today's web, a page address whose form does not fit the store's field whole is not filed:
+// cut, it would name another page. Without it, the store cuts it as it always has.
+TEST(LinkRoutingTest, AnAddressLongerThanTheStoresFieldIsNotFiledWithTodaysWeb) {
+  const std::u16string fits = u"http://h.example/" + std::u16string(179 - 17, u'a');
+  const std::u16string tooLong = fits + u"b";
+  EXPECT_EQ(route({fits, tooLong}, {kKeepAll, true}).pages, std::vector<std::u16string>{fits});
+  EXPECT_EQ(route({fits, tooLong}, {kKeepAll, false}).pages, (std::vector<std::u16string>{fits, tooLong}));
 }
 
 // The crawl going back to a page's start takes the copy made then: what was routed since is
