@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "file.h"
+
 namespace harvalo::testing {
 
 CrawlFiles readCrawlFiles(const TempFolder& program, const std::string& downloads) {
@@ -13,10 +15,9 @@ CrawlFiles readCrawlFiles(const TempFolder& program, const std::string& download
                    : std::filesystem::is_directory(program.file("geturl.txt")) ? "(a folder)"
                                                                                : program.read("geturl.txt");
   files.reservations = program.exists("yoyaku.txt") ? program.read("yoyaku.txt") : "";
-  for (const auto& entry : std::filesystem::directory_iterator(program.file(downloads))) {
-    const std::string name = entry.path().filename().string();
-    files.downloads.emplace_back(name, program.read(downloads + "/" + name));
-  }
+  // Names in UTF-8 on every platform (a kept name may be Japanese): the programs' own file functions.
+  const std::string folder = program.file(downloads);
+  for (const std::string& name : folderEntries(folder)) files.downloads.emplace_back(name, readWholeFile(joinPath(folder, name)));
   std::sort(files.downloads.begin(), files.downloads.end());
   return files;
 }

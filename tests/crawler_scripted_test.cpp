@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "compressed_body.h"
 #include "scripted_crawler_view.h"
 #include "scripted_http_client.h"
 #include "scripted_platform.h"
@@ -43,6 +44,7 @@ struct Outcome : testing::CrawlFiles {
   std::vector<std::string> requests;  // sorted: the order on the wire is free
   std::u16string lastWord;
   size_t mostInFlight = 0;
+  size_t compressedAsks = 0;  // requests that accepted compressed answers
 };
 
 // A crawl of `answers` from `reserved` in a fresh program folder, each answer's first byte after
@@ -87,6 +89,7 @@ Outcome crawl(Answers answers, const std::string& reserved, CrawlLimits limits, 
   std::sort(o.requests.begin(), o.requests.end());
   o.lastWord = view.address;
   o.mostInFlight = http.mostInFlight;
+  o.compressedAsks = static_cast<size_t>(std::count_if(http.asks.begin(), http.asks.end(), [](const HttpAsk& a) { return a.compressed; }));
   return o;
 }
 
@@ -617,6 +620,144 @@ TEST(CrawlerDifferentialTest, AStopDuringARollBackEndsWhereOneAtATimeEnds) {
     for (unsigned seed : {0u, 1u, 2u, 3u}) {
       const Outcome several = crawl(site, s + "index.html", CrawlLimits{}, seed, {}, storeBlockedAtCounts(stopAt));
       expectSame(one, several, "stop at " + std::to_string(stopAt) + ", seed " + std::to_string(seed), true);
+    }
+  }
+}
+#endif
+
+// --- Today's Japanese web ---
+
+// `text` as a browser writes it in an address: UTF-8, each byte from 80 on (and a space) escaped.
+std::string escaped(const std::u16string& text) {
+  std::string out;
+  for (char byte : toUtf8(text)) {
+    const auto c = static_cast<unsigned char>(byte);
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", c);
+    out += c >= 0x80 || c == ' ' ? hex : std::string(1, static_cast<char>(c));
+  }
+  return out;
+}
+
+// A photo blog written as Japanese blogs are written today: a UTF-8 index sent compressed, with a
+// stylesheet that imports another, og:image, a CSS background and a picture at an address of no
+// kind (PNG bytes sent as image/jpeg); a diary page in Shift_JIS (its query in Shift_JIS) that names
+// the stylesheet again and a picture on a host written in Japanese; a page whose picture of no kind
+// is a page of text, and the index's picture again as a full size. Page addresses and file names in
+// Japanese.
+Answers japanesePhotoBlog() {
+  Answers a;
+  const std::string s = "http://j.example";
+  ScriptedHttpClient::Answer index;
+  index.body = testing::compressedAs(
+      toUtf8(u"<html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" href=\"/css/site.css\">"
+             u"<meta property=\"og:image\" content=\"/og/表紙.jpg\"></head><body>"
+             u"<a href=\"/写真/表.jpg\">表</a><a href=\"/日記/一.html\">日記</a><a href=\"/写真/裏.jpg\">裏</a>"
+             u"<a href=\"/p2.html\">次へ</a>"
+             u"<img src=\"/写真/紅葉.jpg\" alt=\"紅葉\"><img src=\"/media/12345\">"
+             u"<div style=\"background:url(/bg/空.webp)\"></div></body></html>\r\n"),
+      "gzip");
+  index.contentEncoding = "gzip";
+  index.contentType = "text/html; charset=utf-8";
+  a[s + "/index.html"] = index;
+  a[s + "/css/site.css"] = {"@import \"/css/more.css\";\n.cover { background-image: url(../covers/" +
+                            toUtf8(u"猫") + ".jpg) }\n"};
+  a[s + "/css/more.css"] = {".x { background: url(/covers/" + toUtf8(u"犬") + ".png) }"};
+  a[s + escaped(u"/日記/一.html")] = {
+      "<meta charset=Shift_JIS><link rel=stylesheet href=/css/site.css>" + toCp932(u"<img src=\"/写真/富士山.png\">") +
+      toCp932(u"<a href=\"/s?q=猫\">") + toCp932(u"<img src=\"http://写真.example.jp/idn.jpg\">") + "\r\n"};
+  a[s + "/p2.html"] = {toUtf8(u"<img src=\"/media/text\"><img src=\"/t.jpg\" data-full=\"/写真/紅葉.jpg\">\r\n")};
+  a[s + "/s?q=%94L"] = {"search"};
+  a[s + escaped(u"/og/表紙.jpg")] = {testing::mediaBody(u".jpg", 2100, 'o')};
+  a[s + escaped(u"/写真/表.jpg")] = {testing::mediaBody(u".jpg", 2010, 'a')};
+  a[s + escaped(u"/写真/裏.jpg")] = {testing::mediaBody(u".jpg", 2020, 'b')};
+  a[s + escaped(u"/写真/紅葉.jpg")] = {testing::mediaBody(u".jpg", 2200, 'k')};
+  a[s + escaped(u"/写真/富士山.png")] = {testing::mediaBody(u".png", 2300, 'f')};
+  a[s + escaped(u"/covers/猫.jpg")] = {testing::mediaBody(u".jpg", 2400, 'n')};
+  a[s + escaped(u"/covers/犬.png")] = {testing::mediaBody(u".png", 2500, 'i')};
+  a[s + escaped(u"/bg/空.webp")] = {testing::mediaBody(u".webp", 2600, 's')};
+  ScriptedHttpClient::Answer suffixless{testing::mediaBody(u".png", 2700, 'm')};
+  suffixless.contentType = "image/jpeg";  // its bytes say PNG
+  a[s + "/media/12345"] = suffixless;
+  ScriptedHttpClient::Answer text{"<!DOCTYPE html><p>not a picture</p>" + std::string(2000, ' ')};
+  text.contentType = "text/html";
+  a[s + "/media/text"] = text;
+  a[s + "/t.jpg"] = {testing::mediaBody(u".jpg", 1900, 't')};
+  a["http://xn--g7qs82g.example.jp/idn.jpg"] = {testing::mediaBody(u".jpg", 2800, 'd')};
+  for (const char* server : {"http://j.example", "http://xn--g7qs82g.example.jp"}) {
+    a[std::string(server) + "/robots.txt"] = {"", 0, 0, true, 404};  // no rules
+  }
+  return a;
+}
+
+std::vector<std::string> namesOf(const Outcome& o) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : o.downloads) names.push_back(name);
+  return names;
+}
+
+// With today's web the photo blog is harvested as a browser shows it, its names readable on disk;
+// without it, the crawl reads what was sent as it always has (the compressed index gives nothing).
+TEST(CrawlerTodaysWebTest, AJapanesePhotoBlog) {
+  const std::string s = "http://j.example";
+  const Outcome today = crawl(japanesePhotoBlog(), s + "/index.html", CrawlLimits::oneAtATime(), 0, {}, {}, u"kinds=today");
+  ASSERT_EQ(today.status, 0);
+  EXPECT_EQ(namesOf(today), (std::vector<std::string>{
+                                "23-2004-0000-1-j.a-表.jpg",     // before the first page link is filed
+                                "23-2004-000000-j.a-12345.png",  // of no kind by its address: its bytes say PNG
+                                "23-2004-000000-j.a-犬.png", "23-2004-000000-j.a-猫.jpg", "23-2004-000000-j.a-空.webp",
+                                "23-2004-000000-j.a-紅葉.jpg", "23-2004-000000-j.a-表紙.jpg",
+                                "23-2004-000000-j.a-裏.jpg",
+                                "23-2004-000001-j.a-富士山.png", "23-2004-000001-xng-idn.jpg"}));
+  // What a page of text at an address of no kind sent is not kept.
+  EXPECT_EQ(std::count(today.requests.begin(), today.requests.end(), s + "/media/text"), 1);
+  // The pictures, in the order their names are decided: the stylesheets' at the <link>'s place,
+  // the imported one first.
+  for (const std::string& once : {s + "/css/site.css", s + "/css/more.css", s + escaped(u"/写真/紅葉.jpg")}) {
+    EXPECT_EQ(std::count(today.requests.begin(), today.requests.end(), once), 1) << once;
+  }
+  // Page addresses filed in their ASCII form; stylesheets and files never.
+  EXPECT_EQ(testing::storeEntriesOf(today.store),
+            (StoreEntries{{"1", s + escaped(u"/日記/一.html")}, {"1", s + "/p2.html"}, {"1", s + "/s?q=%94L"}}));
+  EXPECT_EQ(today.compressedAsks, today.requests.size());
+
+  const Outcome classic = crawl(japanesePhotoBlog(), s + "/index.html", CrawlLimits::oneAtATime());
+  EXPECT_EQ(classic.status, 0);
+  EXPECT_TRUE(classic.downloads.empty());
+  EXPECT_EQ(classic.requests, std::vector<std::string>{s + "/index.html"});
+  EXPECT_EQ(classic.compressedAsks, 0u);
+}
+
+#ifdef __linux__
+// The same blog with several transfers in flight, answered in scrambled orders, and the store's
+// writes failing between the first and second count (the diary's link, between the index's two
+// linked pictures, is not filed, and the crawl goes back to the pages it decided ahead): the files
+// of one transfer at a time, each stylesheet fetched once.
+TEST(CrawlerTodaysWebTest, SeveralTransfersHarvestTheBlogAsOneAtATime) {
+  const std::string s = "http://j.example";
+  auto blockedOnce = [](const std::string& program) -> Script {
+    return [program](Crawler&, ScriptedHttpClient&, ScriptedPlatform& platform, testing::ScriptedCrawlerView& view) {
+      auto store = std::make_shared<StoreWritesBlocked>(program);
+      auto seen = std::make_shared<size_t>(0);
+      platform.onEveryYield = [&view, store, seen] {
+        const size_t counts = view.counterHistory.size() - 1;
+        if (counts == *seen) return;
+        *seen = counts;
+        if (counts == 1) store->block();
+        if (counts == 2) store->restore();
+      };
+    };
+  };
+  for (const bool blocked : {false, true}) {
+    const auto script = blocked ? std::function<Script(const std::string&)>(blockedOnce) : nullptr;
+    const Outcome one = crawl(japanesePhotoBlog(), s + "/index.html", CrawlLimits::oneAtATime(), 0, {}, script, u"kinds=today");
+    ASSERT_EQ(one.status, 0);
+    EXPECT_EQ(one.downloads.size(), blocked ? 8u : 10u);
+    EXPECT_EQ(testing::storeEntriesOf(one.store).size(), blocked ? 1u : 3u);
+    for (unsigned seed : {0u, 1u, 2u, 3u, 4u, 5u}) {
+      const Outcome several = crawl(japanesePhotoBlog(), s + "/index.html", CrawlLimits{}, seed, {}, script, u"kinds=today");
+      expectSame(one, several, (blocked ? "blocked, seed " : "seed ") + std::to_string(seed), blocked);
+      EXPECT_EQ(std::count(several.requests.begin(), several.requests.end(), s + "/css/site.css"), 1);
     }
   }
 }

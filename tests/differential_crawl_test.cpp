@@ -46,6 +46,7 @@ struct DifferentialSite {
   int serverSeed;
   const char* start;  // the page reserved: the crawl begins there
   std::vector<SiteFile> files;
+  const char* writer = nullptr;  // a script of tests/ that writes the site into the folder it is given
 };
 
 // A page of links, a line of them each; "raw:" lines stand as written.
@@ -136,6 +137,8 @@ const std::vector<DifferentialSite>& differentialSites() {
         {"d.jpg", std::string(500000, 'd')},
         {"big.html", linkLines({{"a.jpg"}, {"@/_/slow?pieces=4&size=250000&pause=0.5&x=b.jpg"}, {"next.html"}})},
         {"next.html", linkLines({{"c.jpg"}, {"d.jpg"}}) + std::string(900000, 'n')}}},
+      // Today's Japanese web: a photo blog as Japanese blogs are written today.
+      {"japanese blog", 0, 0, 7, "/index.html", {}, "japanese_blog.py"},
   };
   return sites;
 }
@@ -154,6 +157,10 @@ struct ServedSite {
       : of(site), server(work.file("site"), work.file("requests.log"), waitMs, site.serverSeed) {
     std::filesystem::create_directories(work.file("site"));
     if (site.generatedPages > 0) generateSite(work.file("site"), server.port(), site.generatedPages, site.generatorSeed);
+    if (site.writer != nullptr) {
+      const std::string command = "python3 '" + testSourceFolder() + "/" + site.writer + "' '" + work.file("site") + "'";
+      EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
     const std::string here = server.url("/");
     for (const SiteFile& file : site.files) {
       std::string bytes = file.bytes;
@@ -234,6 +241,20 @@ TEST_P(DifferentialCrawlTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
   expectSame(one, several);
   std::printf("%zu records, %zu files kept, %zu requests\n", one.store.size() / 192, one.downloads.size(),
               one.requests.size());
+}
+
+// Today's Japanese web (tests/japanese_blog.py): a compressed index, a Shift_JIS diary, stylesheets
+// whose pictures stand at their place, pictures at addresses of no kind named by their first bytes,
+// full sizes, videos and a player's page; names in Japanese. Answered in a scrambled order, several
+// transfers keep what one at a time keeps.
+TEST_P(DifferentialCrawlTest, AJapanesePhotoBlogSeveralTransfersLeaveWhatOneAtATimeLeaves) {
+  const ServedSite served(site("japanese blog"), GetParam());
+  const Outcome one = crawl(served, CrawlLimits::oneAtATime(), u"kinds=today");
+  ASSERT_EQ(one.lastWord, u"調査完了です！！");
+  ASSERT_EQ(one.downloads.size(), 15u);
+  ASSERT_EQ(one.store.size(), 4u * 192);
+  const Outcome several = crawl(served, CrawlLimits{}, u"kinds=today");
+  expectSame(one, several);
 }
 
 // The same with today's web chosen: media by their path's suffix in any case, one name from two

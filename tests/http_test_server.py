@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """An HTTP server on 127.0.0.1 for the tests: static files from a folder, and misbehaving
 addresses under /_/. Prints its port on the first line of standard output, then serves until it
-is killed. Every request line is appended to the log file (one path per line) when one is given,
+is killed. A file that has a NAME.gz beside it is sent as that, compressed, to a client that accepts gzip.
+Every request line is appended to the log file (one path per line) when one is given,
 and to LOGFILE.times with the time it came (seconds of the machine's monotonic clock, a blank,
 the path).
 With --tls it speaks HTTPS with the certificate chain and key given; a client that refuses the
@@ -109,6 +110,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         arg = lambda name, default: query.get(name, [default])[0]
         path = url.path
         if not path.startswith("/_/"):
+            # A file kept compressed beside it (NAME.gz) goes to a client that accepts gzip, as
+            # servers send pre-compressed pages.
+            accepted = [c.strip().split(";")[0] for c in self.headers.get("Accept-Encoding", "").split(",")]
+            plain = self.translate_path(self.path)
+            if "gzip" in accepted and os.path.isfile(plain) and os.path.isfile(plain + ".gz"):
+                with open(plain + ".gz", "rb") as f:
+                    body = f.read()
+                self.send_response(200)
+                self.send_header("Content-Type", self.guess_type(plain))
+                self.send_header("Content-Encoding", "gzip")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return None
             return super().do_GET()
         name = path[3:]
         if name == "headers":

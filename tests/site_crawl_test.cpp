@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "cp932.h"
 #include "crawler_fixture.h"
@@ -250,6 +251,62 @@ TEST(SiteCrawlTest, TodaysWebIsHarvestedOnlyWhenChosen) {
                                                     "/photos/other.html", "/robots.txt", "/sub/a-1280.jpg", "/sub/big/p1.jpg",
                                                     "/sub/gallery.html", "/sub/lazy.jpg", "/sub/p2.webp", "/sub/v1.mp4",
                                                     "/sub/v2.webm", "/sub/x.jpg"}));
+    }
+  }
+}
+
+// A photo blog written as Japanese blogs are written today (tests/japanese_blog.py: a compressed
+// UTF-8 index, a Shift_JIS diary, stylesheets, og:image, JSON-LD, a full size on a figure, pictures
+// at addresses of no kind, a srcset, videos and their posters, a player's page). With the box: in
+// both modes alike, every picture and video it shows at its largest under names a user reads, the
+// pages filed in their ASCII form, each stylesheet asked for once, the thumbnails, the smaller
+// sizes, the icon and the fonts never. Without: the classic crawl, which reads the index's bytes
+// as cp932 and reaches none of its Japanese addresses.
+TEST(SiteCrawlTest, AJapanesePhotoBlog) {
+  std::vector<std::string> tails = {"12345.png", "ポスター.jpg", "動画 1.mp4", "夏.jpg", "富士山.png", "旅-1280.jpg",
+                                    "旅.jpg",    "旅.mp4",       "旅.webm",    "星@2x.png", "猫.png", "看板.jpg",
+                                    "空 色.webp", "紅葉.jpg",     "表紙.jpg"};
+  std::sort(tails.begin(), tails.end());
+  std::optional<Files> first;
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    for (const bool chosen : {true, false}) {
+      SCOPED_TRACE(std::to_string(limits.transfers) + (chosen ? " chosen" : " not chosen"));
+      testing::CrawlerFixture f;
+      const std::string P = f.server.url("");
+      ASSERT_EQ(std::system(("python3 " + testing::testSourceFolder() + "/japanese_blog.py '" + f.site.path() + "'").c_str()), 0);
+      f.writeSettings("2", -1, chosen ? u"kinds=today" : u"");
+      f.reserve(P + "/index.html");
+      f.run(limits);
+      EXPECT_EQ(f.view.address, u"調査完了です！！");
+      EXPECT_TRUE(f.platform.messages.empty());
+      const std::vector<std::string> requests = f.server.requests();
+      if (!chosen) {
+        EXPECT_TRUE(f.downloads().empty());
+        for (const std::string& r : requests) EXPECT_EQ(r.find("%E6%97%A5%E8%A8%98"), std::string::npos) << r;
+        continue;
+      }
+      std::vector<std::string> names;
+      for (const auto& [name, bytes] : f.downloads()) {
+        const size_t at = name.find("-120-");
+        names.push_back(at == std::string::npos ? name : name.substr(at + 5));
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, tails);
+      if (!first) first = f.downloads();
+      EXPECT_EQ(f.downloads(), *first);  // the same names and bytes in both modes
+      EXPECT_EQ(f.storeRecords(), (Records{{"1", P + "/%E6%97%A5%E8%A8%98/%E4%B8%80.html"},
+                                           {"1", P + "/2024/05/01/%E6%97%85.html"},
+                                           {"1", P + "/%E6%A4%9C%E7%B4%A2?q=%95x%8Em"},
+                                           {"1", P + "/player/1.html"}}));
+      for (const char* once : {"/css/site.css", "/css/parts.css", "/index.html"}) {
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), once), 1) << once;
+      }
+      for (const char* never : {"/%E5%86%99%E7%9C%9F/%E4%B8%AD/%E7%B4%85%E8%91%89.jpg",
+                                "/%E5%86%99%E7%9C%9F/%E5%B0%8F/%E7%B4%85%E8%91%89.jpg",
+                                "/%E5%86%99%E7%9C%9F/%E6%97%85-640.jpg", "/ld/%E5%B0%8F.jpg", "/fonts/x.woff2",
+                                "/favicon.ico"}) {
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), never), 0) << never;
+      }
     }
   }
 }

@@ -27,7 +27,13 @@
    both programs, one transfer at a time and several: nothing of /private/ asked, each robots.txt
    once, the requests a second apart, the picture kept on its second asking two seconds later, the
    other server going on meanwhile. With the box not ticked, robots.txt is never asked.
-7. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
+7. Today's Japanese web: a photo blog written as Japanese blogs are written today
+   (tests/japanese_blog.py: a compressed UTF-8 index, a Shift_JIS diary, stylesheets, og:image,
+   JSON-LD, full sizes, pictures at addresses of no kind, videos, a player's page), crawled with the
+   box ticked by both programs, one at a time and several: every picture and video at its largest,
+   Japanese names whole on disk, the pages filed in their ASCII form, the stylesheets asked for once;
+   and with the box not ticked, the same classic crawl by both.
+8. With --pictures DIR: a picture of each Windows window (client area under a drawn title bar).
 
 Run by scripts/test-windows.sh under a virtual X display, with WINEPREFIX set.
 usage: windows_e2e.py --windows build-windows/program --linux build/program [--pictures DIR]
@@ -45,7 +51,9 @@ import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
 import harvalo_files  # noqa: E402
+import japanese_blog  # noqa: E402
 
 FAILURES = []
 
@@ -384,6 +392,55 @@ def todays_web(args, work):
         server.wait()
 
 
+def japanese_web(args, work):
+    print("== today's Japanese web: a photo blog crawled by both programs, the box ticked and not", flush=True)
+    site = os.path.join(work, "japanese-blog-site")
+    log = os.path.join(work, "japanese-blog-requests.log")
+    japanese_blog.write(site)
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "tests", "http_test_server.py"), site, log],
+                              stdout=subprocess.PIPE, env=clean_environment())
+    port = int(server.stdout.readline())
+    try:
+        results = {}
+        runs = [("linux", "one-at-a-time"), ("linux", "several"), ("windows", "one-at-a-time"), ("windows", "several")]
+        for chosen in (True, False):
+            for kind, mode in runs if chosen else runs[0::2]:
+                program = os.path.join(work, "japanese-blog-%s-%s-%s" % (kind, mode, chosen))
+                downloads, folder, command, env = crawler_folder(args, program, kind, mode)
+                harvalo_files.write_settings(program, folder, 2, todays_kinds=chosen)
+                harvalo_files.write_reservations(program, ["http://127.0.0.1:%d/index.html" % port, "", ""])
+                open(log, "w").close()
+                code = subprocess.run(command, cwd=program, env=clean_environment(env), capture_output=True,
+                                      timeout=300).returncode
+                with open(log, encoding="utf-8", errors="surrogateescape") as f:
+                    requests = sorted(f.read().splitlines())
+                results[(kind, mode, chosen)] = {"status": code, "said": os.path.exists(env["HARVALO_MESSAGE_LOG"]),
+                                                 "store": read(os.path.join(program, "keyurl.dat")),
+                                                 "downloads": files_of(downloads), "requests": requests}
+        reference = results[("linux", "one-at-a-time", True)]
+        tails = sorted(n[n.index("-120-") + 5:] for n in reference["downloads"])
+        check(reference["status"] == 0 and not reference["said"] and tails == japanese_blog.KEPT_TAILS,
+              "every picture and video the blog shows is kept at its largest, its Japanese name whole: %s" % tails)
+        records = [reference["store"][i + 13:i + 192].rstrip(b" ").decode("ascii", "replace")
+                   for i in range(0, len(reference["store"]), 192)]
+        check(records == ["http://127.0.0.1:%d%s" % (port, path) for path in japanese_blog.FILED_PATHS],
+              "the blog's pages are filed in their ASCII form: %s" % records)
+        check(all(reference["requests"].count(path) == 1 for path in japanese_blog.ASKED_ONCE) and
+              not any(path in reference["requests"] for path in japanese_blog.NEVER_ASKED),
+              "each stylesheet is asked for once; the thumbnails, the smaller sizes, the icon and the fonts never")
+        classic = results[("linux", "one-at-a-time", False)]
+        check(classic["status"] == 0 and not classic["downloads"],
+              "without the box the classic crawl reaches none of the blog's Japanese addresses")
+        for key, value in results.items():
+            if key[:2] != ("linux", "one-at-a-time"):
+                check(value == results[("linux", "one-at-a-time", key[2])],
+                      "%s %s, box %s, keeps, files and asks for exactly what Linux does one at a time" %
+                      (key[0], key[1], "ticked" if key[2] else "not ticked"))
+    finally:
+        server.kill()
+        server.wait()
+
+
 def write_manners_sites(a_site, b_site, a_port):
     """Server a: a robots.txt that disallows /private/ and asks for a second between requests, and
     pages linking to pictures in and out of /private/. Server b, with no robots.txt: the reserved
@@ -622,6 +679,7 @@ def main():
         little_room(args, work)
         keeping(args, work)
         todays_web(args, work)
+        japanese_web(args, work)
         manners(args, work)
         if args.pictures:
             pictures(args, work)
