@@ -462,6 +462,23 @@ std::function<Script(const std::string&)> storeBlockedAtCounts(size_t stopAt = 0
   };
 }
 
+// The store's writes fail between the first and the second count only.
+std::function<Script(const std::string&)> storeBlockedBetweenTheFirstCounts() {
+  return [](const std::string& program) -> Script {
+    return [program](Crawler&, ScriptedHttpClient&, ScriptedPlatform& platform, testing::ScriptedCrawlerView& view) {
+      auto store = std::make_shared<StoreWritesBlocked>(program);
+      auto seen = std::make_shared<size_t>(0);
+      platform.onEveryYield = [&view, store, seen] {
+        const size_t counts = view.counterHistory.size() - 1;
+        if (counts == *seen) return;
+        *seen = counts;
+        if (counts == 1) store->block();
+        if (counts == 2) store->restore();
+      };
+    };
+  };
+}
+
 TEST(CrawlerDifferentialTest, InsertionsAndATakeThatFailAreDecidedAgainFromTheStore) {
   // index.html (reserved): p1 and p2 fail to be stored (between the first and second count), so
   // p3 is record 1, not 3 as decided ahead. p3.html: after its fifth image the take of p4 fails (between the
@@ -491,19 +508,7 @@ TEST(CrawlerDifferentialTest, WithTodaysWebAGoingBackForgetsTheMediaRoutedSince)
   site[s + "m1.jpg"].waitSteps = 40;
   site[s + "p1.html"].waitSteps = 0;
   // The store's writes fail between the first and the second count only.
-  auto blockedOnce = [](const std::string& program) -> Script {
-    return [program](Crawler&, ScriptedHttpClient&, ScriptedPlatform& platform, testing::ScriptedCrawlerView& view) {
-      auto store = std::make_shared<StoreWritesBlocked>(program);
-      auto seen = std::make_shared<size_t>(0);
-      platform.onEveryYield = [&view, store, seen] {
-        const size_t counts = view.counterHistory.size() - 1;
-        if (counts == *seen) return;
-        *seen = counts;
-        if (counts == 1) store->block();
-        if (counts == 2) store->restore();
-      };
-    };
-  };
+  const auto blockedOnce = storeBlockedBetweenTheFirstCounts();
   const Outcome one = crawl(site, s + "index.html", CrawlLimits::oneAtATime(), 0, {}, blockedOnce, u"kinds=today");
   ASSERT_EQ(one.status, 0);
   EXPECT_EQ(testing::storeEntriesOf(one.store), (StoreEntries{{"1", s + "p3.html"}, {"1", s + "p4.html"}}));
@@ -735,21 +740,9 @@ TEST(CrawlerTodaysWebTest, AJapanesePhotoBlog) {
 // of one transfer at a time, each stylesheet fetched once.
 TEST(CrawlerTodaysWebTest, SeveralTransfersHarvestTheBlogAsOneAtATime) {
   const std::string s = "http://j.example";
-  auto blockedOnce = [](const std::string& program) -> Script {
-    return [program](Crawler&, ScriptedHttpClient&, ScriptedPlatform& platform, testing::ScriptedCrawlerView& view) {
-      auto store = std::make_shared<StoreWritesBlocked>(program);
-      auto seen = std::make_shared<size_t>(0);
-      platform.onEveryYield = [&view, store, seen] {
-        const size_t counts = view.counterHistory.size() - 1;
-        if (counts == *seen) return;
-        *seen = counts;
-        if (counts == 1) store->block();
-        if (counts == 2) store->restore();
-      };
-    };
-  };
+  const auto blockedOnce = storeBlockedBetweenTheFirstCounts();
   for (const bool blocked : {false, true}) {
-    const auto script = blocked ? std::function<Script(const std::string&)>(blockedOnce) : nullptr;
+    const auto script = blocked ? blockedOnce : nullptr;
     const Outcome one = crawl(japanesePhotoBlog(), s + "/index.html", CrawlLimits::oneAtATime(), 0, {}, script, u"kinds=today");
     ASSERT_EQ(one.status, 0);
     EXPECT_EQ(one.downloads.size(), blocked ? 8u : 10u);
