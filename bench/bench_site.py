@@ -16,16 +16,18 @@ def generate(site, pages, port, floor_kb=10):
                     "--port", str(port), "--floor-kb", str(floor_kb)], check=True, stdout=subprocess.DEVNULL)
 
 
-def _script(name, args, state, check):
-    env = dict(os.environ, CRAWLBENCH_STATE=state)
+def _script(name, args, state, check, extra_env=None):
+    env = dict(os.environ, CRAWLBENCH_STATE=state, **(extra_env or {}))
     subprocess.run(["bash", os.path.join(HERE, "site", name)] + [str(a) for a in args], env=env, check=check,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def serve(site, port, state):
-    """Starts nginx for `site` on `port`; returns the access log's path."""
+def serve(site, port, state, gzip=False, extra=None):
+    """Starts nginx for `site` on `port` (pages and stylesheets compressed with `gzip`, the nginx
+    directives of the file `extra` in its server block); returns the access log's path."""
     _script("stop.sh", [port], state, False)
-    _script("serve.sh", [site, port], state, True)
+    env = {"CRAWLBENCH_GZIP": "1" if gzip else "", "CRAWLBENCH_EXTRA": extra or ""}
+    _script("serve.sh", [site, port], state, True, env)
     return os.path.join(state, "access.log")
 
 
@@ -54,6 +56,21 @@ def fresh_crawler(work, build, start, todays_kinds=False):
     harvalo_files.write_store(program, [])
     harvalo_files.write_reservations(program, [start, "", ""])
     return program
+
+
+# The first bytes of the files of each kind the benchmarks' sites serve, as the crawl's table of
+# kinds knows them.
+MEDIA_MAGIC = {".jpg": b"\xff\xd8\xff\xe0\x00\x10JFIF\x00", ".png": b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR",
+               ".webp": b"RIFF\x00\x00\x00\x00WEBPVP8 \x00", ".avif": b"\x00\x00\x00\x1cftypavif\x00",
+               ".mp4": b"\x00\x00\x00\x18ftypmp42\x00", ".webm": b"\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01"}
+
+
+def logged_requests(log, before):
+    """The addresses (path and query) of the requests in the access log after its first `before`
+    lines."""
+    with open(log) as f:
+        lines = f.read().splitlines()[before:]
+    return [line.split("\t")[6] for line in lines if line.strip()]
 
 
 def log_times(path):

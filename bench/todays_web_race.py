@@ -39,9 +39,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools"))
 import bench_site  # noqa: E402
 import harvalo_files  # noqa: E402
 
-MAGIC = {".jpg": b"\xff\xd8\xff\xe0\x00\x10JFIF\x00", ".png": b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR",
-         ".webp": b"RIFF\x00\x00\x00\x00WEBPVP8 \x00", ".avif": b"\x00\x00\x00\x1cftypavif\x00",
-         ".mp4": b"\x00\x00\x00\x18ftypmp42\x00", ".webm": b"\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01"}
+MAGIC = bench_site.MEDIA_MAGIC
 FOLDERS = ["news", "photo", "travel", "shop", "blog", "food"]
 MEDIA_SUFFIXES = tuple(MAGIC)
 
@@ -174,12 +172,6 @@ def tally(site, digests):
     return pictures, largest, videos
 
 
-def requests_of(log, before):
-    with open(log) as f:
-        lines = f.read().splitlines()[before:]
-    return [line.split("\t")[6] for line in lines if line.strip()]
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--pages", type=int, default=200)
@@ -226,7 +218,7 @@ def main():
             subprocess.run(run, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             seconds = time.monotonic() - began
             time.sleep(0.2)
-            asked = requests_of(log, before)
+            asked = bench_site.logged_requests(log, before)
             media = [a for a in asked if a.lower().split("?")[0].endswith(MEDIA_SUFFIXES)]
             again = len(media) - len(set(media))
             pictures, largest, videos = tally(site, kept_files(kept))

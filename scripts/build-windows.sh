@@ -24,8 +24,15 @@ cmake --build build-windows -j"$(nproc)"
 rm -rf dist/Harvalo dist/Harvalo-windows-x64.zip  # its own; dist/ also holds the Linux package
 mkdir -p dist/Harvalo
 for name in Harvalo 環境設定 sinki seiri harvalo-store-check; do cp "build-windows/program/$name.exe" dist/Harvalo/; done
-# The licence beside the programs, with Windows line ends for Notepad.
+# The licence beside the programs, with Windows line ends for Notepad; and the licences of what is
+# compiled into them (nlohmann-json's headers, zlib linked statically), from their Debian packages.
 sed 's/$/\r/' LICENSE > dist/Harvalo/LICENSE.txt
+{
+  printf 'The programs hold code of these libraries, under these licences.\n\n== nlohmann-json (JSON for Modern C++) ==\n\n'
+  cat /usr/share/doc/nlohmann-json3-dev/copyright
+  printf '\n== zlib ==\n\n'
+  cat /usr/share/doc/libz-mingw-w64-dev/copyright
+} | sed 's/$/\r/' > dist/Harvalo/THIRD-PARTY.txt
 python3 - <<'PY'
 import os, zipfile
 with zipfile.ZipFile("dist/Harvalo-windows-x64.zip", "w", zipfile.ZIP_DEFLATED) as z:

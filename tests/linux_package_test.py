@@ -90,7 +90,7 @@ def check_package(deb, version, root):
     check(fields["Architecture"] == "amd64", "architecture %r" % fields["Architecture"])
     check(fields["Section"] != "", "no Section")
     depends = [d.strip().split(" ")[0] for d in fields["Depends"].split(",")]
-    for needed in ("libqt6widgets6", "libcurl4", "libssl3", "fonts-ipafont-gothic"):
+    for needed in ("libqt6widgets6", "libcurl4", "libssl3", "libidn2-0", "zlib1g", "fonts-ipafont-gothic"):
         check(needed in depends, "Depends lacks %s: %s" % (needed, fields["Depends"]))
     description = fields["Description"]
     check("videos and images" in description and "動画と画像" in description,

@@ -130,16 +130,21 @@ def tests_server(site):
 
 
 def the_zip():
-    """The zip a Windows user gets: the five programs and the licence, in the folder Harvalo."""
+    """The zip a Windows user gets: the five programs, the licence and the licences of what is
+    compiled into them, in the folder Harvalo."""
     print("== the zip", flush=True)
     with zipfile.ZipFile(os.path.join(ROOT, "dist", "Harvalo-windows-x64.zip")) as z:
         names = sorted(z.namelist())
         licence = z.read("Harvalo/LICENSE.txt").decode("utf-8") if "Harvalo/LICENSE.txt" in names else ""
     expected = sorted("Harvalo/" + n for n in ["Harvalo.exe", "環境設定.exe", "sinki.exe", "seiri.exe",
-                                               "harvalo-store-check.exe", "LICENSE.txt"])
-    check(names == expected, "the zip holds the programs and the licence: %s" % names)
+                                               "harvalo-store-check.exe", "LICENSE.txt", "THIRD-PARTY.txt"])
+    check(names == expected, "the zip holds the programs and the licences: %s" % names)
     check(licence.startswith("MIT License\r\n") and "the Harvalo developers" in licence,
           "the zip's LICENSE.txt is the MIT licence with Windows line ends")
+    with zipfile.ZipFile(os.path.join(ROOT, "dist", "Harvalo-windows-x64.zip")) as z:
+        others = z.read("Harvalo/THIRD-PARTY.txt").decode("utf-8") if "Harvalo/THIRD-PARTY.txt" in names else ""
+    check("Niels Lohmann" in others and "Jean-loup Gailly" in others and "\r\n" in others,
+          "the zip's THIRD-PARTY.txt holds the licences of nlohmann-json and zlib")
 
 
 def http_client(args, work):
