@@ -77,6 +77,22 @@ void UrlStore::dropCopy() const {
   copy_.clear();
   copy_.shrink_to_fit();
   copyLoaded_ = false;
+  forgetPlaces();
+}
+
+void UrlStore::forgetPlaces() const {
+  index_.reset();
+  indexTried_ = false;
+  ++generation_;
+}
+
+StoreIndex* UrlStore::index() const {
+  if (!index_ && !indexTried_ && count_ > 0) {
+    recordBytes(1);  // the copy, loaded when the store is short enough for one
+    if (copyLoaded_) index_ = StoreIndex::build(copy_, count_);
+    indexTried_ = true;
+  }
+  return index_.get();
 }
 
 void UrlStore::loadCopy() const {
@@ -150,6 +166,15 @@ void UrlStore::writeRecord(int32_t number, const UrlRecord& record) {
     file_.writeAt(offsetOf(number), record.bytes.data(), kRecordSize);
   }
   size_t at = static_cast<size_t>(number - 1) * kRecordSize;
+  // A write that changes a link or an address otherwise than an insertion does leaves the index
+  // and the places looked up behind; marks change nothing of them. (Checked before the copy
+  // takes the new bytes.)
+  if (!inserting_ && number <= count_ && copyLoaded_ &&
+      std::memcmp(copy_.data() + at + kUpperOffset, record.bytes.data() + kUpperOffset, kRecordSize - kUpperOffset) != 0) {
+    forgetPlaces();
+  } else if (!inserting_ && number <= count_ && !copyLoaded_) {
+    ++generation_;
+  }
   if (number == count_ + 1) {
     ++count_;
     if (fileRecords_ < count_) fileRecords_ = count_;
@@ -193,7 +218,7 @@ UrlStore::Descent UrlStore::descend(const SearchKey& key, const std::function<vo
   Descent descent;
   int32_t i = 1;
   for (;;) {
-    // Records are compared where they lie in the in-memory copy; only the last is copied out.
+    // Records are compared where they lie in the in-memory copy.
     const char* bytes = recordBytes(i);
     int order = key.compareStored(trimmedBytes(std::string_view(bytes + kUrlOffset, kUrlWidth)));
     if (order == 0) {
@@ -207,49 +232,85 @@ UrlStore::Descent UrlStore::descend(const SearchKey& key, const std::function<vo
       descent.found = next != 0;
       descent.parent = i;
       descent.upperSide = upperSide;
-      std::memcpy(descent.parentRecord.bytes.data(), bytes, kRecordSize);
       return descent;
     }
     i = next;
   }
 }
 
+UrlStore::Place UrlStore::place(const SearchKey& key, const std::function<void()>& eachStep) const {
+  Place p;
+  p.generation = generation_;
+  if (StoreIndex* x = index()) {
+    if (const std::optional<StoreIndex::Place> found = x->locate({key.bytes, key.ascii, key.text})) {
+      p.found = found->found;
+      p.record = found->record;
+      p.upperSide = found->upperSide;
+      return p;
+    }
+    forgetPlaces();  // the index and the links disagree: the store searches the literal way
+    indexTried_ = true;
+    p.generation = generation_;
+  }
+  const Descent descent = descend(key, eachStep, 0);
+  p.found = descent.found;
+  p.record = descent.parent;
+  p.upperSide = descent.upperSide;
+  return p;
+}
+
+UrlStore::Place UrlStore::locate(std::u16string_view address) const {
+  if (count_ == 0) return Place{false, 0, false, generation_};
+  return place(SearchKey(address), nullptr);
+}
+
+bool UrlStore::stillHolds(const Place& known) const {
+  if (known.generation != generation_ || count_ == 0) return false;
+  if (known.found) return true;
+  if (known.record < 1 || known.record > count_) return false;
+  // Appends hang new records below the leaves only: the place holds while its link is still 0.
+  const char* bytes = recordBytes(known.record);
+  return validLink(linkFieldValue(std::string_view(bytes + (known.upperSide ? kUpperOffset : kLowerOffset), kLinkWidth)),
+                   known.record) == 0;
+}
+
 int32_t UrlStore::insert(std::u16string_view address, std::u16string_view mark,
-                         const std::function<void()>& eachStep) {
+                         const std::function<void()>& eachStep, const Place* known) {
   std::u16string_view url = trimmedView(address);
   if (count_ == 0) {
     writeRecord(1, UrlRecord::make(mark, 0, 0, url));
+    forgetPlaces();  // a tree of one record: its index is built when first needed
     return 1;
   }
-  SearchKey key(address);
-  Descent descent = descend(key, eachStep, 0);
-  if (descent.found) return 0;
+  const Place p = known != nullptr && stillHolds(*known) ? *known : place(SearchKey(address), eachStep);
+  if (p.found) return 0;
   int32_t n = count_ + 1;
   if (n > kMaxLinkValue) throw Failure(kOverflow, "record " + std::to_string(n) + " of " + path_, path_);
+  struct Inserting {
+    bool& flag;
+    explicit Inserting(bool& f) : flag(f) { flag = true; }
+    ~Inserting() { flag = false; }
+  } inserting(inserting_);
   writeRecord(n, UrlRecord::make(mark, 0, 0, url));
-  linkNewRecord(descent, n);
+  linkNewRecord(p.record, p.upperSide, n);
+  if (index_) index_->add(n);
   return n;
 }
 
-void UrlStore::linkNewRecord(Descent& descent, int32_t n) {
+void UrlStore::linkNewRecord(int32_t parentNumber, bool upperSide, int32_t n) {
   // The new record is written first, then the link to it: a crash between the two leaves an
   // unlinked last record, never a link to a record that is not there. Every insertion and the
   // mending of a cut one link through here.
-  UrlRecord& parent = descent.parentRecord;
-  if (descent.upperSide) {
+  UrlRecord parent = readRecord(parentNumber);
+  if (upperSide) {
     parent.setUpperLink(n);
   } else {
     parent.setLowerLink(n);
   }
-  writeRecord(descent.parent, parent);
+  writeRecord(parentNumber, parent);
 }
 
-bool UrlStore::contains(std::u16string_view address) const {
-  if (count_ == 0) return false;
-  return descend(SearchKey(address), nullptr, 0).found;
-}
-
-int32_t UrlStore::insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events) {
+int32_t UrlStore::insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events, const Place* known) {
   // The window's events are processed twice before the store is touched. Every write goes to the
   // file at once, so the store needs no closing and reopening to be safe on disk between two
   // insertions; it stays open (a reopen per link was the dearest part of a crawl).
@@ -257,14 +318,14 @@ int32_t UrlStore::insertUrl(std::u16string_view address, int32_t& queueCursor, E
   events.yieldEvents();
   if (!file_.isOpen()) throw Failure(kBadFileNameOrNumber, "insert into " + path_ + ", which is not open", path_);
   if (count_ > kStoreCap) return 0;
-  int32_t added = insert(address, u"0", nullptr);
+  int32_t added = insert(address, u"0", nullptr, known);
   if (added != 0 && queueCursor == 0) queueCursor = added;
   return added;
 }
 
 void UrlStore::insertUrl(std::u16string_view address, std::u16string_view mark,
                          const std::function<void()>& eachStep, const std::function<void()>& afterAppend) {
-  int32_t added = insert(address, mark, eachStep);
+  int32_t added = insert(address, mark, eachStep, nullptr);
   if (added > 1 && afterAppend) afterAppend();
 }
 
@@ -283,7 +344,7 @@ bool UrlStore::repairLastInsertion() {
   SearchKey key(std::string(last.trimmedUrlBytes()));
   Descent descent = descend(key, nullptr, count_);
   if (descent.found) return false;  // linked, or its address is stored in an earlier record
-  linkNewRecord(descent, count_);
+  linkNewRecord(descent.parent, descent.upperSide, count_);  // a link outside an insertion: the index goes
   return true;
 }
 

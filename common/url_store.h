@@ -21,6 +21,12 @@
 // copy only when the file is still the same file of the same length; a store replaced by a
 // rebuild is read anew.
 //
+// An insertion finds its place through an index of the tree's order kept beside the copy
+// (store_index.h: O(log n) per address whatever the tree's shape, the same records written as the
+// descent writes); it is built from the copy when first needed, kept by the insertions, and
+// dropped with the copy or by any other write that changes a link or an address. A store whose
+// links form no search tree in order, or one too long for the copy, is searched by the descent.
+//
 // Memory stays bounded whatever the file's length. The copy is kept only for stores of up to
 // kCopyRecordLimit records, twice the most the suite ever writes; a longer (damaged) store is read
 // a block of records at a time where it is read in order, a record at a time elsewhere. A link
@@ -33,9 +39,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "file.h"
+#include "store_index.h"
 #include "url_record.h"
 
 namespace harvalo {
@@ -76,18 +84,30 @@ class UrlStore {
   // visited and written back; the cursor advances, to 0 past the last record.
   std::u16string takeNextUrl(int32_t& cursor);
 
+  // Where an insertion of the address (trimmed, in its stored form) would find it, or put it: one
+  // look, which an insertion may take again while it still holds.
+  struct Place {
+    bool found = false;      // stored already, in `record`
+    int32_t record = 0;      // else the record whose link the insertion sets
+    bool upperSide = false;  // that link: upper or lower
+    uint64_t generation = 0; // the store as it was looked at
+  };
+  Place locate(std::u16string_view address) const;
   // Whether the address (trimmed, in its stored form) is stored: what an insertion would find.
-  bool contains(std::u16string_view address) const;
+  bool contains(std::u16string_view address) const { return count_ != 0 && locate(address).found; }
 
   // The crawler's insertion: processes events twice, then, unless the store holds more than 120000
   // records, stores the trimmed address with mark "0" when it is not yet stored. An append sets a
   // queue cursor of 0 to the new record. Returns the new record's number, or 0 when it stored none.
-  int32_t insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events);
+  // `known`, when given, is a locate() of the same address: it is taken again when it still holds
+  // (an address found stays found; a place stays the place while its link is still 0: records
+  // are appended as leaves only), else the address is looked up anew.
+  int32_t insertUrl(std::u16string_view address, int32_t& queueCursor, EventPump& events, const Place* known = nullptr);
 
   // The rebuild's insertion: stores the trimmed address with `mark` when it is not yet stored.
-  // `eachStep` (may be empty) runs in every step of the descent after the record read there was
-  // found to hold another address; `afterAppend` runs after an append to a store that was not
-  // empty. No size cap.
+  // `eachStep` (may be empty) runs in every step of a descent after the record read there was
+  // found to hold another address (an insertion through the index takes no steps); `afterAppend`
+  // runs after an append to a store that was not empty. No size cap.
   void insertUrl(std::u16string_view address, std::u16string_view mark, const std::function<void()>& eachStep,
                  const std::function<void()>& afterAppend);
 
@@ -105,15 +125,24 @@ class UrlStore {
     bool found = false;
     int32_t parent = 0;
     bool upperSide = false;
-    UrlRecord parentRecord{};
   };
 
   Descent descend(const SearchKey& key, const std::function<void()>& eachStep, int32_t stopAt) const;
+  // Where `key` goes: by the index when the store has one, else by the descent.
+  Place place(const SearchKey& key, const std::function<void()>& eachStep) const;
+  // Whether `known` still gives the place of its address.
+  bool stillHolds(const Place& known) const;
   // Inserts; returns the new record's number, or 0 when the address was already stored.
-  int32_t insert(std::u16string_view address, std::u16string_view mark, const std::function<void()>& eachStep);
+  int32_t insert(std::u16string_view address, std::u16string_view mark, const std::function<void()>& eachStep,
+                 const Place* known);
+  // The index of the copy, built when first needed; null without one (no copy, or no search tree).
+  StoreIndex* index() const;
+  // The index and every place looked up before no longer hold.
+  void forgetPlaces() const;
   int32_t validLink(int32_t link, int32_t from) const;
-  // Links record `n`, the last one, where `descent` ended: the second write of an insertion.
-  void linkNewRecord(Descent& descent, int32_t n);
+  // Links record `n`, the last one, at `parent`'s link on `upperSide`: the second write of an
+  // insertion.
+  void linkNewRecord(int32_t parent, bool upperSide, int32_t n);
 
   // Record `number`'s 192 bytes, valid until the next read or write.
   const char* recordBytes(int32_t number) const;
@@ -136,6 +165,14 @@ class UrlStore {
   mutable int32_t blockFirst_ = 0;
   mutable int32_t blockRecords_ = 0;
   mutable std::array<char, kRecordSize> single_{};
+  // The index of the copy's tree (null until built, or when the store has none), and whether it
+  // was tried since the copy or the tree last changed otherwise than by an insertion.
+  mutable std::unique_ptr<StoreIndex> index_;
+  mutable bool indexTried_ = false;
+  // Changes whenever a place looked up may no longer hold (the store read anew, a link or an
+  // address changed otherwise than by an insertion).
+  mutable uint64_t generation_ = 1;
+  bool inserting_ = false;  // the writes of an insertion are under way
 };
 
 }  // namespace harvalo

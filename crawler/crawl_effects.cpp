@@ -67,20 +67,24 @@ void CrawlEffects::resetPlan() {
       if (auto* take = std::get_if<TakeRecord>(&e.what); take != nullptr && take->record) {
         passRecord(take->record);
       } else if (auto* insert = std::get_if<InsertLink>(&e.what)) {
-        insert->plannedRecord = planInsert(insert->link);
+        insert->plannedRecord = planInsert(insert->link, insert->place);
       }
     }
   }
 }
 
-RecordNumber CrawlEffects::planInsert(const std::u16string& link) {
+RecordNumber CrawlEffects::planInsert(const std::u16string& link, UrlStore::Place& place) {
+  place = UrlStore::Place{};
   if (plan_.count.value() > kStoreCap) return RecordNumber();
   // The address in its stored form (cp932, cut to its field): as an insertion compares it, and as
   // its take gives it.
   const UrlRecord stored = UrlRecord::make(u"0", 0, 0, trimmed(link));
   std::u16string key = fromCp932(std::string(stored.trimmedUrlBytes()));
   if (plan_.keys.count(key) != 0) return RecordNumber();
-  if (run_.store.contains(link)) return RecordNumber();
+  if (run_.store.recordCount() > 0) {
+    place = run_.store.locate(link);
+    if (place.found) return RecordNumber();
+  }
   plan_.count = plan_.count.next();
   const RecordNumber n = plan_.count;
   plan_.records[n] = stored.trimmedUrl();
@@ -113,7 +117,7 @@ void CrawlEffects::decide(FinishDownload finish) {
 }
 
 void CrawlEffects::decide(InsertLink insert) {
-  insert.plannedRecord = planInsert(insert.link);
+  insert.plannedRecord = planInsert(insert.link, insert.place);
   decideEffect(std::move(insert));
 }
 
@@ -218,7 +222,7 @@ Outcome CrawlEffects::applyInsert(CrawlPage& page, const InsertLink& insert) {
   // An append that fails leaves the store as it was (a record is linked only once written): it
   // can be tried again once the downloads in flight have given their room back.
   const Attempt attempt =
-      policy_.attemptGivingRoom([&] { added = run_.store.insertUrl(insert.link, run_.queueCursor, events_); },
+      policy_.attemptGivingRoom([&] { added = run_.store.insertUrl(insert.link, run_.queueCursor, events_, &insert.place); },
                                 [&] { return run_.store.recordCount() == before && downloads_.giveBackRoom(); });
   if (attempt == Attempt::kRunEnds) return Outcome::end(1);
   if (insert.plannedRecord) {

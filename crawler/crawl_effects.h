@@ -97,8 +97,9 @@ class CrawlEffects {
   Outcome applyWrite(CrawlPage& page);
   Outcome applyInsert(CrawlPage& page, const InsertLink& insert);
   void discardFrom(PageNumber page);
-  // The record an insertion of `link` appends when the effects before it are applied, or none.
-  RecordNumber planInsert(const std::u16string& link);
+  // The record an insertion of `link` appends when the effects before it are applied, or none;
+  // `place` is where the store looked for it (kept for the insertion: one look per link).
+  RecordNumber planInsert(const std::u16string& link, UrlStore::Place& place);
 
   std::string folder_;
   CrawlRun& run_;

@@ -49,6 +49,7 @@
 #include "crawl_ids.h"
 #include "file_download.h"
 #include "link_routing.h"
+#include "url_store.h"
 
 namespace harvalo {
 
@@ -84,6 +85,7 @@ struct FinishDownload {
 struct InsertLink {
   std::u16string link;
   RecordNumber plannedRecord;  // the record it appends as decided, none for none
+  UrlStore::Place place;       // the store's look when it was planned, taken again while it holds
 };
 struct PageEffect {
   using What = std::variant<TakeRecord, WritePage, FinishDownload, InsertLink>;

@@ -164,7 +164,7 @@ Outcome Crawler::routeTheLinks() {
       effects_.decide(FinishDownload{std::move(download)});
     }
   };
-  routes.storePage = [this](const std::u16string& link) { effects_.decide(InsertLink{link, RecordNumber()}); };
+  routes.storePage = [this](const std::u16string& link) { effects_.decide(InsertLink{link, RecordNumber(), {}}); };
   routeLinks(links_, MediaChoice{run_.mediaOption, run_.todaysKinds}, recentMedia_, routes, events_);
   fetchAhead();
   inHand->decided = true;

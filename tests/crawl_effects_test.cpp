@@ -41,7 +41,7 @@ class CrawlEffectsTest : public ::testing::Test {
   // The turn of a page begins (the media links routed so far kept for going back to it).
   void begin(const std::u16string& address, int32_t record = 0) { pages.beginTurn(RecordNumber(record), address, recent); }
   void take(int32_t record, const std::u16string& address) { effects.decide(TakeRecord{RecordNumber(record), address}); }
-  void insert(const std::u16string& link) { effects.decide(InsertLink{link, RecordNumber()}); }
+  void insert(const std::u16string& link) { effects.decide(InsertLink{link, RecordNumber(), {}}); }
 
   testing::TempFolder folder;
   CrawlRun run;

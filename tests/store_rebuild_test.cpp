@@ -134,13 +134,13 @@ TEST_F(RebuildTest, EventsAndRepaints) {
   int repaints = 0;
   RebuildOptions options{true, true, [&] { ++repaints; }};
   // Five lines, one repeated: three appends after the first record. Events are processed before
-  // each of the six line reads and at each record of a descent that holds another address:
-  // 1 for b, 2 for c, 3 for d, and 1 for the repeat of b, which is found at record 2.
+  // each of the six line reads; an insertion finds its place through the store's index, in no
+  // steps of a descent.
   rebuild("0http://a.example/\r\n0http://b.example/\r\n0http://c.example/\r\n0http://d.example/\r\n"
           "0http://b.example/\r\n",
           options);
   EXPECT_EQ(repaints, 3);
-  EXPECT_EQ(platform.yields, 6 + (1 + 2 + 3 + 1));
+  EXPECT_EQ(platform.yields, 6);
   // Without pumpEvents nothing yields, and afterAppend still runs.
   platform.yields = 0;
   repaints = 0;
