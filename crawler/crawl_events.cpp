@@ -13,8 +13,11 @@ int64_t steadyNs() {
 
 void CrawlEvents::yieldEvents() {
   platform_.yieldEvents();
-  // The transfers in flight move on while the crawl works through a page.
-  if (!stepping_ && !transfers_.idle() && steadyNs() - lastStepNs_ >= 2'000'000) step();
+  // The transfers in flight move on while the crawl works through a page. The crawl yields at
+  // every character and link, far more often than the clock needs reading for a 2 ms step: the
+  // clock is read at every 16th yield only.
+  if (stepping_ || transfers_.idle() || (++yieldsSinceClock_ & 15) != 0) return;
+  if (steadyNs() - lastStepNs_ >= 2'000'000) step();
 }
 
 void CrawlEvents::step() {

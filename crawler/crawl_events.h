@@ -31,6 +31,7 @@ class CrawlEvents : public EventPump {
   TransferScheduler& transfers_;
   bool stepping_ = false;
   int64_t lastStepNs_ = 0;
+  uint32_t yieldsSinceClock_ = 0;
 };
 
 }  // namespace harvalo

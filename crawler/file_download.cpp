@@ -20,13 +20,13 @@ namespace harvalo {
 namespace {
 constexpr const char* kPartialPrefix = ".harvalo-download";
 constexpr const char* kPartialSuffix = ".part";
-constexpr int kPartialNames = 100;  // names tried before a download gives up
+constexpr int kPartialNames = 100;  // taken names passed over before a download gives up
 
 // The answer is the file asked for, not an error page about it.
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
 }  // namespace
 
-std::string FileDownloads::partialDownloadName(int n) {
+std::string FileDownloads::partialDownloadName(int64_t n) {
   return std::string(kPartialPrefix) + (n == 0 ? "" : "-" + std::to_string(n)) + kPartialSuffix;
 }
 
@@ -64,6 +64,7 @@ FileDownloads::Folder FileDownloads::prepareFolder() {
   const char16_t separator = static_cast<char16_t>(pathSeparator());
   if (run_.downloadFolder.back() != separator) run_.downloadFolder += separator;
   removeLeftOverParts();
+  nextPartial_ = 0;
   // A file made new and removed again: the folder takes the downloads' part files.
   Download probe;
   try {
@@ -276,17 +277,19 @@ bool FileDownloads::giveBackRoom() {
 
 void FileDownloads::openPartial(Download& d) {
   // The part file is created new under a name that nothing has, and never through a link: what a
-  // download writes can only land in a file of its own in the download folder.
+  // download writes can only land in a file of its own in the download folder. The run takes its
+  // numbers in turn, so a page of many files does not try every name its own parts hold; a name
+  // held by someone else is passed over.
   const std::string folder = toUtf8(run_.downloadFolder);
-  for (int n = 0;; ++n) {
-    const std::string path = folder + partialDownloadName(n);
+  for (int tries = 1;; ++tries) {
+    const std::string path = folder + partialDownloadName(nextPartial_++);
     try {
       d.partial.open(path, File::Mode::kCreateNew);
       d.partialPath = path;
       return;
     } catch (const Failure& failure) {
       if (failure.code() != kFileAlreadyExists) throw;
-      if (n + 1 == kPartialNames) throw Failure(kBadFileNameOrNumber, "every part file name is taken in " + folder);
+      if (tries == kPartialNames) throw Failure(kBadFileNameOrNumber, "every part file name is taken in " + folder);
     }
   }
 }

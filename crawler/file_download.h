@@ -83,8 +83,9 @@ class FileDownloads {
         platform_(platform) {}
 
   // The file a download is written to as it arrives, in the download folder, until it is complete:
-  // ".harvalo-download.part", or ".harvalo-download-N.part" when that name is taken.
-  static std::string partialDownloadName(int n);
+  // ".harvalo-download.part" (n = 0), or ".harvalo-download-N.part". A run names its part files
+  // with numbers it has not used yet, from 0 on, passing over any name that is taken.
+  static std::string partialDownloadName(int64_t n);
   static bool isPartialDownloadName(const std::string& name);
 
   // What start-up finds of the download folder.
@@ -176,6 +177,7 @@ class FileDownloads {
   bool outOfRoom_ = false;  // a part file could not be written for lack of room, with several in flight
   bool atTheirTurns_ = false;
   std::u16string namedFolder_;  // as the settings name it; the run's ends in a separator
+  int64_t nextPartial_ = 0;     // the number of the next part file's name
   std::set<std::shared_ptr<Download>> inFlight_;  // with a part file, removed when files close
   std::set<std::pair<int64_t, Sha256::Digest>> keptBodies_;  // today's kinds: kept in this run
 };

@@ -7,6 +7,7 @@
 #include "maintenance_work.h"
 #include "maintenance_window.h"
 #include "qt_platform.h"
+#include "throttled_event_pump.h"
 
 namespace harvalo {
 
@@ -20,7 +21,10 @@ int runMaintenanceProgram(int argc, char** argv, const std::u16string& caption,
   window.show();
   QTimer::singleShot(0, &window, [&] {
     window.repaint();
-    exitCode = runReportingFailures(platform, caption, [&] { work(platform, [&window] { window.repaintNow(); }); });
+    // The rebuild asks for a repaint after each record it appends, which would be its own work's
+    // cost many times over; the window is drawn again at most every 5 ms, as events are handled.
+    ThrottledEventPump repaints([&window] { window.repaintNow(); });
+    exitCode = runReportingFailures(platform, caption, [&] { work(platform, [&repaints] { repaints.yieldEvents(); }); });
     window.finish();
     window.close();
     QCoreApplication::exit(exitCode);

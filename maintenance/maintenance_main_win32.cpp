@@ -5,6 +5,7 @@
 
 #include "maintenance_work.h"
 #include "maintenance_main.h"
+#include "throttled_event_pump.h"
 #include "win32_platform.h"
 
 namespace harvalo {
@@ -44,9 +45,12 @@ int runMaintenanceProgram(int, char**, const std::u16string& caption,
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
   processWindowMessages();
-  const int exitCode = runReportingFailures(platform, caption, [&] {
-    work(platform, [window] { RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); });
-  });
+  // The rebuild asks for a repaint after each record it appends, which would be its own work's
+  // cost many times over; the window is drawn again at most every 5 ms, as messages are handled.
+  ThrottledEventPump repaints(
+      [window] { RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN); });
+  const int exitCode =
+      runReportingFailures(platform, caption, [&] { work(platform, [&repaints] { repaints.yieldEvents(); }); });
   finished = true;
   DestroyWindow(window);
   return exitCode;

@@ -397,7 +397,9 @@ TEST_F(FileDownloadTest, APlantedLinkIsNeverWrittenThrough) {
   platform.onEveryYield = [&] {
     if (planted || view.address != fromUtf8(server.url("/media.html"))) return;
     planted = true;
-    std::filesystem::create_symlink(target, downloadFolder() + "/.harvalo-download.part");
+    for (const char* part : {"/.harvalo-download.part", "/.harvalo-download-1.part", "/.harvalo-download-2.part"}) {
+      std::filesystem::create_symlink(target, downloadFolder() + part);
+    }
     std::filesystem::create_symlink(target, downloadFolder() + "/" + named("a.jpg"));
   };
   run();
@@ -406,9 +408,11 @@ TEST_F(FileDownloadTest, APlantedLinkIsNeverWrittenThrough) {
   EXPECT_FALSE(std::filesystem::exists(downloadFolder() + "/.harvalo-download-3.part"));
   // The downloads took names of their own: the part files others, a.jpg the next free name beside
   // the link, which stays as it was.
-  EXPECT_TRUE(std::filesystem::is_symlink(downloadFolder() + "/.harvalo-download.part"));
+  for (const char* part : {"/.harvalo-download.part", "/.harvalo-download-1.part", "/.harvalo-download-2.part"}) {
+    EXPECT_TRUE(std::filesystem::is_symlink(downloadFolder() + part)) << part;
+    std::filesystem::remove(downloadFolder() + part);
+  }
   EXPECT_TRUE(std::filesystem::is_symlink(downloadFolder() + "/" + named("a.jpg")));
-  std::filesystem::remove(downloadFolder() + "/.harvalo-download.part");
   std::filesystem::remove(downloadFolder() + "/" + named("a.jpg"));
   EXPECT_EQ(downloads(), (Files{{named("a-2.jpg"), std::string(3000, 'a')}, {named("b.jpg"), std::string(3000, 'b')}}));
   EXPECT_EQ(crawler->state().keptCount, 2);
