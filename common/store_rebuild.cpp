@@ -20,6 +20,7 @@ void rebuildStore(const std::string& folder, const RebuildOptions& options, Even
     empty.open(newStorePath, File::Mode::kWriteTruncate);
   }
   store.openFile(newStorePath);
+  store.holdWrites();  // nothing reads the new store before it is committed whole
   try {
     std::function<void()> eachStep;
     if (options.pumpEvents) eachStep = [&events] { events.yieldEvents(); };
@@ -35,6 +36,7 @@ void rebuildStore(const std::string& folder, const RebuildOptions& options, Even
       if (options.skipShort && address.size() < kShortAddressLength) continue;
       store.insertUrl(address, mark, eachStep, options.afterAppend);
     }
+    store.writeOut();
     store.closeStore();
     commitFile(newStorePath, storePath);
   } catch (...) {

@@ -1,7 +1,7 @@
 // The store rebuild: a new URL store from the work list, one insertion per line in list order, so
 // the list's order becomes the record order and with it the crawl queue. The new store is built
 // beside the old one and replaces it only when it is complete, so a rebuild that stops early
-// leaves the previous store whole.
+// leaves the previous store whole; it is written to its file in one go when complete.
 #pragma once
 
 #include <functional>
@@ -15,7 +15,8 @@ struct RebuildOptions {
   // Skip a line shorter than 6 characters, and a line whose address part (everything after the
   // mark, untrimmed) is shorter than 12 characters.
   bool skipShort = false;
-  // Process pending window events before each line and in every step of each descent.
+  // Process pending window events before each line (and in every step of a descent, where the
+  // store is searched by one: an insertion through the store's index takes none).
   bool pumpEvents = false;
   // Runs after every record appended to a store that already held one.
   std::function<void()> afterAppend;

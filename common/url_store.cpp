@@ -71,6 +71,23 @@ void UrlStore::openFile(const std::string& path, bool readOnly) {
   path_ = path;
   identity_ = identity;
   count_ = count;
+  holding_ = false;
+  heldFrom_ = 0;
+}
+
+void UrlStore::holdWrites() {
+  if (!copyLoaded_ && count_ <= copyRecordLimit_) loadCopy();
+  holding_ = copyLoaded_;
+}
+
+void UrlStore::writeOut() {
+  if (!holding_) return;
+  holding_ = false;
+  if (heldFrom_ == 0) return;
+  const int32_t from = heldFrom_;
+  heldFrom_ = 0;
+  const size_t at = static_cast<size_t>(from - 1) * kRecordSize;
+  file_.writeAt(offsetOf(from), copy_.data() + at, copy_.size() - at);
 }
 
 void UrlStore::dropCopy() const {
@@ -94,6 +111,8 @@ StoreIndex* UrlStore::index() const {
   }
   return index_.get();
 }
+
+size_t UrlStore::indexBytes() const { return index_ ? index_->bytesHeld() : 0; }
 
 void UrlStore::loadCopy() const {
   std::string bytes(static_cast<size_t>(count_) * kRecordSize, '\0');
@@ -138,7 +157,11 @@ const char* UrlStore::recordBytes(int32_t number) const {
   return block_.data() + static_cast<size_t>(number - blockFirst_) * kRecordSize;
 }
 
-void UrlStore::closeStore() { file_.close(); }
+void UrlStore::closeStore() {
+  file_.close();
+  holding_ = false;
+  heldFrom_ = 0;
+}
 
 UrlRecord UrlStore::readRecord(int32_t number) const {
   UrlRecord record;
@@ -150,7 +173,11 @@ void UrlStore::writeRecord(int32_t number, const UrlRecord& record) {
   if (number < 1 || number > count_ + 1) {
     throw Failure(kBadRecordNumber, "write record " + std::to_string(number) + " of " + path_, path_);
   }
-  if (number == count_ + 1) {
+  // A store that would outgrow the copy writes what it held and writes through from here on.
+  if (holding_ && number == count_ + 1 && number > copyRecordLimit_) writeOut();
+  if (holding_) {
+    if (heldFrom_ == 0 || number < heldFrom_) heldFrom_ = number;
+  } else if (number == count_ + 1) {
     // An append that cannot be written whole (a full disk) leaves no part of a record: the file is
     // cut back to its whole records before the failure goes on.
     try {

@@ -15,7 +15,8 @@
 // point forward to an existing record ends a descent as if it were 0, and an insertion there
 // replaces it. Every write is one whole record at a record boundary.
 //
-// The file is the truth: every write goes to it at once. Reads are served from a copy of the
+// The file is the truth: every write goes to it at once (a store built under a new name may hold
+// its writes until it is complete: holdWrites). Reads are served from a copy of the
 // records that the store keeps in memory, loaded whole on the first read and written through on
 // every write, so a descent costs no system call per level. Opening the store again keeps the
 // copy only when the file is still the same file of the same length; a store replaced by a
@@ -64,8 +65,19 @@ class UrlStore {
   // Opens a store file by its path (the rebuild builds a new store under another name). Read
   // only: the file must exist and every write fails.
   void openFile(const std::string& path, bool readOnly = false);
+  // Closes the file; writes still held (holdWrites) are not written.
   void closeStore();
   bool isOpen() const { return file_.isOpen(); }
+
+  // For a store being built in a new file that nothing reads before it is complete (the rebuild's):
+  // from now on the writes change the copy only, and writeOut() writes them to the file in one
+  // go, instead of a system call for every record and every link. A store that grows too long
+  // for the copy writes everything held and goes on writing through. Ends with closeStore, or with
+  // the next open.
+  void holdWrites();
+  // Writes what is held to the file; the writes go through at once again. A failure part-way
+  // leaves the file unfinished: the caller discards it.
+  void writeOut();
   const std::string& path() const { return path_; }
 
   // The number of whole records (file length divided by 192), at most 999999.
@@ -110,6 +122,10 @@ class UrlStore {
   // runs after an append to a store that was not empty. No size cap.
   void insertUrl(std::u16string_view address, std::u16string_view mark, const std::function<void()>& eachStep,
                  const std::function<void()>& afterAppend);
+
+  // The bytes that the index of the store's order holds beside the copy (0 without one), for the
+  // benchmarks.
+  size_t indexBytes() const;
 
   // Mends an insertion that a crash cut between its two writes: when the last record's address
   // is not reached by a descent from the root, links it where that descent ends. Returns true when
@@ -173,6 +189,8 @@ class UrlStore {
   // address changed otherwise than by an insertion).
   mutable uint64_t generation_ = 1;
   bool inserting_ = false;  // the writes of an insertion are under way
+  bool holding_ = false;    // writes go to the copy only (holdWrites)
+  int32_t heldFrom_ = 0;    // the first record changed since, 0 when none
 };
 
 }  // namespace harvalo

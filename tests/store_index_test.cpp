@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <unordered_map>
 
 #include "cp932.h"
 #include "scripted_platform.h"
@@ -23,12 +24,33 @@ namespace {
 
 using testing::TempFolder;
 
-// The store as the rules define it, in memory: a descent from record 1 per insertion, comparing
-// the stored forms (trimmed, cut to the field, trimmed) by their UTF-16 units.
+// An address in the form the store compares it in: trimmed, encoded, cut to the field, decoded.
+std::u16string storedForm(std::u16string_view address) {
+  return fromCp932(UrlRecord::make(u"0", 0, 0, trimmedView(address)).trimmedUrlBytes());
+}
+
+// The rank of each stored form a test inserts, in the order of their UTF-16 units (one sort).
+using Ranks = std::unordered_map<std::u16string, int32_t>;
+
+Ranks ranksOf(const std::vector<std::u16string>& list) {
+  std::vector<std::u16string> forms;
+  for (const std::u16string& a : list) forms.push_back(storedForm(a));
+  std::sort(forms.begin(), forms.end());
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  Ranks ranks;
+  for (size_t i = 0; i < forms.size(); ++i) ranks.emplace(forms[i], static_cast<int32_t>(i));
+  return ranks;
+}
+
+// The store as the rules define it, in memory: a descent from record 1 per insertion, one record
+// read per level, comparing the stored forms by their UTF-16 units. Given the ranks of every
+// address it will meet, a step compares two ranks instead of two texts, so that the hundred
+// thousand sorted addresses of a list-shaped tree (five billion steps) take seconds.
 class LiteralStore {
  public:
-  explicit LiteralStore(std::string bytes = {}) : bytes_(std::move(bytes)) {
-    for (int32_t n = 1; n <= count(); ++n) keys_.push_back(fromCp932(record(n).trimmedUrlBytes()));
+  explicit LiteralStore(std::string bytes = {}, const Ranks* ranks = nullptr)
+      : bytes_(std::move(bytes)), ranks_(ranks) {
+    for (int32_t n = 1; n <= count(); ++n) note(record(n));
   }
   const std::string& bytes() const { return bytes_; }
   int32_t count() const { return static_cast<int32_t>(bytes_.size() / kRecordSize); }
@@ -37,41 +59,58 @@ class LiteralStore {
   int32_t insert(std::u16string_view address, std::u16string_view mark) {
     const UrlRecord made = UrlRecord::make(mark, 0, 0, trimmedView(address));
     const std::u16string key = fromCp932(made.trimmedUrlBytes());
+    const int32_t rank = ranks_ != nullptr ? ranks_->at(key) : 0;
     if (count() == 0) return append(made);
     int32_t i = 1;
     for (;;) {
-      // The record's key, decoded once (a test of millions of steps would spend them decoding).
-      const int order = keys_[static_cast<size_t>(i - 1)].compare(key);
+      const Node& node = nodes_[static_cast<size_t>(i - 1)];
+      const int order = ranks_ != nullptr ? (node.rank < rank ? -1 : node.rank > rank ? 1 : 0)
+                                          : keys_[static_cast<size_t>(i - 1)].compare(key);
       if (order == 0) return 0;
-      const UrlRecord r = record(i);
       const bool upper = order < 0;
-      const int32_t link = upper ? r.upperLink() : r.lowerLink();
+      const int32_t link = upper ? node.upper : node.lower;
       if (link > i && link <= count()) {
         i = link;
         continue;
       }
       const int32_t n = append(made);
-      UrlRecord parent = r;
-      if (upper) parent.setUpperLink(n);
-      else parent.setLowerLink(n);
+      UrlRecord parent = record(i);
+      if (upper) {
+        parent.setUpperLink(n);
+        nodes_[static_cast<size_t>(i - 1)].upper = n;
+      } else {
+        parent.setLowerLink(n);
+        nodes_[static_cast<size_t>(i - 1)].lower = n;
+      }
       std::memcpy(&bytes_[static_cast<size_t>(i - 1) * kRecordSize], parent.bytes.data(), kRecordSize);
       return n;
     }
   }
 
  private:
+  struct Node {
+    int32_t rank, upper, lower;
+  };
   UrlRecord record(int32_t n) const {
     UrlRecord r;
     std::memcpy(r.bytes.data(), bytes_.data() + static_cast<size_t>(n - 1) * kRecordSize, kRecordSize);
     return r;
   }
+  // A record's key and links as a step reads them (its key decoded once).
+  void note(const UrlRecord& r) {
+    const std::u16string key = fromCp932(r.trimmedUrlBytes());
+    nodes_.push_back({ranks_ != nullptr ? ranks_->at(key) : 0, r.upperLink(), r.lowerLink()});
+    if (ranks_ == nullptr) keys_.push_back(key);
+  }
   int32_t append(const UrlRecord& r) {
     bytes_.append(r.bytes.data(), kRecordSize);
-    keys_.push_back(fromCp932(r.trimmedUrlBytes()));
+    note(r);
     return count();
   }
   std::string bytes_;
-  std::vector<std::u16string> keys_;  // by record, decoded
+  const Ranks* ranks_;
+  std::vector<Node> nodes_;            // by record
+  std::vector<std::u16string> keys_;  // by record, decoded (without ranks)
 };
 
 // Addresses of every kind the store meets, in an order.
@@ -110,13 +149,11 @@ struct Case {
   size_t n;
 };
 
-// The literal descent costs one step a record in a tree that is a list: sorted orders are kept to
-// ten thousand addresses (fifty million steps of the model), the random one to a hundred thousand.
 constexpr Case kCases[] = {
     {"random", Order::kRandom, 100000},
-    {"sorted", Order::kSorted, 10000},
-    {"reversed", Order::kReversed, 10000},
-    {"nearly sorted", Order::kNearlySorted, 10000},
+    {"sorted", Order::kSorted, 100000},
+    {"reversed", Order::kReversed, 100000},
+    {"nearly sorted", Order::kNearlySorted, 100000},
 };
 
 TEST(StoreIndexTest, TheIndexLeavesTheBytesOfTheDescentInTheRebuildsForm) {
@@ -124,8 +161,9 @@ TEST(StoreIndexTest, TheIndexLeavesTheBytesOfTheDescentInTheRebuildsForm) {
     TempFolder folder;
     UrlStore store;
     store.openStore(folder.path());
-    LiteralStore literal;
     const std::vector<std::u16string> list = addresses(c.n, c.order, 7);
+    const Ranks ranks = ranksOf(list);
+    LiteralStore literal({}, &ranks);
     long steps = 0;  // of a descent: none, the index finds every place
     for (size_t i = 0; i < list.size(); ++i) {
       const std::u16string mark = i % 3 == 0 ? u"1" : u"0";
@@ -145,10 +183,11 @@ TEST(StoreIndexTest, TheIndexLeavesTheBytesOfTheDescentInTheCrawlersForm) {
     TempFolder folder;
     UrlStore store;
     store.openStore(folder.path());
-    LiteralStore literal;
     ScriptedPlatform events;
     int32_t cursor = 0;
     const std::vector<std::u16string> list = addresses(c.n, c.order, 11);
+    const Ranks ranks = ranksOf(list);
+    LiteralStore literal({}, &ranks);
     for (const std::u16string& a : list) {
       // A look made ahead (as the crawl plans a page's insertions) is taken again while it holds.
       const UrlStore::Place planned = store.locate(a);

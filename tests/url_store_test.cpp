@@ -375,6 +375,39 @@ TEST(UrlStoreLongTest, ReadInPlaceItWorksAsHeld) {
   EXPECT_GT(files[0].size(), 1000u * 192);  // several blocks
 }
 
+// A store built with its writes held (the rebuild's) ends as the same file as one written through,
+// whether it stays within the copy, outgrows it part-way (it writes what it held and goes on
+// through) or is never held; until writeOut the file is as it was, and a close without it
+// leaves it so.
+TEST(UrlStoreLongTest, HeldWritesGiveTheFileOfWritesThrough) {
+  auto build = [](int32_t limit, bool hold, bool writeOut, TempFolder& folder) {
+    UrlStore store(limit);
+    store.openStore(folder.path());
+    if (hold) store.holdWrites();
+    std::mt19937 random(5);
+    for (int i = 0; i < 1500; ++i) {
+      const std::u16string address = u"http://s" + decimalText(static_cast<long long>(random() % 2000)) + u"/";
+      store.insertUrl(address, i % 2 == 0 ? u"1" : u"0", nullptr, nullptr);
+      EXPECT_TRUE(store.contains(address));  // what is held is read back
+    }
+    if (writeOut) store.writeOut();
+    store.closeStore();
+    return folder.read("keyurl.dat");
+  };
+  TempFolder through;
+  const std::string expected = build(UrlStore::kCopyRecordLimit, false, false, through);
+  ASSERT_GT(expected.size(), 1000u * 192);
+  for (int32_t limit : {UrlStore::kCopyRecordLimit, 700, 0}) {
+    TempFolder held;
+    EXPECT_EQ(build(limit, true, true, held), expected) << limit;
+  }
+  TempFolder unwritten;
+  EXPECT_EQ(build(UrlStore::kCopyRecordLimit, true, false, unwritten), "");
+  // Past the bound every write went through, and the 700 records held before it were written then.
+  TempFolder outgrown;
+  EXPECT_EQ(build(700, true, false, outgrown), expected);
+}
+
 // A file longer than any store the suite writes (sparse, so it costs no disk): memory stays small,
 // the store counts the 999999 records that links can reach, and the checker names the rest.
 TEST(UrlStoreLongTest, AHugeFileCountsTheRecordsLinksCanReach) {
