@@ -10,7 +10,7 @@ moved up to 1000 places on):
 2. the crawl of 400 new pages of the blog after 0, 10000, 50000 and 85000 stored records, every
    answer after 20 ms (bench/site/latency_serve.py; 4 transfers to one server allow 200 requests a
    second): requests per second and CPU per page, both between the first page's request and the
-   400th. Each page links 85 new posts in date order and 15 stored ones, so the store grows by
+   400th, the medians of --runs crawls. Each page links 85 new posts in date order and 15 stored ones, so the store grows by
    34400 records in a run: the run from 85000 ends with 119400;
 3. the time from the crawler's start with 119000 sorted records (60000 visited) through seiri,
    which thins the store and starts the crawler again, to the crawler's first request, on a real X
@@ -22,12 +22,13 @@ moved up to 1000 places on):
 The crawler is ended once it has asked for the 400th page (it would go on to the posts).
 
 usage: store_growth_bench.py [--port 18096] [--build build] [--windows build-windows/program]
-                             [--display :N] [--skip-crawls]
+                             [--display :N] [--skip-crawls] [--runs 3]
 """
 import argparse
 import os
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -234,6 +235,7 @@ def main():
     parser.add_argument("--windows", help="the folder of the Windows programs (build-windows/program)")
     parser.add_argument("--display")
     parser.add_argument("--skip-crawls", action="store_true")
+    parser.add_argument("--runs", type=int, default=3, help="crawls of each store (their medians are printed)")
     args = parser.parse_args()
     args.bench = os.path.join(args.build, "bench", "store_growth_bench")
 
@@ -255,10 +257,13 @@ def main():
                     log_path = os.path.join(work, "requests-%s-%d.log" % (order, records))
                     server = far_away_server(site, args.port, log_path)
                     try:
-                        rate, cpu, end = crawl(args, work, log_path, records, order)
+                        runs = [crawl(args, work, log_path, records, order) for _ in range(args.runs)]
                     finally:
                         server.kill()
                         server.wait()
+                    rate = statistics.median(r[0] for r in runs)
+                    cpu = statistics.median(r[1] for r in runs)
+                    end = max(r[2] for r in runs)
                     shutil.rmtree(site, ignore_errors=True)
                     if empty_cpu is None:
                         empty_cpu = cpu
