@@ -28,4 +28,12 @@ struct ReservationTake {
 };
 ReservationTake takeReservation(const ReservationList& list);
 
+// A taken reservation that waits for the next start again (its run ended before its page could be
+// fetched): `address` becomes line 1 of the list as it is now, the others move down. A list whose
+// three lines are all in use (the user reserved meanwhile) is left as it is: no reservation is
+// pushed out for it.
+ReservationList withReservationBack(const ReservationList& list, const std::u16string& address);
+// The same on "yoyaku.txt" in `folder` (a missing file counts as three empty lines).
+void putBackReservation(const std::string& folder, const std::u16string& address);
+
 }  // namespace harvalo

@@ -233,6 +233,15 @@ std::u16string UrlStore::takeNextUrl(int32_t& cursor) {
   return url;
 }
 
+char UrlStore::markOf(int32_t record) const { return readRecord(record).markByte(); }
+
+void UrlStore::requeue(int32_t record, char mark) {
+  UrlRecord stored = readRecord(record);
+  if (stored.markByte() == mark) return;
+  stored.setMarkByte(mark);
+  writeRecord(record, stored);
+}
+
 int32_t UrlStore::validLink(int32_t link, int32_t from) const {
   // A link must point forward to an existing record; anything else (a damaged field included)
   // ends the descent.

@@ -7,7 +7,12 @@
 // Invariants: records are only appended; a record's link changes once, from 0 to the number of a
 // record appended later, so every link points to a higher record number than its own. An insertion
 // appends the new record before it links it, so a crash between the two writes leaves at worst a
-// last record that no link reaches (repairLastInsertion mends it).
+// last record that no link reaches (repairLastInsertion mends it). A record's mark goes from
+// queued to visited when its address is taken, before its page is fetched (a crash never fetches
+// one page for ever); it goes back only when the run ends at that page for a failure that is not
+// the page's own (no network, a download folder that takes no file): requeue writes the mark the
+// record had before the take back, one whole record, so a crash still leaves a whole store and at
+// worst one page fetched twice.
 //
 // A damaged store never hangs or crashes an operation: a length that is not a multiple of 192
 // counts the whole records only, and the next append overwrites the fragment (an append that fails
@@ -95,6 +100,11 @@ class UrlStore {
   // The crawler's take: the trimmed address of the record at `cursor` (not 0), which is marked
   // visited and written back; the cursor advances, to 0 past the last record.
   std::u16string takeNextUrl(int32_t& cursor);
+  // The mark of `record` as stored ("0" queued, "1" visited, or what a rebuild wrote).
+  char markOf(int32_t record) const;
+  // A record taken in this run waits for the next start again: its mark as it was before the
+  // take (`mark`, from markOf), written back in place with its links and address unchanged.
+  void requeue(int32_t record, char mark);
 
   // Where an insertion of the address (trimmed, in its stored form) would find it, or put it: one
   // look, which an insertion may take again while it still holds.

@@ -9,6 +9,7 @@
 #include "failure_policy.h"
 #include "file.h"
 #include "formats.h"
+#include "reservation_file.h"
 #include "text.h"
 
 namespace harvalo {
@@ -116,6 +117,8 @@ void CrawlEffects::decide(FinishDownload finish) {
   decideEffect(std::move(finish));
 }
 
+void CrawlEffects::decide(EndTheRun end) { decideEffect(std::move(end)); }
+
 void CrawlEffects::decide(InsertLink insert) {
   insert.plannedRecord = planInsert(insert.link, insert.place);
   decideEffect(std::move(insert));
@@ -146,11 +149,15 @@ Outcome CrawlEffects::applyFront(CrawlPage& page) {
   // A failure that ends the run at this effect shows the window as it was at the effect's turn,
   // though the crawl has gone on to the pages fetched ahead since.
   const std::u16string box = page.effects.front().box;
-  policy_.setBeforeReport([this, box] {
+  const PageNumber number = page.number;
+  policy_.setBeforeReport([this, box, number](std::exception_ptr failure) {
     if (view_.addressText() != box) {
       view_.setAddressText(box);
       view_.repaintAddress();
     }
+    // A disk out of room is no fault of the page: it waits for the next start, as the message
+    // says ("続きから調べます").
+    if (failure && FailurePolicy::codeOf(failure) == kDiskFull) requeueFrom(number);
   });
   struct Clear {
     FailurePolicy& policy;
@@ -166,6 +173,7 @@ Outcome CrawlEffects::applyFront(CrawlPage& page) {
   if (const auto* finish = std::get_if<FinishDownload>(&front.what)) {
     const std::shared_ptr<Download> download = finish->download;
     Outcome outcome = downloads_.finish(download);
+    if (const Outcome::EndsHere* ends = outcome.endsHere()) return endRequeuing(page, ends->message);
     if (outcome.goesOn()) {
       page.effects.pop_front();
       --page.downloadsWaiting;
@@ -180,6 +188,7 @@ Outcome CrawlEffects::applyFront(CrawlPage& page) {
                                    [&](const WritePage&) { return applyWrite(page); },
                                    [&](const FinishDownload&) { return Outcome::goOn(); },
                                    [&](const InsertLink& insert) { return applyInsert(page, insert); },
+                                   [&](const EndTheRun& end) { return endRequeuing(page, end.message); },
                                },
                                effect.what);
   if (outcome.ends() == nullptr) page.settle();
@@ -189,11 +198,20 @@ Outcome CrawlEffects::applyFront(CrawlPage& page) {
 Outcome CrawlEffects::applyTake(CrawlPage& page, const TakeRecord& take) {
   if (!take.record) {  // an address from the box
     lastStartedUrl_ = take.address;
+    page.taken = true;
     return Outcome::goOn();
   }
   std::u16string taken = lastStartedUrl_;
-  const Attempt attempt = policy_.attempt([&] { taken = run_.store.takeNextUrl(run_.queueCursor); });
+  char markBefore = 0;
+  const Attempt attempt = policy_.attempt([&] {
+    markBefore = run_.store.markOf(run_.queueCursor);
+    taken = run_.store.takeNextUrl(run_.queueCursor);
+  });
   if (attempt == Attempt::kRunEnds) return Outcome::end(1);
+  if (attempt == Attempt::kDone) {
+    page.taken = true;
+    page.markBeforeTake = markBefore;
+  }
   lastStartedUrl_ = taken;
   if (attempt == Attempt::kSkipped || taken != take.address) {
     return Outcome::replan({Replan::Resume::kTakenPage, page.number, take.record});
@@ -238,6 +256,30 @@ Outcome CrawlEffects::applyInsert(CrawlPage& page, const InsertLink& insert) {
   if (pages_.lastNumber() > page.number) return Outcome::replan({Replan::Resume::kNewPage, page.number.next()});
   resetPlan();
   return Outcome::goOn();
+}
+
+Outcome CrawlEffects::endRequeuing(CrawlPage& page, const std::u16string& message) {
+  requeueFrom(page.number);
+  (void)policy_.endWith(message);
+  return Outcome::end(1);
+}
+
+void CrawlEffects::requeueFrom(PageNumber first) {
+  // Each is one whole record written in place; one that cannot be written stays visited (the run
+  // is ending anyway, and its page is then what the run lost).
+  for (const auto& page : pages_.turns()) {
+    if (page->number < first || !page->taken) continue;
+    try {
+      if (page->record) {
+        run_.store.requeue(page->record.value(), page->markBeforeTake);
+      } else if (!run_.reservation.empty() && page->address == run_.reservation) {
+        putBackReservation(folder_, run_.reservation);
+        run_.reservation.clear();
+      }
+    } catch (const Failure&) {
+    }
+    page->taken = false;
+  }
 }
 
 // --- Going back ---

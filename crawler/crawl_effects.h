@@ -67,6 +67,7 @@ class CrawlEffects {
   void decideWrite(std::shared_ptr<const std::string> text, const std::string& contentType = {});
   void decide(FinishDownload finish);
   void decide(InsertLink insert);
+  void decide(EndTheRun end);
   // The bytes of the page files decided and not yet written.
   size_t bodiesHeld() const;
 
@@ -96,6 +97,12 @@ class CrawlEffects {
   Outcome applyTake(CrawlPage& page, const TakeRecord& take);
   Outcome applyWrite(CrawlPage& page);
   Outcome applyInsert(CrawlPage& page, const InsertLink& insert);
+  // The run ends at `page` for a failure that is not its own: it and every page after it whose
+  // take has reached the files wait for the next start (their records' marks written back, the
+  // reservation put back), then the user is told `message` and every file closes. End(1).
+  Outcome endRequeuing(CrawlPage& page, const std::u16string& message);
+  // Only the queueing again.
+  void requeueFrom(PageNumber first);
   void discardFrom(PageNumber page);
   // The record an insertion of `link` appends when the effects before it are applied, or none;
   // `place` is where the store looked for it (kept for the insertion: one look per link).

@@ -41,19 +41,27 @@ class [[nodiscard]] Outcome {
   struct End {
     int status = 0;
   };
+  // A failure that is not the page's own (the network, the download folder) ends the run at the
+  // effect met: its page, and every page whose take reached the files after it, wait for the next
+  // start (CrawlEffects::endRequeuing); the user is told `message`.
+  struct EndsHere {
+    std::u16string message;
+  };
 
   static Outcome goOn() { return Outcome(GoOn{}); }
   static Outcome wait(int timeoutMs = -1) { return Outcome(Wait{timeoutMs}); }
   static Outcome replan(Replan replan) { return Outcome(std::move(replan)); }
   static Outcome end(int status) { return Outcome(End{status}); }
+  static Outcome endsHere(std::u16string message) { return Outcome(EndsHere{std::move(message)}); }
 
   bool goesOn() const { return std::holds_alternative<GoOn>(what_); }
   const Wait* waits() const { return std::get_if<Wait>(&what_); }
   Replan* replans() { return std::get_if<Replan>(&what_); }
   const End* ends() const { return std::get_if<End>(&what_); }
+  const EndsHere* endsHere() const { return std::get_if<EndsHere>(&what_); }
 
  private:
-  using What = std::variant<GoOn, Wait, Replan, End>;
+  using What = std::variant<GoOn, Wait, Replan, End, EndsHere>;
   explicit Outcome(What what) : what_(std::move(what)) {}
   What what_;
 };

@@ -87,8 +87,13 @@ struct InsertLink {
   RecordNumber plannedRecord;  // the record it appends as decided, none for none
   UrlStore::Place place;       // the store's look when it was planned, taken again while it holds
 };
+// The run ends at the page's turn for a failure that is not the page's own (no page can be fetched
+// now): the page waits for the next start, and the user is told `message`.
+struct EndTheRun {
+  std::u16string message;
+};
 struct PageEffect {
-  using What = std::variant<TakeRecord, WritePage, FinishDownload, InsertLink>;
+  using What = std::variant<TakeRecord, WritePage, FinishDownload, InsertLink, EndTheRun>;
   std::u16string box;  // the address box when it was decided: what it shows at its turn
   What what;
 };
@@ -103,6 +108,7 @@ struct CrawlPage {
   std::string asked;        // the address asked of the server (cp932)
   std::string bytes;        // what has come of the body, cut at the page limit
   long status = 0;          // of the server's answer; 0 when none came
+  int failureCode = 0;      // of its transfer, 0 when the body came whole
   std::string contentType;  // of the server's answer (today's web reads a page's charset there)
   RequestId request;        // its transfer while on its way
   // Ahead of its turn (PagePrefetch):
@@ -112,6 +118,8 @@ struct CrawlPage {
 
   // --- At its turn ---
   PageNumber number;
+  bool taken = false;       // its take has reached the files
+  char markBeforeTake = 0;  // then, its record's mark before the take marked it visited
   RecentMediaLinks mediaAtItsTurn;  // what going back to its turn restores
   std::shared_ptr<const std::string> text;  // its body as the page file is to hold it
   bool writeWaits = false;  // its page file is decided and not yet written

@@ -27,7 +27,7 @@ Crawler::Crawler(ProgramFolders folders, CrawlerView& view, Platform& platform, 
       view_(view),
       platform_(platform),
       limits_(limits),
-      policy_(platform, [this] { closeAllFiles(); }),
+      policy_(platform, platform, [this] { closeAllFiles(); }),
       transfers_(http, {limits.transfers, limits.transfersPerServer}),
       events_(platform, transfers_),
       downloads_(run_, limits.maxDownloadBytes, transfers_, events_, policy_, view, platform),
@@ -68,6 +68,11 @@ int Crawler::crawlLoop() {
     try {
       Outcome outcome = advance();
       if (const Outcome::End* end = outcome.ends()) return end->status;
+      if (const Outcome::EndsHere* ends = outcome.endsHere()) {
+        // Met outside the effects (none is): the run ends all the same.
+        (void)policy_.endWith(ends->message);
+        return 1;
+      }
       if (Replan* replan = outcome.replans()) {
         // The files parted from what was decided ahead: back to that page.
         effects_.rollBack(*replan);
@@ -231,6 +236,13 @@ Outcome Crawler::advance() {
       Outcome applied = severalInFlight() ? effects_.applyReady() : effects_.applyAll();
       if (!applied.goesOn()) return applied;
       return endOfIteration();
+    }
+    case Step::kEndAtItsTurn: {
+      // The page in hand ends the run at its turn (EndTheRun): the pages before it finish first,
+      // and nothing more is decided or fetched meanwhile.
+      Outcome applied = effects_.applyAll();
+      if (!applied.goesOn()) return applied;
+      return endOfIteration();  // the page was given up (a rollback): the crawl takes it up again
     }
     case Step::kStop: {
       // The page in hand is the first one whose turn has reached the files; pages decided after it

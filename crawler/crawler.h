@@ -97,6 +97,7 @@ class Crawler {
     kRoute,            // its links extracted and routed: its downloads and insertions decided
     kStylesheets,      // today's web: until the stylesheets it names are known; then routed
     kFinishPage,       // its effects reach the files (one at a time; else what is ready)
+    kEndAtItsTurn,     // no page can be fetched now: everything before it reaches the files, then the run ends
     kStop,             // the stop: the first page still waiting finished, those after it given up
     kShowTheEnd,       // the last word on screen for kEndShownSeconds, then the window closes
   };

@@ -109,14 +109,16 @@ std::optional<int> Crawler::startUp() {
   }
 
   // Files are saved only into a folder named in full that is there and takes files. Otherwise the
-  // crawl goes on without downloads (no file is fetched that could not be kept), and the user is
-  // told once.
+  // run ends before a record is taken: a crawl of pages alone would use up their records and
+  // never collect their files.
   const FileDownloads::Folder folder = downloads_.prepareFolder();
-  if (folder == FileDownloads::Folder::kReady) {
-    downloads_.allow();
-  } else {
+  if (folder != FileDownloads::Folder::kReady) {
     platform_.messageBox(FileDownloads::refusal(folder, run_.downloadFolder), kCrawlerTitle);
+    closeAllFiles();
+    view_.closeWindow();
+    return kReported;
   }
+  downloads_.allow();
 
   if (policy_.attempt([&] { run_.store.openStore(folder_); }) == Attempt::kRunEnds) return kReported;
 
@@ -125,6 +127,7 @@ std::optional<int> Crawler::startUp() {
   if (policy_.attempt([&] { reservations = readReservations(folder_); }) == Attempt::kRunEnds) return kReported;
   ReservationTake take = takeReservation(reservations);
   if (!take.taken.empty()) view_.setAddressText(take.taken);
+  run_.reservation = take.taken;
   if (policy_.attempt([&] { writeReservations(folder_, take.rest); }) == Attempt::kRunEnds) return kReported;
   return std::nullopt;
 }

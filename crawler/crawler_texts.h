@@ -20,6 +20,33 @@ inline std::u16string noSiteReached(const std::u16string& afresh) {
          u"調べたいページがあれば、環境設定でそのアドレスを予約してから Harvalo を起動してください。\n" +
          afresh + u"、組み込みのサイト一覧から始め直します（今までに調べたアドレスの記録は消えます）。";
 }
+// A run ended at a page's turn because no page can be fetched now: the page waits for the next
+// start, and so does every queued address.
+inline constexpr const char16_t* kNoNetwork =
+    u"ネットワークにつながっていないため、調査を中断しました。\n"
+    u"調べていたページは、アドレス帳に調べていないページとして残してあり、次の起動で続きから調べます。\n"
+    u"インターネットにつながってから、もう一度 Harvalo を起動してください。";
+inline constexpr const char16_t* kTrustFileUnreadable =
+    u"証明書を確かめるためのファイル（環境変数 CURL_CA_BUNDLE か SSL_CERT_FILE が指すファイル）を"
+    u"読めないため、調査を中断しました。\n"
+    u"調べていたページは、アドレス帳に調べていないページとして残してあり、次の起動で続きから調べます。\n"
+    u"そのファイルを元に戻すか、環境変数を直してから、もう一度 Harvalo を起動してください。";
+// A run that reached no page, and met a server whose certificate is not trusted (`site`: its
+// scheme and host).
+inline std::u16string untrustedCertificate(const std::u16string& site, const std::u16string& afresh) {
+  return u"「" + site + u"」の証明書が信頼できないため、このサイトのページを読みませんでした"
+         u"（証明書の期限切れや、名前の違い、信頼されていない発行元など）。\n"
+         u"ほかのサイトからも返事がなく、ページを一つも読めませんでした。\n"
+         u"調べたいページがあれば、環境設定でそのアドレスを予約してから Harvalo を起動してください。\n" +
+         afresh + u"、組み込みのサイト一覧から始め直します（今までに調べたアドレスの記録は消えます）。";
+}
+// The download folder could not take a file during the run (`reason`: what is wrong with it, and
+// what to do): the run has ended, and the page waits for the next start.
+inline std::u16string downloadFolderFailed(const std::u16string& reason) {
+  return u"ダウンロードフォルダーにファイルを保存できないため、調査を中断しました。\n" + reason +
+         u"\n調べていたページは、アドレス帳に調べていないページとして残してあり、次の起動でもう一度調べます"
+         u"（保存できたファイルは、同じ日なら同じ名前で見つかり、二度は保存しません）。";
+}
 inline std::u16string nothingLeftToSurvey(const std::u16string& afresh) {
   return u"調べるページが残っていません。\n"
          u"調べたいページがあれば、環境設定でそのアドレスを予約してから Harvalo を起動してください。\n" +

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "crawler_texts.h"
 #include "failure.h"
 #include "failure_report.h"
 #include "services.h"
@@ -22,6 +23,16 @@ bool isSkipped(int failureCode) {
       return true;
     default:
       return false;
+  }
+}
+
+TransferTrouble troubleOf(int failureCode) {
+  switch (failureCode) {
+    case kTransferNoRoute:
+    case kTransferNoResolver: return TransferTrouble::kNoNetwork;
+    case kTransferUntrustedCertificate: return TransferTrouble::kUntrustedCertificate;
+    case kTransferUnreadableTrustFile: return TransferTrouble::kUnreadableTrustFile;
+    default: return TransferTrouble::kOwn;
   }
 }
 
@@ -52,8 +63,28 @@ std::u16string reportedMessage(std::exception_ptr failure) {
 }
 
 Attempt FailurePolicy::reportAndEnd(std::exception_ptr failure) {
-  if (beforeReport_) beforeReport_();
+  if (beforeReport_) beforeReport_(failure);
   boxes_.messageBox(reportedMessage(failure), kFailureTitle);
+  closeAllFiles_();
+  return Attempt::kRunEnds;
+}
+
+std::optional<std::u16string> FailurePolicy::endingTrouble(int failureCode) {
+  switch (troubleOf(failureCode)) {
+    case TransferTrouble::kNoNetwork:
+      // A failure that says so while the system says it is online is one server's fault.
+      if (network_.connectivity() == Connectivity::kOnline) return std::nullopt;
+      return std::u16string(kNoNetwork);
+    case TransferTrouble::kUnreadableTrustFile: return std::u16string(kTrustFileUnreadable);
+    case TransferTrouble::kOwn:
+    case TransferTrouble::kUntrustedCertificate: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Attempt FailurePolicy::endWith(const std::u16string& message) {
+  if (beforeReport_) beforeReport_(nullptr);
+  boxes_.messageBox(message, kCrawlerTitle);
   closeAllFiles_();
   return Attempt::kRunEnds;
 }

@@ -13,9 +13,22 @@
 namespace harvalo {
 
 class MessageBoxes;
+class NetworkState;
 
 // Skip: codes 13, 14, 51, 52, 53, 76 and every code of 1000 or above. Everything else ends the run.
 bool isSkipped(int failureCode);
+
+// What a failed transfer says beyond its own address. Most failures are the page's or the file's
+// own (a name that does not exist, a refused connection, a time-out, a site that is gone): the
+// crawl passes the page over or gives the file up, as old queues full of dead sites need. A few say
+// that no page could be fetched now, whichever it was: the run ends there and uses up nothing.
+enum class TransferTrouble {
+  kOwn,                   // the page's or the file's own
+  kNoNetwork,             // no route to any network, or the resolver out of reach
+  kUntrustedCertificate,  // the server's certificate did not verify: the page's own, told as such
+  kUnreadableTrustFile,   // the trust file the user named cannot be read: no secure address can be fetched
+};
+TransferTrouble troubleOf(int failureCode);
 
 // " 62 予期しないエラーです、再起動して続きから取り込願います。" for 62, and so on.
 std::u16string failureMessage(int failureCode);
@@ -35,8 +48,8 @@ enum class [[nodiscard]] Attempt {
 
 class FailurePolicy {
  public:
-  explicit FailurePolicy(MessageBoxes& boxes, std::function<void()> closeAllFiles)
-      : boxes_(boxes), closeAllFiles_(std::move(closeAllFiles)) {}
+  FailurePolicy(MessageBoxes& boxes, NetworkState& network, std::function<void()> closeAllFiles)
+      : boxes_(boxes), network_(network), closeAllFiles_(std::move(closeAllFiles)) {}
 
   // Runs one operation under the policy: kDone when it succeeded, kSkipped when it failed and was
   // skipped, kRunEnds when the failure was outside the skip class (the error box shown, every file
@@ -56,9 +69,18 @@ class FailurePolicy {
   // dismissed it: the run is over (kRunEnds).
   Attempt reportAndEnd(std::exception_ptr failure);
 
-  // Runs just before the error box of a failure that ends the run (the window then shows what it
-  // showed when the failing operation's turn came); empty for nothing.
-  void setBeforeReport(std::function<void()> beforeReport) { beforeReport_ = std::move(beforeReport); }
+  // A transfer's failure that says no page can be fetched now, whichever it is: no route to any
+  // network or no resolver (while the system does not say it is online), or a trust file named
+  // that cannot be read. What the user is told when the run ends at its turn; nothing for a
+  // failure that is the page's or the file's own (passed over as ever).
+  std::optional<std::u16string> endingTrouble(int failureCode);
+  // Ends the run with `message`, as reportAndEnd ends it (the caller has queued its page again).
+  Attempt endWith(const std::u16string& message);
+
+  // Runs just before the error box of a failure that ends the run, given the failure (null for an
+  // end by endWith), so that the window then shows what it showed when the failing operation's
+  // turn came; empty for nothing.
+  void setBeforeReport(std::function<void(std::exception_ptr)> beforeReport) { beforeReport_ = std::move(beforeReport); }
 
  private:
   // Runs the operation: its failure, or nothing when it succeeded.
@@ -66,8 +88,9 @@ class FailurePolicy {
   static std::exception_ptr failureOf(Operation& operation);
 
   MessageBoxes& boxes_;
+  NetworkState& network_;
   std::function<void()> closeAllFiles_;
-  std::function<void()> beforeReport_;
+  std::function<void(std::exception_ptr)> beforeReport_;
 };
 
 template <typename Operation>

@@ -9,6 +9,7 @@
 #include "crawler_view.h"
 #include "download_name.h"
 #include "download_place.h"
+#include "failure_report.h"
 #include "failure.h"
 #include "failure_policy.h"
 #include "media_kinds.h"
@@ -65,16 +66,29 @@ FileDownloads::Folder FileDownloads::prepareFolder() {
   if (run_.downloadFolder.back() != separator) run_.downloadFolder += separator;
   removeLeftOverParts();
   nextPartial_ = 0;
-  // A file made new and removed again: the folder takes the downloads' part files.
-  Download probe;
+  // A small file made new and removed again: the folder takes the downloads' part files.
   try {
-    openPartial(probe);
-  } catch (const Failure&) {
+    probeFolder();
+  } catch (const Failure& failure) {
     run_.downloadFolder = namedFolder_;
-    return Folder::kNotWritable;
+    return failure.mendable() == Mendable::kNoRoom ? Folder::kNoRoom : Folder::kNotWritable;
   }
-  discardPartial(probe);
   return Folder::kReady;
+}
+
+void FileDownloads::probeFolder() {
+  // A block's worth: a full disk may still make an empty file.
+  Download probe;
+  struct Discarded {
+    FileDownloads& downloads;
+    Download& download;
+    ~Discarded() { downloads.discardPartial(download); }
+  } discarded{*this, probe};
+  namingTheFolder([&] {
+    openPartial(probe);
+    probe.partial.append(std::string(4096, '\0'));
+    probe.partial.close();
+  });
 }
 
 std::u16string FileDownloads::refusal(Folder state, const std::u16string& folder) {
@@ -92,22 +106,13 @@ std::u16string FileDownloads::refusal(Folder state, const std::u16string& folder
     case Folder::kNotWritable:
       what = u"ダウンロードフォルダー「" + folder + u"」にファイルを書き込めません。";
       break;
+    case Folder::kNoRoom:
+      what = u"ダウンロードフォルダー「" + folder + u"」のあるディスクに空きがありません。";
+      return what + u"\n調査を始めずに終了しました（アドレス帳はそのままです）。\n"
+                    u"要らないファイルを削除して空きを作ってから、もう一度 Harvalo を起動してください。";
   }
-  return what + u"\nファイルはダウンロードせずに、ページの調査だけを続けます。\n"
-                u"Harvalo を終了してから、環境設定でダウンロードフォルダーを選んでください。";
-}
-
-std::u16string FileDownloads::goneDuringRun(const std::u16string& folder) {
-  return u"ダウンロードフォルダー「" + folder + u"」が見つからなくなったため、ファイルを保存できませんでした。\n"
-         u"ここからはファイルをダウンロードせずに、ページの調査だけを続けます。\n"
-         u"Harvalo を終了してから、環境設定でダウンロードフォルダーを選んでください。";
-}
-
-void FileDownloads::refuseFromNowOn() {
-  allowed_ = false;
-  refused_ = true;
-  for (const std::shared_ptr<Download>& d : inFlight_) transfers_.cancel(d->request);
-  platform_.messageBox(goneDuringRun(namedFolder_), kCrawlerTitle);
+  return what + u"\n調査を始めずに終了しました（アドレス帳はそのままです）。\n"
+                u"環境設定でダウンロードフォルダーを選んでから、もう一度 Harvalo を起動してください。";
 }
 
 std::optional<std::u16string> FileDownloads::nameOf(const Download& d) const {
@@ -151,7 +156,7 @@ void FileDownloads::begin(const std::shared_ptr<Download>& d) {
       if (!takeBody(*download, piece)) return false;
     } catch (const Failure& failure) {
       // Out of room while others are in flight too: they may be what took it.
-      if (failure.code() == kDiskFull && transfers_.limits().total > 1 && !atTheirTurns_) outOfRoom_ = true;
+      if (failure.mendable() == Mendable::kNoRoom && transfers_.limits().total > 1 && !atTheirTurns_) outOfRoom_ = true;
       // The failure waits for the download's turn.
       download->failure = std::make_exception_ptr(namingTheFolder(failure));
       return false;
@@ -317,11 +322,6 @@ void FileDownloads::abandonAll() {
 
 Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
   Download& d = *download;
-  if (refused_) {
-    // Started before the folder was found gone: given up, as if it had never started.
-    abandon(download);
-    return Outcome::goOn();
-  }
   // Out of room while several were in flight, before its turn or while it came to its end: the
   // part files of the others are given back and each download is fetched alone at its turn, this
   // one first, as one transfer at a time fetches them. (Called again after each wait: what is done
@@ -355,7 +355,8 @@ Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
     Download& download;
     ~Discarded() { downloads.discardPartial(download); }
   } discarded{*this, d};
-  Attempt arrived = policy_.attempt([&] {
+  std::exception_ptr failure;
+  try {
     throwWhatFailed(d);
     if (d.byContent) {
       if (std::optional<std::u16string> told = nameOf(d)) name = std::move(told);  // it ends in its kind's suffix
@@ -367,43 +368,69 @@ Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
     events_.yieldEvents();
     d.partial.close();
     events_.yieldEvents();
-  });
-  if (arrived == Attempt::kRunEnds) return Outcome::end(1);
-  const Attempt settled = arrived == Attempt::kDone ? keep(d, *name) : Attempt::kSkipped;
-  if (settled == Attempt::kRunEnds) return Outcome::end(1);
-  discardPartial(d);  // nothing left when it took its name
-  if (settled == Attempt::kSkipped) {
-    // A save that failed because the folder has gone (moved, deleted, a drive taken out): the user
-    // is told once, and the crawl goes on without downloads rather than fetching files that
-    // cannot be kept.
-    if (!folderExists(toUtf8(run_.downloadFolder))) refuseFromNowOn();
-    return Outcome::goOn();
+    keep(d, *name);
+  } catch (const std::exception&) {
+    failure = std::current_exception();
   }
+  discardPartial(d);  // nothing left when it took its name; and the room it held is given back
+  if (failure) return settleFailure(failure);
   view_.setCounterText(keptCountText(run_.keptCount));
   events_.yieldEvents();
   events_.yieldEvents();
   return Outcome::goOn();
 }
 
-Attempt FileDownloads::keep(Download& d, const std::u16string& name) {
+void FileDownloads::keep(Download& d, const std::u16string& name) {
   // Below the size floor: not kept, and no other file is touched for it.
-  if (static_cast<double>(d.received) < run_.sizeFloor) return Attempt::kDone;
+  if (static_cast<double>(d.received) < run_.sizeFloor) return;
   std::optional<std::pair<int64_t, Sha256::Digest>> body;
   if (d.digest) {
     body.emplace(d.received, d.digest->finish());
     d.digest.reset();
-    if (keptBodies_.count(*body) != 0) return Attempt::kDone;  // kept once in this run already
+    if (keptBodies_.count(*body) != 0) return;  // kept once in this run already
   }
   std::optional<PlacedDownload> placed;
-  const Attempt named = policy_.attempt([&] {
-    namingTheFolder([&] { placed = placeDownload(d.partialPath, d.received, toUtf8(run_.downloadFolder), name); });
-  });
-  if (named != Attempt::kDone) return named;
+  namingTheFolder([&] { placed = placeDownload(d.partialPath, d.received, toUtf8(run_.downloadFolder), name); });
   if (placed->written) d.partialPath.clear();  // the part file is the kept file now
   ++run_.keptCount;
   if (body) keptBodies_.insert(*body);
   events_.yieldEvents();
-  return Attempt::kDone;
+}
+
+Outcome FileDownloads::settleFailure(std::exception_ptr failure) {
+  const int code = FailurePolicy::codeOf(failure);
+  // The transfer's: the file is given up, unless no file can be fetched now.
+  if (code >= kTransferFailure) {
+    if (std::optional<std::u16string> trouble = policy_.endingTrouble(code)) return Outcome::endsHere(std::move(*trouble));
+    return Outcome::goOn();
+  }
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Failure& f) {
+    // The download folder itself, or this file alone? Out of room is the folder's (the next file
+    // would meet it too, and this one is kept once room is made); a file too large for the file
+    // system or the process, or a name it refuses, is the file's alone; for any other failure, the
+    // folder is the folder's when it takes no small new file now.
+    if (f.mendable() == Mendable::kNoRoom) return Outcome::endsHere(downloadFolderFailed(*mendableReport(f)));
+    if (f.mendable() == Mendable::kFileTooLarge || f.code() == kBadFileNameOrNumber) return Outcome::goOn();
+    try {
+      probeFolder();
+    } catch (const Failure& folder) {
+      if (!folderExists(toUtf8(namedFolder_))) {
+        return Outcome::endsHere(downloadFolderFailed(
+            u"ダウンロードフォルダー「" + namedFolder_ + u"」がありません（移動したか、削除されたようです）。\n"
+            u"フォルダーを元に戻すか、環境設定でダウンロードフォルダーを選んでから、もう一度 Harvalo を起動してください。\n"
+            u"（エラー " + decimalText(folder.code()) + u"）"));
+      }
+      return Outcome::endsHere(downloadFolderFailed(mendableReport(folder).value_or(failureReport(folder))));
+    }
+    return Outcome::goOn();
+  } catch (...) {
+  }
+  // Not a file's failure (no memory, say): as the policy says.
+  if (isSkipped(code)) return Outcome::goOn();
+  (void)policy_.reportAndEnd(failure);
+  return Outcome::end(1);
 }
 
 }  // namespace harvalo

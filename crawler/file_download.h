@@ -89,14 +89,13 @@ class FileDownloads {
   static bool isPartialDownloadName(const std::string& name);
 
   // What start-up finds of the download folder.
-  enum class Folder { kReady, kNotNamedInFull, kMissing, kNotWritable };
-  // Files are saved only into a folder named in full that exists and takes a new file (one is made
-  // and removed again to see). Left-over part files are removed on the way.
+  enum class Folder { kReady, kNotNamedInFull, kMissing, kNotWritable, kNoRoom };
+  // Files are saved only into a folder named in full that exists and takes a new file (a small one
+  // is written and removed again to see). Left-over part files are removed on the way.
   Folder prepareFolder();
-  // What the user is told when the folder cannot be used: at start-up (no download in the whole
-  // run), or when it has gone during the run (no download from then on).
+  // What the user is told when the folder cannot be used at start-up: the run ends before a
+  // record is taken.
   static std::u16string refusal(Folder state, const std::u16string& folder);
-  static std::u16string goneDuringRun(const std::u16string& folder);
 
   // Until allowed, no download starts.
   void allow() { allowed_ = true; }
@@ -106,7 +105,11 @@ class FileDownloads {
   std::shared_ptr<Download> start(const MediaDownload& file);
   // At the download's turn: Wait while its transfer is on its way (called again after the wait),
   // then names it, measures it against the size floor, counts and shows it: GoOn. A failure of its
-  // part file or its transfer is met here; one that ends the run gives End.
+  // part file or its transfer is met here. A failure of the file alone (its transfer, a name the
+  // file system refuses, a file too large for it) gives it up: GoOn. A failure of the download
+  // folder itself (out of room, or no longer taking a small new file: gone, not a folder, not
+  // writable) or one that says no file can be fetched now (no network) gives EndsHere: the run
+  // ends with its page queued again. Any other failure ends the run as the policy says: End.
   Outcome finish(const std::shared_ptr<Download>& download);
   // The download's turn may be taken now: its transfer has ended, or its turn has begun, or it is
   // to be fetched alone at its turn.
@@ -150,8 +153,12 @@ class FileDownloads {
   std::optional<std::u16string> nameOf(const Download& download) const;
   // At the download's turn, once the body is whole and checked: keeps it (a new file, or the file
   // that holds its bytes already) or lets it go (below the size floor, or a body kept before);
-  // kSkipped when it could not be named (a failure the policy skipped).
-  Attempt keep(Download& download, const std::u16string& name);
+  // throws what naming it met.
+  void keep(Download& download, const std::u16string& name);
+  // What a download's failure at its turn comes to (see finish).
+  Outcome settleFailure(std::exception_ptr failure);
+  // Whether the folder takes a small new file now: throws what it met when it does not.
+  void probeFolder();
   // The download folder ran out of room while several downloads were in flight: every download not
   // yet named gives its bytes back and is fetched again at its turn, alone, and so is every later
   // one; what a crawl of one transfer at a time keeps is kept, and it ends at the same download.
@@ -168,12 +175,8 @@ class FileDownloads {
   Platform& platform_;
   // Removes the part files a killed run left in the download folder.
   void removeLeftOverParts();
-  // The download folder has gone during the run: the user is told, the downloads in flight are
-  // given up, and none starts any more.
-  void refuseFromNowOn();
 
   bool allowed_ = false;
-  bool refused_ = false;
   bool outOfRoom_ = false;  // a part file could not be written for lack of room, with several in flight
   bool atTheirTurns_ = false;
   std::u16string namedFolder_;  // as the settings name it; the run's ends in a separator

@@ -54,6 +54,7 @@ void Crawler::askNow(const std::shared_ptr<CrawlPage>& page, const std::string& 
   page->held = false;
   page->everHeld = false;
   page->status = 0;
+  page->failureCode = 0;
   page->asked = address;
   page->body = PageBody::kOnItsWay;
   // The callbacks hold the page weakly: one given up meanwhile is not there.
@@ -77,6 +78,7 @@ void Crawler::askNow(const std::shared_ptr<CrawlPage>& page, const std::string& 
     p->body = PageBody::kArrived;
     p->status = result.status;
     p->contentType = result.contentType;
+    p->failureCode = result.failureCode;
   };
   page->request = transfers_.request(address, TransferScheduler::Priority::kPageInHand, receive, done);
   fetchAhead();  // the next queued pages, after the page in hand
@@ -104,6 +106,14 @@ Outcome Crawler::awaitBody() {
 
 Outcome Crawler::pageArrived() {
   const std::shared_ptr<CrawlPage> page = pages_.inHand();
+  // A failure that says no page can be fetched now (no network) is no fault of the page: the run
+  // ends at its turn, in queue order, and the page waits for the next start.
+  if (std::optional<std::u16string> trouble = policy_.endingTrouble(page->failureCode)) {
+    prefetch_.dropUpTo(page->record);
+    effects_.decide(EndTheRun{std::move(*trouble)});
+    step_ = Step::kEndAtItsTurn;
+    return Outcome::goOn();
+  }
   ++run_.pagesAsked;
   if (page->status != 0) run_.pageAnswered = true;
   prefetch_.dropUpTo(page->record);

@@ -57,6 +57,7 @@ void PagePrefetch::fill(RecordNumber first, RecordNumber last,
           p->body = PageBody::kArrived;
           p->status = result.status;
           p->contentType = result.contentType;
+          p->failureCode = result.failureCode;
           if (p->stage == PageStage::kFetchedAhead) p->stage = PageStage::kArrived;
         });
   }

@@ -52,7 +52,8 @@ Mendable mendableForErrno(int err, bool creating) {
 #ifdef EDQUOT
     case EDQUOT:
 #endif
-    case EFBIG: return Mendable::kNoRoom;
+      return Mendable::kNoRoom;
+    case EFBIG: return Mendable::kFileTooLarge;
     case EISDIR:
     case ELOOP: return Mendable::kNotAPlainFile;
     default: return Mendable::kNo;

@@ -32,11 +32,19 @@ enum FailureCode : int {
   kTransferAborted = kTransferFailure + 42,          // the receiver of the body failed
   kTransferErrorAnswer = kTransferFailure + 22,      // the answer's status is outside 200-299
   kTransferBadContentEncoding = kTransferFailure + 61,  // a compressed body whose stream is broken
+  kTransferCouldNotResolve = kTransferFailure + 6,   // the server's name did not resolve
+  kTransferUntrustedCertificate = kTransferFailure + 60,  // the server's certificate did not verify
+  kTransferUnreadableTrustFile = kTransferFailure + 77,   // the trust file named cannot be read
   // Beyond libcurl's numbers: a download that arrived but is not the file its name says (its first
   // bytes are not those of its kind).
   kTransferNotItsKind = kTransferFailure + 1000,
   // An address the server's robots.txt disallows: never asked.
   kTransferRobotsDisallowed = kTransferFailure + 1001,
+  // No connection for want of any route to a network (ENETUNREACH: no network is up).
+  kTransferNoRoute = kTransferFailure + 1002,
+  // A name not resolved because the resolver could not be reached (EAI_AGAIN: "temporary failure
+  // in name resolution").
+  kTransferNoResolver = kTransferFailure + 1003,
 };
 
 // What is wrong with a failure's place when it is something the user can mend; the user is told
@@ -47,7 +55,8 @@ enum class Mendable {
   kReadOnly,        // it lies on a read-only file system
   kFileInTheWay,    // a file stands where its path needs a folder (ENOTDIR)
   kNoFolder,        // the folder it is to be made in is not there
-  kNoRoom,          // no room on the disk, or a file size limit
+  kNoRoom,          // no room on the disk (or in the user's quota)
+  kFileTooLarge,    // the file would pass the largest the file system or the process allows
   kNotAPlainFile,   // a folder, a link, a FIFO or a device stands where a plain file belongs
 };
 

@@ -20,7 +20,9 @@ int failureCodeForWindowsError(DWORD error, bool creating) {
     case ERROR_DIRECTORY:
     case ERROR_INVALID_HANDLE: return kBadFileNameOrNumber;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return kDiskFull;
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_FILE_TOO_LARGE:
+    case ERROR_FILE_SYSTEM_LIMITATION: return kDiskFull;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -37,6 +39,8 @@ Mendable mendableForWindowsError(DWORD error) {
     case ERROR_DIRECTORY: return Mendable::kFileInTheWay;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return Mendable::kNoRoom;
+    case ERROR_FILE_TOO_LARGE:
+    case ERROR_FILE_SYSTEM_LIMITATION: return Mendable::kFileTooLarge;
     default: return Mendable::kNo;
   }
 }

@@ -5,16 +5,21 @@
 #include "http_curl.h"
 
 #include <curl/curl.h>
+#include <netdb.h>
 #include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "content_decoding.h"
 #include "failure.h"
@@ -26,6 +31,54 @@ namespace {
 void initializeCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A name that curl could not resolve, looked up again on a thread of its own: curl does not say
+// whether the name does not exist (EAI_NONAME) or the resolver could not be reached (EAI_AGAIN, as
+// when no network is up), and only the second is no fault of the page.
+struct ResolverProbe {
+  std::atomic<bool> done{false};
+  std::atomic<int> result{0};
+
+  // Starts looking `host` up; a probe that cannot start is done at once, telling nothing.
+  static std::shared_ptr<ResolverProbe> start(std::string host) {
+    auto probe = std::make_shared<ResolverProbe>();
+    if (host.empty()) {
+      probe->done = true;
+      return probe;
+    }
+    try {
+      std::thread([probe, host = std::move(host)] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int result = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+        if (found != nullptr) freeaddrinfo(found);
+        probe->result = result;
+        probe->done = true;
+      }).detach();
+    } catch (const std::system_error&) {
+      probe->done = true;
+    }
+    return probe;
+  }
+};
+
+// The host of an address as curl reads it, empty when it has none.
+std::string hostOf(const char* address) {
+  std::string host;
+  CURLU* url = curl_url();
+  if (url == nullptr) return host;
+  char* part = nullptr;
+  if (curl_url_set(url, CURLUPART_URL, address, 0) == CURLUE_OK && curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    host = part;
+    // An IPv6 literal as getaddrinfo takes it.
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  }
+  curl_free(part);
+  curl_url_cleanup(url);
+  return host;
 }
 
 // One transfer in flight.
@@ -42,6 +95,9 @@ struct CurlTransfer {
   char errorText[CURL_ERROR_SIZE] = {};
   bool done = false;  // curl has ended it, with doneCode
   CURLcode doneCode = CURLE_OK;
+  // A name it could not resolve, looked up again: its end waits for the probe.
+  std::shared_ptr<ResolverProbe> probe;
+  bool settled() const { return done && (probe == nullptr || probe->done); }
   // Held back by curl for a connection to its server (the limit per server), from the start and
   // from the end of a redirect's headers until curl sends the next request.
   bool waiting = true;
@@ -161,6 +217,8 @@ struct CurlTransfer {
 // against the right store; one that cannot be set fails the transfer before it begins.
 class CurlLibrary : public HttpClient::Library {
  public:
+  static constexpr int kProbeLookMs = 5;
+
   CurlLibrary(const std::string& agent, HttpTimeouts timeouts, std::string trustFile)
       : timeouts_(timeouts), agent_(agent), trustFile_(std::move(trustFile)) {
     initializeCurlOnce();
@@ -292,6 +350,11 @@ class CurlLibrary : public HttpClient::Library {
         if (t->easy == message->easy_handle) {
           t->done = true;
           t->doneCode = message->data.result;
+          if (t->doneCode == CURLE_COULDNT_RESOLVE_HOST) {
+            char* last = nullptr;
+            curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &last);
+            t->probe = ResolverProbe::start(hostOf(last != nullptr ? last : t->wire.c_str()));
+          }
         }
       }
     }
@@ -304,9 +367,11 @@ class CurlLibrary : public HttpClient::Library {
       wait.sockets.push_back({socket, (what & CURL_POLL_IN) != 0, (what & CURL_POLL_OUT) != 0});
     }
     if (timerDueMs_ >= 0) wait.timeoutMs = static_cast<int>(std::clamp<int64_t>(timerDueMs_ - steadyMs(), 0, INT32_MAX));
-    // Bytes or an end that curl gave while the caller was not looking.
+    // Bytes or an end that curl gave while the caller was not looking; a name being looked up
+    // again is looked at every few milliseconds.
     for (const auto& [id, t] : transfers_) {
-      if (!t->pending.empty() || t->done) wait.ready = true;
+      if (!t->pending.empty() || t->settled()) wait.ready = true;
+      if (t->done && !t->settled()) wait.timeoutMs = wait.timeoutMs < 0 ? kProbeLookMs : std::min(wait.timeoutMs, kProbeLookMs);
     }
     return wait;
   }
@@ -323,7 +388,7 @@ class CurlLibrary : public HttpClient::Library {
     }
     news.lastByteMs = t.lastByteMs;
     news.waiting = t.waiting;
-    if (t.done) {
+    if (t.settled()) {
       HttpResult result;
       curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &result.status);
       if (t.doneCode == CURLE_OK) {
@@ -332,8 +397,11 @@ class CurlLibrary : public HttpClient::Library {
         result.failureCode = kTransferTimedOut;
         result.error = "no byte of a redirect's body arrived for too long";
       } else {
-        result.failureCode = kTransferFailure + static_cast<int>(t.doneCode);
+        long osErrno = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
+        result.failureCode = curlFailureCode(t.doneCode, osErrno, t.probe != nullptr ? t.probe->result.load() : 0);
         result.error = t.errorText[0] != '\0' ? t.errorText : curl_easy_strerror(t.doneCode);
+        if (result.failureCode == kTransferNoResolver) result.error += " (the resolver cannot be reached)";
       }
       news.end = std::move(result);
     }
@@ -412,6 +480,12 @@ class CurlLibrary : public HttpClient::Library {
 };
 
 }  // namespace
+
+int curlFailureCode(int curlCode, long osErrno, int resolverProbe) {
+  if (curlCode == CURLE_COULDNT_CONNECT && osErrno == ENETUNREACH) return kTransferNoRoute;
+  if (curlCode == CURLE_COULDNT_RESOLVE_HOST && resolverProbe == EAI_AGAIN) return kTransferNoResolver;
+  return kTransferFailure + curlCode;
+}
 
 CurlHttpClient::CurlHttpClient(const std::string& agent, HttpTimeouts timeouts, std::string trustFile)
     : HttpClient(timeouts, std::make_unique<CurlLibrary>(agent, timeouts, std::move(trustFile))) {}

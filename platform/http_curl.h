@@ -20,4 +20,11 @@ class CurlHttpClient : public HttpClient {
   static std::string trustFileFromEnvironment();
 };
 
+// The failure code of a transfer that curl ended with `curlCode` (not CURLE_OK): kTransferFailure
+// plus curl's number, except that a connection that failed for want of any route to a network
+// (`osErrno`, curl's CURLINFO_OS_ERRNO, is ENETUNREACH) is kTransferNoRoute, and a name that did
+// not resolve is kTransferNoResolver when looking it up again gave EAI_AGAIN (`resolverProbe`:
+// what getaddrinfo returned then, 0 when it was not looked up again).
+int curlFailureCode(int curlCode, long osErrno, int resolverProbe);
+
 }  // namespace harvalo

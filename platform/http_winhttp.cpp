@@ -7,6 +7,7 @@
 #include "http_winhttp.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <winhttp.h>
 
@@ -134,6 +135,10 @@ struct Exchange {
   std::string contentType;      // its Content-Type
   std::string contentEncoding;  // its Content-Encoding
   std::string address;          // where it came from
+  std::wstring host;            // the server of its last request
+  INTERNET_PORT port = 0;
+  DWORD secureFlags = 0;        // what a failed secure connection found wrong (its status callback)
+  int probe = 0;                // the Winsock error of the worker's own try after a failure
   int64_t lastByteMs = 0;
   bool waiting = true;  // for a place at the server of its next request
   bool held = false;    // the client holds it: the worker reads no more
@@ -168,6 +173,48 @@ std::string headerText(HINTERNET request, DWORD which) {
   return ascii;
 }
 
+void CALLBACK onSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, LPVOID information, DWORD length) {
+  if (status != WINHTTP_CALLBACK_STATUS_SECURE_FAILURE || context == 0 || information == nullptr || length < sizeof(DWORD)) {
+    return;
+  }
+  Exchange& t = *reinterpret_cast<Exchange*>(context);
+  std::lock_guard<std::mutex> guard(t.lock);
+  t.secureFlags |= *static_cast<const DWORD*>(information);
+}
+
+// After a connection or a name failed, the worker tries itself what WinHTTP does not tell: whether
+// the name resolves now, and whether there is a route to the server's address (a UDP socket
+// connects without sending anything). The Winsock error met, 0 for none.
+int probeAfter(DWORD error, const std::wstring& host, INTERNET_PORT port) {
+  if (error != ERROR_WINHTTP_NAME_NOT_RESOLVED && error != ERROR_WINHTTP_CANNOT_CONNECT) return 0;
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 0;
+  ADDRINFOW hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_DGRAM;
+  ADDRINFOW* found = nullptr;
+  int met = 0;
+  if (GetAddrInfoW(host.c_str(), std::to_wstring(port).c_str(), &hints, &found) != 0) {
+    met = WSAGetLastError();
+  } else if (error == ERROR_WINHTTP_CANNOT_CONNECT) {
+    met = WSAENETUNREACH;  // unless one address has a route
+    for (ADDRINFOW* a = found; a != nullptr; a = a->ai_next) {
+      SOCKET s = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+      if (s == INVALID_SOCKET) continue;
+      const int connected = connect(s, a->ai_addr, static_cast<int>(a->ai_addrlen));
+      const int why = connected == 0 ? 0 : WSAGetLastError();
+      closesocket(s);
+      if (why != WSAENETUNREACH) {
+        met = why;
+        break;
+      }
+    }
+  }
+  if (found != nullptr) FreeAddrInfoW(found);
+  WSACleanup();
+  return met;
+}
+
 DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, HttpAsk ask, Exchange& t) {
   for (long hop = 0;; ++hop) {
     const Address address = crack(url);
@@ -190,6 +237,11 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ht
       const std::wstring& server;
       ~Held() { places.giveBack(server); }
     } held{*t.places, server};
+    {
+      std::lock_guard<std::mutex> guard(t.lock);
+      t.host = address.host;
+      t.port = address.port;
+    }
     HINTERNET connection = WinHttpConnect(session, address.host.c_str(), address.port, 0);
     if (connection == nullptr) return GetLastError();
     HINTERNET request = WinHttpOpenRequest(connection, L"GET", address.path.c_str(), nullptr, WINHTTP_NO_REFERER,
@@ -204,6 +256,10 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ht
     if (t.abandoned) t.closeRequest();
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
     WinHttpSetOption(request, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
+    // What a secure connection that fails finds wrong with the certificate.
+    Exchange* self = &t;
+    WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &self, sizeof self);
+    WinHttpSetStatusCallback(request, &onSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
     WinHttpSetTimeouts(request, 0, static_cast<int>(timeouts.connectMs), static_cast<int>(timeouts.stallMs),
                        static_cast<int>(timeouts.stallMs));
     // The body as sent: the client decodes a compressed one (content_decoding.h), as every client
@@ -290,20 +346,6 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ht
   }
 }
 
-// The failure code of a WinHTTP error: a time-out and a refused connection as every client names
-// them, any other error as kTransferFailure plus WinHTTP's number.
-int failureCodeOf(DWORD error) {
-  switch (error) {
-    case ERROR_WINHTTP_TIMEOUT:
-    case WSAETIMEDOUT:
-      return kTransferTimedOut;
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-      return kTransferUnreachable;
-    default:
-      return kTransferFailure + static_cast<int>(error);
-  }
-}
-
 // The session, closed when the client and the last worker that uses it have let it go.
 using Session = std::shared_ptr<void>;
 
@@ -349,9 +391,18 @@ class WinHttpLibrary : public HttpClient::Library {
     running.shared = shared;
     running.worker = std::thread([session = session_, wire, timeouts = timeouts_, ask, shared] {
       const DWORD error = runTransfer(static_cast<HINTERNET>(session.get()), wire, timeouts, ask, *shared);
+      std::wstring host;
+      INTERNET_PORT port = 0;
+      {
+        std::lock_guard<std::mutex> guard(shared->lock);
+        host = shared->host;
+        port = shared->port;
+      }
+      const int probe = shared->abandoned ? 0 : probeAfter(error, host, port);
       {
         std::lock_guard<std::mutex> guard(shared->lock);
         shared->error = error;
+        shared->probe = probe;
         shared->finished = true;
       }
       shared->signal->notify();
@@ -396,7 +447,7 @@ class WinHttpLibrary : public HttpClient::Library {
       if (t.error == 0) {
         result.complete = true;
       } else {
-        result.failureCode = failureCodeOf(t.error);
+        result.failureCode = winHttpFailureCode(t.error, t.secureFlags, t.probe);
         result.error = "WinHTTP error " + std::to_string(t.error);
       }
       news.end = std::move(result);
@@ -458,6 +509,38 @@ class WinHttpLibrary : public HttpClient::Library {
 };
 
 }  // namespace
+
+int winHttpFailureCode(unsigned long error, unsigned long secureFlags, int probe) {
+  switch (error) {
+    case ERROR_WINHTTP_TIMEOUT:
+    case WSAETIMEDOUT:
+      return kTransferTimedOut;
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+      return probe == WSAENETUNREACH ? kTransferNoRoute : kTransferUnreachable;
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+      return probe == WSATRY_AGAIN ? kTransferNoResolver : kTransferCouldNotResolve;
+    case ERROR_WINHTTP_SECURE_FAILURE: {
+      // Only a failed handshake is no fault of the certificate.
+      constexpr unsigned long kCertificateFaults =
+          WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED | WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT |
+          WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED | WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA |
+          WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID | WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID |
+          WINHTTP_CALLBACK_STATUS_FLAG_CERT_WRONG_USAGE;
+      if (secureFlags != 0 && (secureFlags & kCertificateFaults) == 0) return kTransferFailure + static_cast<int>(error);
+      return kTransferUntrustedCertificate;
+    }
+    case ERROR_WINHTTP_SECURE_INVALID_CA:
+    case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+    case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+    case ERROR_WINHTTP_SECURE_INVALID_CERT:
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+    case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
+    case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
+      return kTransferUntrustedCertificate;
+    default:
+      return kTransferFailure + static_cast<int>(error);
+  }
+}
 
 WinHttpClient::WinHttpClient(const std::string& agent, HttpTimeouts timeouts)
     : HttpClient(timeouts, std::make_unique<WinHttpLibrary>(agent, timeouts)) {}

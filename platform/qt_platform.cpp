@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QNetworkInformation>
 #include <QProcess>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -100,6 +101,18 @@ double QtPlatform::secondsNow() { return systemSecondsNow(); }
 QtPlatform::~QtPlatform() = default;
 
 void QtPlatform::idle(int milliseconds) { blockFor(NetworkWait{}, milliseconds); }
+
+Connectivity QtPlatform::connectivity() {
+  if (QNetworkInformation::instance() == nullptr &&
+      !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+    return Connectivity::kUnknown;
+  }
+  switch (QNetworkInformation::instance()->reachability()) {
+    case QNetworkInformation::Reachability::Online: return Connectivity::kOnline;
+    case QNetworkInformation::Reachability::Unknown: return Connectivity::kUnknown;
+    default: return Connectivity::kOffline;  // disconnected, or the local network or site only
+  }
+}
 
 void QtPlatform::waitForEvents(const NetworkWait& network, int timeoutMs) {
   if (network.ready) {

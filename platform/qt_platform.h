@@ -35,6 +35,9 @@ class QtPlatform : public Platform {
   // Blocks in Qt's own event loop, which watches the network's sockets (socket notifiers) and a
   // timer beside the window's events.
   void waitForEvents(const NetworkWait& network, int timeoutMs) override;
+  // The reachability of Qt's network information (NetworkManager on a desktop, else GLib's
+  // network monitor), loaded when first asked; unknown without a backend.
+  Connectivity connectivity() override;
 
   // Window tests answer the modal box through this hook: when set, it is called instead of
   // showing the box.

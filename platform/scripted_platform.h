@@ -42,6 +42,9 @@ class ScriptedPlatform : public Platform {
   // Programs whose start fails with kFileNotFound.
   std::set<std::string> missingPrograms;
   std::u16string today = u"01-23-2004";
+  // What connectivity() says, and how often it was asked.
+  Connectivity networkState = Connectivity::kUnknown;
+  int connectivityAsked = 0;
   // secondsNow starts here and advances by `secondsStep` at each call, wrapping at midnight.
   double seconds = 12 * 3600.0;
   double secondsStep = 0.5;
@@ -50,6 +53,10 @@ class ScriptedPlatform : public Platform {
   void messageBox(const std::u16string& text, const std::u16string& title) override;
   void startProgram(const std::string& folder, const std::string& name) override;
   std::u16string todayText() override { return today; }
+  Connectivity connectivity() override {
+    ++connectivityAsked;
+    return networkState;
+  }
   double secondsNow() override;
   void idle(int milliseconds) override;
   // Runs the window's events (the script's yield) and onWait; then blocks on the

@@ -46,8 +46,22 @@ class MessageBoxes {
   virtual void messageBox(const std::u16string& text, const std::u16string& title) = 0;
 };
 
+// What the system itself knows of its network, where it keeps such a state (a desktop's network
+// manager, Windows' Network List Manager).
+enum class Connectivity {
+  kUnknown,  // the system keeps no such state, or cannot tell
+  kOnline,   // it says the machine reaches the internet
+  kOffline,  // it says the machine is not connected, or only to its local network
+};
+class NetworkState {
+ public:
+  virtual ~NetworkState() = default;
+  // Asked when a transfer failed for want of a network; may take a moment the first time.
+  virtual Connectivity connectivity() = 0;
+};
+
 // All of a program's platform services together.
-class Platform : public EventPump, public Clock, public ProgramStarter, public MessageBoxes {
+class Platform : public EventPump, public Clock, public ProgramStarter, public MessageBoxes, public NetworkState {
  public:
   // Handles the events that are waiting, then lets about `milliseconds` pass without using the
   // processor (for a pause that keeps the window answering).

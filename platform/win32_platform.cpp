@@ -1,6 +1,9 @@
 // The platform services on the Win32 API (see win32_platform.h).
 #include "win32_platform.h"
 
+#include <initguid.h>
+#include <netlistmgr.h>
+
 #include <vector>
 
 #include "failure.h"
@@ -76,6 +79,23 @@ std::u16string Win32Platform::todayText() { return systemTodayText(); }
 double Win32Platform::secondsNow() { return systemSecondsNow(); }
 
 void Win32Platform::idle(int milliseconds) { waitUntil(NetworkWait{}, milliseconds); }
+
+Connectivity Win32Platform::connectivity() {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  Connectivity said = Connectivity::kUnknown;
+  INetworkListManager* networks = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_NetworkListManager, nullptr, CLSCTX_ALL, IID_INetworkListManager,
+                                 reinterpret_cast<void**>(&networks)))) {
+    NLM_CONNECTIVITY state = NLM_CONNECTIVITY_DISCONNECTED;
+    if (SUCCEEDED(networks->GetConnectivity(&state))) {
+      said = (state & (NLM_CONNECTIVITY_IPV4_INTERNET | NLM_CONNECTIVITY_IPV6_INTERNET)) != 0 ? Connectivity::kOnline
+                                                                                             : Connectivity::kOffline;
+    }
+    networks->Release();
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  return said;
+}
 
 void Win32Platform::waitForEvents(const NetworkWait& network, int timeoutMs) {
   if (processWindowMessages() > 0 || network.ready) return;

@@ -24,6 +24,9 @@ class Win32Platform : public Platform {
   double secondsNow() override;
   void idle(int milliseconds) override;
   void waitForEvents(const NetworkWait& network, int timeoutMs) override;
+  // The Network List Manager's connectivity (INetworkListManager::GetConnectivity); unknown when
+  // the service cannot be reached.
+  Connectivity connectivity() override;
 
   // The owner of message boxes.
   void setWindow(HWND window) { window_ = window; }

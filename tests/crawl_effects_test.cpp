@@ -47,7 +47,7 @@ class CrawlEffectsTest : public ::testing::Test {
   CrawlRun run;
   testing::ScriptedCrawlerView view;
   ScriptedPlatform platform;
-  FailurePolicy policy{platform, [] {}};
+  FailurePolicy policy{platform, platform, [] {}};
   ScriptedHttpClient http;
   TransferScheduler transfers{http, {1, 1}};
   CrawlEvents events{platform, transfers};

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #ifdef __linux__
@@ -24,6 +25,7 @@
 #include "scripted_platform.h"
 #include "crawl_files.h"
 #include "cp932.h"
+#include "crawler_texts.h"
 #include "media_body.h"
 #include "settings_file.h"
 #include "store_fixtures.h"
@@ -338,10 +340,11 @@ TEST(CrawlerDifferentialTest, SeveralTransfersLeaveWhatOneAtATimeLeaves) {
 }
 
 #ifdef __linux__
-// A failure that ends the run (a file too large for the process's limit: "disk full") ends it at
-// the same point of the sequence, however many transfers are in flight: the same store, the same
-// files, the same message.
-TEST(CrawlerDifferentialTest, AFailureThatEndsTheRunEndsItAtTheSamePoint) {
+// A file too large for the process's limit on a file's size is that file's failure alone: it is
+// given up, nothing of it stays behind, and the crawl goes on through the pages after it, however
+// many transfers are in flight (it once ended the run as a full disk, and the page came back at
+// every start).
+TEST(CrawlerDifferentialTest, AFileTooLargeForTheProcessIsGivenUpAndTheCrawlGoesOn) {
   const Answers site = siteOf(Site::kLargerWithAFileTooLarge);
   signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
@@ -353,21 +356,107 @@ TEST(CrawlerDifferentialTest, AFailureThatEndsTheRunEndsItAtTheSamePoint) {
   std::vector<Outcome> several;
   for (unsigned seed : {0u, 7u, 8u}) several.push_back(crawl(site, "http://s.example/p0.html", CrawlLimits{}, seed));
   setrlimit(RLIMIT_FSIZE, &old);
-  ASSERT_EQ(one.status, 1);
-  // The download folder is full, by the limit: what to do, and the code.
-  ASSERT_EQ(one.messages.size(), 1u);
-  ASSERT_EQ(one.messages[0].rfind(u"「<program>/downloads」に書き込む空きがありません", 0), 0u) << toUtf8(one.messages[0]);
-  ASSERT_NE(one.messages[0].find(u"（エラー 61）"), std::u16string::npos);
-  for (size_t i = 0; i < several.size(); ++i) {
-    EXPECT_EQ(several[i].status, one.status) << i;
-    EXPECT_EQ(several[i].store, one.store) << i;
-    EXPECT_EQ(several[i].pageFile, one.pageFile) << i;
-    EXPECT_EQ(several[i].downloads, one.downloads) << i;  // no part file left behind either
-    EXPECT_EQ(several[i].counts, one.counts) << i;
-    EXPECT_EQ(several[i].messages, one.messages) << i;
-  }
+  ASSERT_EQ(one.status, 0);
+  ASSERT_TRUE(one.messages.empty());
+  ASSERT_EQ(one.lastWord, u"調査完了です！！");
+  for (const auto& [name, bytes] : one.downloads) EXPECT_EQ(name.find("huge"), std::string::npos) << name;
+  const testing::StoreEntries records = testing::storeEntriesOf(one.store);
+  EXPECT_NE(std::find(records.begin(), records.end(), std::make_pair(std::string("1"), std::string("http://s.example/after.html"))),
+            records.end());
+  for (size_t i = 0; i < several.size(); ++i) expectSame(one, several[i], "seed " + std::to_string(i));
 }
 #endif
+
+// The network lost in the middle of a crawl, met by a page (its name: the resolver out of reach)
+// or by a download of a page (no route): the run ends at that page's turn with the message, the
+// page queued again (its record's mark written back, the queue as before its take) and the rest
+// of the queue untouched, however many transfers are in flight. Where the system says it is
+// online, the same failures are the pages' own, passed over as ever.
+TEST(CrawlerDifferentialTest, TheNetworkLostMidCrawlEndsTheRunAtThatPageWithItQueuedAgain) {
+  struct Case {
+    const char* what;
+    std::string address;  // what fails so
+    int code;
+    std::string page;     // the page that waits for the next start
+  } cases[] = {
+      {"a page's name", "http://t.example:8080/p7.html", kTransferNoResolver, "http://t.example:8080/p7.html"},
+      {"a download", "http://s.example/lost.jpg", kTransferNoRoute, "http://s.example/p4.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Answers site = siteOf(Site::kLarger);
+    site["http://s.example/p4.html"].body += "<a href=\"lost.jpg\">\r\n";
+    site["http://s.example/lost.jpg"] = {std::string(3000, 'l')};
+    site[c.address] = {"", c.code, 0, true, 0};
+    const Outcome one = crawl(site, "http://s.example/p0.html", CrawlLimits::oneAtATime());
+    ASSERT_EQ(one.status, 1);
+    ASSERT_EQ(one.messages, std::vector<std::u16string>{kNoNetwork});
+    const testing::StoreEntries records = testing::storeEntriesOf(one.store);
+    auto page = std::find_if(records.begin(), records.end(), [&](const auto& r) { return r.second == c.page; });
+    ASSERT_NE(page, records.end());
+    EXPECT_EQ(page->first, "0");
+    // The next start takes it up: it is the first queued record.
+    EXPECT_EQ(std::find_if(records.begin(), records.end(), [](const auto& r) { return r.first == "0"; }), page);
+    for (unsigned seed : {0u, 5u, 6u}) {
+      expectSame(one, crawl(site, "http://s.example/p0.html", CrawlLimits{}, seed), "seed " + std::to_string(seed),
+                 /*atLeastTheRequests=*/true);
+    }
+    // Online by the system's word: the page or the file is passed over, and the crawl goes on.
+    const Outcome online = crawl(site, "http://s.example/p0.html", CrawlLimits::oneAtATime(), 0,
+                                 [](Crawler&, ScriptedHttpClient&, ScriptedPlatform& platform, testing::ScriptedCrawlerView&) {
+                                   platform.networkState = Connectivity::kOnline;
+                                 });
+    EXPECT_EQ(online.status, 0);
+    EXPECT_EQ(online.lastWord, u"調査完了です！！");
+  }
+}
+
+// A start with no network at all: every page fails at once. The run ends at the first page's turn
+// with the message that says so (not the one that offers sinki), and nothing is used up: the
+// reservation is back in its file, every queued record still queued. A queue of names that do not
+// exist or servers that refuse, with the network up, is crawled through as ever: those are the
+// pages' own failures, and old queues are full of them.
+TEST_P(CrawlerScriptedTest, AStartWithNoNetworkUsesUpNothingWhileDeadSitesArePassedOver) {
+  const testing::StoreEntries queued = {{"1", "http://seen.example/"}, {"0", "http://a.example/"},
+                                        {"0", "http://b.example/"}, {"0", "http://c.example/"}};
+  struct Case {
+    const char* what;
+    int code;
+    bool ends;
+  } cases[] = {
+      {"no route", kTransferNoRoute, true},
+      {"no resolver", kTransferNoResolver, true},
+      {"names that do not exist", kTransferCouldNotResolve, false},
+      {"refused", kTransferUnreachable, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Answers failing;
+    for (const char* address : {"http://r.example/", "http://a.example/", "http://b.example/", "http://c.example/"}) {
+      failing[address] = {"", c.code, 0, true, 0};  // no answer came
+    }
+    const Outcome o = crawl(failing, "http://r.example/", limits(), 0, {}, [&](const std::string& program) {
+      return [program, &queued](Crawler&, ScriptedHttpClient&, ScriptedPlatform&, testing::ScriptedCrawlerView&) {
+        std::ofstream(program + "/keyurl.dat", std::ios::binary) << testing::rawStore(queued);
+      };
+    });
+    EXPECT_EQ(o.status, c.ends ? 1 : 0);
+    ASSERT_EQ(o.messages.size(), 1u);
+    if (c.ends) {
+      EXPECT_EQ(o.messages[0], kNoNetwork);
+      EXPECT_EQ(testing::storeEntriesOf(o.store), queued);
+      EXPECT_EQ(o.reservations, "http://r.example/\r\n\r\n\r\n");
+      EXPECT_EQ(std::count(o.requests.begin(), o.requests.end(), "http://r.example/"), 1);
+    } else {
+      EXPECT_NE(o.messages[0].find(u"どのサイトからも返事がなく"), std::u16string::npos);
+      EXPECT_EQ(testing::storeEntriesOf(o.store),
+                (testing::StoreEntries{{"1", "http://seen.example/"}, {"1", "http://a.example/"},
+                                       {"1", "http://b.example/"}, {"1", "http://c.example/"}}));
+      EXPECT_EQ(o.reservations, "\r\n\r\n\r\n");
+      EXPECT_EQ(o.lastWord, u"調査完了です！！");
+    }
+  }
+}
 
 TEST(CrawlerDifferentialTest, APageFileThatCannotBeWrittenGivesTheLinksOfWhatTheFileHolds) {
   // From the fifth count on the page file is a folder: every write of it fails with a failure that

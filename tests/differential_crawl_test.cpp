@@ -22,6 +22,7 @@
 #include "scripted_crawler_view.h"
 #include "scripted_platform.h"
 #include "settings_file.h"
+#include "store_fixtures.h"
 #include "temp_folder.h"
 #include "test_http_server.h"
 
@@ -310,21 +311,25 @@ void expectSameEnd(const RoomOutcome& one, const RoomOutcome& several) {
 
 // `downloads` empty: the program folder is itself on a small file system, its download folder in
 // it.
+// `again`: a start after an earlier crawl in the same program folder, its files as they were.
 RoomOutcome crawlWithLittleRoom(const ServedSite& served, CrawlLimits limits, std::string downloads,
-                                const std::u16string& floorKb = u"10") {
+                                const std::u16string& floorKb = u"10", const TempFolder* again = nullptr) {
   const std::string requestLog = served.log();
-  TempFolder program;
+  TempFolder fresh;
+  const TempFolder& program = again != nullptr ? *again : fresh;
   std::optional<SmallFolder> small;
   if (downloads.empty()) {
     small.emplace(program.path());
     downloads = program.file("downloads");
   }
   std::filesystem::create_directories(program.file("downloads"));  // read by readCrawlFiles
-  for (const auto& entry : std::filesystem::directory_iterator(downloads)) std::filesystem::remove_all(entry.path());
-  CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
-  settings.sizeFloorKb = floorKb;
-  writeSettings(program.path(), settings);
-  program.write("yoyaku.txt", served.start() + "\r\n\r\n\r\n");
+  if (again == nullptr) {
+    for (const auto& entry : std::filesystem::directory_iterator(downloads)) std::filesystem::remove_all(entry.path());
+    CrawlerSettings settings = defaultSettings(downloads, u"01-23-2004");
+    settings.sizeFloorKb = floorKb;
+    writeSettings(program.path(), settings);
+    program.write("yoyaku.txt", served.start() + "\r\n\r\n\r\n");
+  }
   std::ofstream(requestLog, std::ios::trunc).close();
   CurlHttpClient http("Harvalo", limits.httpTimeouts(HttpTimeouts{5000, 5000, 10, 1000, 60}));
   ScriptedPlatform platform;
@@ -360,11 +365,47 @@ TEST_P(DifferentialCrawlTest, WithLittleRoomSeveralTransfersKeepWhatOneAtATimeKe
   const RoomOutcome one = crawlWithLittleRoom(served, CrawlLimits::oneAtATime(), room.path);
   ASSERT_EQ(one.status, 1);
   ASSERT_EQ(one.messages.size(), 1u);
-  ASSERT_EQ(one.messages[0].rfind(u"「" + fromUtf8(room.path) + u"」に書き込む空きがありません", 0), 0u) << toUtf8(one.messages[0]);
+  ASSERT_EQ(one.messages[0].rfind(u"ダウンロードフォルダーにファイルを保存できないため、調査を中断しました。", 0), 0u)
+      << toUtf8(one.messages[0]);
+  ASSERT_NE(one.messages[0].find(u"「" + fromUtf8(room.path) + u"」に書き込む空きがありません"), std::u16string::npos);
   ASSERT_NE(one.messages[0].find(u"（エラー 61）"), std::u16string::npos);
   ASSERT_EQ(one.downloads.size(), 3u);
+  // The page in hand waits for the next start: it was the reservation, which is back in its file.
+  ASSERT_EQ(one.reservations, served.start() + "\r\n\r\n\r\n");
   const RoomOutcome several = crawlWithLittleRoom(served, CrawlLimits{}, room.path);
   expectSameEnd(one, several);
+}
+
+// The same full folder, then room made (the file system grown): the next start takes the page up
+// again and keeps what the full run missed; what it kept already is found by its name and bytes and
+// is not kept twice.
+TEST_P(DifferentialCrawlTest, AfterAFullFolderTheNextStartKeepsWhatTheRunMissedAndNothingTwice) {
+  TempFolder work;
+  SmallFolder room(work.file("room"));
+  if (!room.mounted) GTEST_SKIP() << "a small file system (tmpfs of 3 MiB) could not be mounted here";
+  const ServedSite served(site("little room"), GetParam());
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(limits.transfers);
+    for (const auto& entry : std::filesystem::directory_iterator(room.path)) std::filesystem::remove_all(entry.path());
+    ASSERT_EQ(std::system(("mount -o remount,size=3m '" + room.path + "'").c_str()), 0);
+    TempFolder program;
+    CrawlerSettings settings = defaultSettings(room.path, u"01-23-2004");
+    settings.sizeFloorKb = u"10";
+    writeSettings(program.path(), settings);
+    program.write("yoyaku.txt", served.start() + "\r\n\r\n\r\n");
+    const RoomOutcome full = crawlWithLittleRoom(served, limits, room.path, u"10", &program);
+    ASSERT_EQ(full.status, 1);
+    ASSERT_EQ(full.downloads.size(), 3u);
+    ASSERT_EQ(std::system(("mount -o remount,size=8m '" + room.path + "'").c_str()), 0);
+    const RoomOutcome next = crawlWithLittleRoom(served, limits, room.path, u"10", &program);
+    EXPECT_EQ(next.status, 0);
+    EXPECT_TRUE(next.messages.empty());
+    EXPECT_EQ(next.lastWord, u"調査完了です！！");
+    ASSERT_EQ(next.downloads.size(), 4u);  // a, b, c once each, and d
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(next.downloads[i], full.downloads[i]);
+    EXPECT_EQ(next.counts.back(), u"   4");  // the three found again count as kept
+    EXPECT_EQ(testing::storeEntriesOf(next.store), (testing::StoreEntries{{"1", served.server.url("/next.html")}}));
+  }
 }
 
 // Downloads that fill the little room together and fit one at a time: once the room has run out
@@ -401,10 +442,16 @@ TEST_P(DifferentialCrawlTest, WithLittleRoomForThePageFileSeveralTransfersEndWhe
   const RoomOutcome one = crawlWithLittleRoom(served, CrawlLimits::oneAtATime(), "");
   ASSERT_EQ(one.status, 1);
   ASSERT_EQ(one.messages.size(), 1u);
-  ASSERT_EQ(one.messages[0].rfind(u"「<program>/downloads」に書き込む空きがありません", 0), 0u) << toUtf8(one.messages[0]);
+  ASSERT_EQ(one.messages[0].rfind(u"ダウンロードフォルダーにファイルを保存できないため、調査を中断しました。", 0), 0u)
+      << toUtf8(one.messages[0]);
+  ASSERT_NE(one.messages[0].find(u"「<program>/downloads」に書き込む空きがありません"), std::u16string::npos);
   ASSERT_NE(one.messages[0].find(u"（エラー 61）"), std::u16string::npos);
   ASSERT_EQ(one.downloads.size(), 2u);
   ASSERT_EQ(one.pageFile.size(), next.size() + 2);
+  // The page in hand, the next page, waits for the next start: its record queued again.
+  const testing::StoreEntries records = testing::storeEntriesOf(one.store);
+  ASSERT_FALSE(records.empty());
+  ASSERT_EQ(records[0].first, "0");
   const RoomOutcome several = crawlWithLittleRoom(served, CrawlLimits{}, "");
   expectSameEnd(one, several);
 }

@@ -26,7 +26,7 @@ TEST(FailurePolicyTest, SkipClasses) {
 TEST(FailurePolicyTest, ASkippedFailureLeavesWhatItWasToSetAndAnotherEndsTheRunWithItsMessage) {
   ScriptedPlatform platform;
   int closes = 0;
-  FailurePolicy policy(platform, [&] { ++closes; });
+  FailurePolicy policy(platform, platform, [&] { ++closes; });
   int value = 1;
   EXPECT_EQ(policy.attempt([&] { value = 2; }), Attempt::kDone);
   EXPECT_EQ(policy.attempt([&] {

@@ -67,7 +67,8 @@ TEST(FailureTest, EachFailureToMendHasItsOwnMessageNamingThePlace) {
       {ENOTDIR, true, Mendable::kFileInTheWay, u"」の途中に、フォルダーのはずのところにファイルがあります。"},
       {ENOENT, true, Mendable::kNoFolder, u"」を置くフォルダーがありません"},
       {ENOSPC, false, Mendable::kNoRoom, u"」に書き込む空きがありません"},
-      {EFBIG, false, Mendable::kNoRoom, u"」に書き込む空きがありません"},
+      {EDQUOT, false, Mendable::kNoRoom, u"」に書き込む空きがありません"},
+      {EFBIG, false, Mendable::kFileTooLarge, u"」に、ファイルシステムかプロセスが許す大きさを超えるファイルを書こうとしました。"},
       {EISDIR, false, Mendable::kNotAPlainFile, u"」がふつうのファイルではありません"},
       {ELOOP, true, Mendable::kNotAPlainFile, u"」がふつうのファイルではありません"},
       {ENOENT, false, Mendable::kNo, nullptr},  // a missing file: the plain report
@@ -95,7 +96,7 @@ TEST(FailureTest, EachFailureToMendHasItsOwnMessageNamingThePlace) {
       if (std::find(seen.begin(), seen.end(), text) == seen.end()) seen.push_back(text);
     }
   }
-  EXPECT_EQ(seen.size(), 6u);  // six kinds, six texts
+  EXPECT_EQ(seen.size(), 7u);  // seven kinds, seven texts
   // Without a place there is nothing to name: the plain report.
   EXPECT_FALSE(mendableReport(Failure(kDiskFull, "write", "", Mendable::kNoRoom)).has_value());
 }

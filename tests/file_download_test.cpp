@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "media_body.h"
 #include "query_value.h"
 #include "settings_file.h"
+#include "store_fixtures.h"
 
 namespace harvalo {
 namespace {
@@ -239,13 +241,12 @@ TEST_F(FileDownloadTest, LinksWithoutANameAreNotDownloaded) {
 }
 
 // A download folder that is not named in full would put files wherever the crawler runs (the root
-// of the file system for an empty line): nothing is downloaded, the user is told once, and the
-// crawl goes on.
-TEST_F(FileDownloadTest, AnEmptyOrRelativeDownloadFolderDownloadsNothing) {
+// of the file system for an empty line): the run ends before anything is taken, the user is told
+// what to do, and the reservation and the store stay as they were.
+TEST_F(FileDownloadTest, AnEmptyOrRelativeDownloadFolderEndsTheRunBeforeAnythingIsTaken) {
   site.write("a.jpg", std::string(3000, 'a'));
-  site.write("next.html", "<a href=\"b.jpg\">\r\n");
-  site.write("b.jpg", std::string(3000, 'b'));
   const std::string workingFolder = std::filesystem::current_path().string();
+  const size_t asked = server.requests().size();
   for (const char16_t* line1 : {u"", u"   ", u"downloads", u".", u"./downloads/"}) {
     TempFolder cwd;
     std::filesystem::current_path(cwd.path());
@@ -255,38 +256,36 @@ TEST_F(FileDownloadTest, AnEmptyOrRelativeDownloadFolderDownloadsNothing) {
     settings.downloadFolder = line1;
     settings.sizeFloorKb = u"0";
     harvalo::writeSettings(folder.path(), settings);
-    page({"a.jpg", "next.html"});
-    folder.write("keyurl.dat", "");
+    page({"a.jpg"});
+    folder.write("keyurl.dat", testing::rawStore({{"0", server.url("/next.html")}}));
+    const std::string before = folder.read("yoyaku.txt") + folder.read("keyurl.dat");
     Crawler c(folder.path(), v, p, http);
-    EXPECT_EQ(c.run(), 0);
+    EXPECT_EQ(c.run(), 1);
     std::filesystem::current_path(workingFolder);
     ASSERT_EQ(p.messages.size(), 1u) << toUtf8(line1);
     EXPECT_NE(p.messages[0].text.find(u"ダウンロードフォルダー"), std::u16string::npos);
+    EXPECT_NE(p.messages[0].text.find(u"調査を始めずに終了しました"), std::u16string::npos);
+    EXPECT_NE(p.messages[0].text.find(u"環境設定でダウンロードフォルダーを選んでから"), std::u16string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(cwd.path())) << toUtf8(line1);
-    EXPECT_TRUE(downloads().empty());
-    EXPECT_EQ(v.counter, u"0");
-    EXPECT_EQ(v.address, u"調査完了です！！");  // the page link was crawled
+    EXPECT_EQ(folder.read("yoyaku.txt") + folder.read("keyurl.dat"), before);
   }
-  std::vector<std::string> requests = server.requests();
-  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/next.html"), 5);
-  EXPECT_EQ(std::count(requests.begin(), requests.end(), "/a.jpg"), 0);
+  EXPECT_EQ(server.requests().size(), asked);
 }
 
 // A download folder that is not there (never made, or gone with a moved program folder), a file in
-// its place, or a folder that takes no file: nothing is fetched that could not be kept, the user is
-// told once what is wrong, and the crawl goes on, filing the same pages.
-TEST_F(FileDownloadTest, ADownloadFolderThatCannotTakeFilesDownloadsNothing) {
-  site.write("a.jpg", std::string(3000, 'a'));
-  site.write("next.html", "<a href=\"b.jpg\">\r\n<a href=\"more.html\">\r\n");
-  site.write("b.jpg", std::string(3000, 'b'));
+// its place, a folder that takes no file, or one on a full disk: the run ends before a record is
+// taken (a crawl of pages alone would use up their records and never collect their files), and the
+// user is told what is wrong and what to do.
+TEST_F(FileDownloadTest, ADownloadFolderThatCannotTakeFilesEndsTheRunBeforeARecordIsTaken) {
   struct Case {
     const char* what;
     std::function<std::string(TempFolder&)> make;  // the folder named in the settings
     const char16_t* says;
+    const char16_t* toDo;
   } cases[] = {
-      {"missing", [](TempFolder& t) { return t.file("never-made"); }, u"がありません"},
-      {"a moved program folder", [](TempFolder& t) { return t.file("old-program-folder/"); }, u"がありません"},
-      {"a file", [](TempFolder& t) { t.write("a-file", "x"); return t.file("a-file"); }, u"がありません"},
+      {"missing", [](TempFolder& t) { return t.file("never-made"); }, u"がありません", u"環境設定で"},
+      {"a moved program folder", [](TempFolder& t) { return t.file("old-program-folder/"); }, u"がありません", u"環境設定で"},
+      {"a file", [](TempFolder& t) { t.write("a-file", "x"); return t.file("a-file"); }, u"がありません", u"環境設定で"},
       {"read-only",
        [](TempFolder& t) {
          std::filesystem::create_directory(t.file("read-only"));
@@ -294,7 +293,16 @@ TEST_F(FileDownloadTest, ADownloadFolderThatCannotTakeFilesDownloadsNothing) {
                                                                std::filesystem::perms::owner_exec);
          return t.file("read-only");
        },
-       u"にファイルを書き込めません"},
+       u"にファイルを書き込めません", u"環境設定で"},
+      {"full",
+       [](TempFolder& t) {
+         std::filesystem::create_directory(t.file("full"));
+         // A tmpfs of one page, filled: it takes no block more.
+         if (std::system(("mount -t tmpfs -o size=4k tmpfs '" + t.file("full") + "' 2>/dev/null").c_str()) != 0) return std::string();
+         std::ofstream(t.file("full/filler"), std::ios::binary) << std::string(4096, 'f');
+         return t.file("full");
+       },
+       u"のあるディスクに空きがありません", u"空きを作ってから"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -303,23 +311,23 @@ TEST_F(FileDownloadTest, ADownloadFolderThatCannotTakeFilesDownloadsNothing) {
     ScriptedPlatform p;
     testing::ScriptedCrawlerView v;
     const std::string named = c.make(places);
+    if (named.empty()) continue;  // no tmpfs here
     prepareProgram(program, named);
+    program.write("keyurl.dat", testing::rawStore({{"1", server.url("/seen.html")}, {"0", server.url("/next.html")}}));
     site.write("media.html", "<a href=\"a.jpg\">\r\n<a href=\"next.html\">\r\n");
+    const std::string reserved = program.read("yoyaku.txt");
+    const testing::StoreEntries records = testing::storeEntriesOf(program.read("keyurl.dat"));
     const size_t asked = server.requests().size();
     Crawler run1(program.path(), v, p, http);
-    EXPECT_EQ(run1.run(), 0);
+    EXPECT_EQ(run1.run(), 1);
+    if (std::string(c.what) == "full") (void)!std::system(("umount '" + named + "'").c_str());
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_NE(p.messages[0].text.find(u"「" + fromUtf8(named) + u"」" + c.says), std::u16string::npos)
         << toUtf8(p.messages[0].text);
-    EXPECT_NE(p.messages[0].text.find(u"環境設定でダウンロードフォルダーを選んでください"), std::u16string::npos);
-    std::vector<std::string> requests = server.requests();
-    requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(asked));
-    std::sort(requests.begin(), requests.end());
-    EXPECT_EQ(requests, (std::vector<std::string>{"/media.html", "/more.html", "/next.html"}));  // no file
-    EXPECT_EQ(testing::storeEntriesOf(program.read("keyurl.dat")),
-              (testing::StoreEntries{{"1", server.url("/next.html")}, {"1", server.url("/more.html")}}));
-    EXPECT_EQ(v.counter, u"0");
-    EXPECT_EQ(v.address, u"調査完了です！！");
+    EXPECT_NE(p.messages[0].text.find(c.toDo), std::u16string::npos) << toUtf8(p.messages[0].text);
+    EXPECT_EQ(server.requests().size(), asked);  // nothing asked
+    EXPECT_EQ(program.read("yoyaku.txt"), reserved);  // nothing taken
+    EXPECT_EQ(testing::storeEntriesOf(program.read("keyurl.dat")), records);
     if (places.exists("read-only")) {
       std::filesystem::permissions(places.file("read-only"), std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::add);
@@ -331,15 +339,15 @@ TEST_F(FileDownloadTest, ADownloadFolderThatCannotTakeFilesDownloadsNothing) {
 }
 
 // The download folder goes while the crawl runs (a drive taken out, the folder deleted): the first
-// download that cannot be saved tells the user once, and from then on no file is fetched; the
-// crawl goes on through its pages. With one transfer at a time and with several.
-TEST_F(FileDownloadTest, ADownloadFolderGoneDuringTheRunStopsTheDownloads) {
+// download that cannot be saved ends the run, with one transfer at a time and with several (which
+// once waited for ever there), and nothing is used up: the page in hand waits for the next start
+// (here its reservation, put back), and its links after the download are never lost. Once the
+// folder is back, the next start keeps what the run missed.
+TEST_F(FileDownloadTest, ADownloadFolderGoneDuringTheRunEndsItWithThePageWaiting) {
   site.write("a.jpg", std::string(3000, 'a'));
   site.write("b.jpg", std::string(3000, 'b'));
-  site.write("next.html", "<a href=\"c.jpg\">\r\n<a href=\"more.html\">\r\n");
-  site.write("more.html", "<a href=\"d.jpg\">\r\n");
+  site.write("next.html", "<a href=\"c.jpg\">\r\n");
   site.write("c.jpg", std::string(3000, 'c'));
-  site.write("d.jpg", std::string(3000, 'd'));
   for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
     SCOPED_TRACE(limits.transfers);
     TempFolder program;
@@ -356,27 +364,32 @@ TEST_F(FileDownloadTest, ADownloadFolderGoneDuringTheRunStopsTheDownloads) {
         std::filesystem::remove_all(downloads);
       }
     };
-    const size_t asked = server.requests().size();
-    size_t askedAtMessage = 0;
-    p.onMessage = [&] { askedAtMessage = server.requests().size(); };
-    Crawler c(program.path(), v, p, http, limits);
-    EXPECT_EQ(c.run(), 0);
-    ASSERT_TRUE(removed);
-    ASSERT_EQ(p.messages.size(), 1u);
-    EXPECT_EQ(p.messages[0].text, FileDownloads::goneDuringRun(fromUtf8(downloads)));
-    const std::vector<std::string> requests = server.requests();
-    for (size_t i = askedAtMessage; i < requests.size(); ++i) {
-      EXPECT_EQ(requests[i].find(".jpg"), std::string::npos) << requests[i] << " asked after the message";
-    }
-    if (limits.transfers == 1) {
-      EXPECT_EQ(std::vector<std::string>(requests.begin() + static_cast<std::ptrdiff_t>(asked), requests.end()),
-                (std::vector<std::string>{"/media.html", "/a.jpg", "/b.jpg", "/next.html", "/more.html"}));
-    }
-    EXPECT_EQ(testing::storeEntriesOf(program.read("keyurl.dat")),
-              (testing::StoreEntries{{"1", server.url("/next.html")}, {"1", server.url("/more.html")}}));
-    EXPECT_EQ(c.state().keptCount, 1);
-    EXPECT_EQ(v.address, u"調査完了です！！");
+    {
+      Crawler c(program.path(), v, p, http, limits);
+      EXPECT_EQ(c.run(), 1);
+      ASSERT_TRUE(removed);
+      ASSERT_EQ(p.messages.size(), 1u);
+      const std::u16string& said = p.messages[0].text;
+      EXPECT_EQ(said.rfind(u"ダウンロードフォルダーにファイルを保存できないため、調査を中断しました。", 0), 0u) << toUtf8(said);
+      EXPECT_NE(said.find(u"「" + fromUtf8(downloads) + u"」がありません"), std::u16string::npos) << toUtf8(said);
+      EXPECT_NE(said.find(u"次の起動でもう一度調べます"), std::u16string::npos) << toUtf8(said);
+      EXPECT_EQ(program.read("yoyaku.txt"), server.url("/media.html") + "\r\n\r\n\r\n");  // back for the next start
+      EXPECT_TRUE(testing::storeEntriesOf(program.read("keyurl.dat")).empty());
+      EXPECT_EQ(c.state().keptCount, 1);
+    }  // the run's lock on the store goes with it
     EXPECT_FALSE(std::filesystem::exists(downloads));
+
+    // The folder back, empty: the next start fetches the page again and keeps every file.
+    std::filesystem::create_directory(downloads);
+    ScriptedPlatform p2;
+    testing::ScriptedCrawlerView v2;
+    Crawler again(program.path(), v2, p2, http, limits);
+    EXPECT_EQ(again.run(), 0);
+    EXPECT_TRUE(p2.messages.empty()) << (p2.messages.empty() ? "" : toUtf8(p2.messages[0].text));
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(downloads)) kept.push_back(entry.path().filename().string());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{named("a.jpg"), named("b.jpg"), named("c.jpg")}));
   }
 }
 

@@ -304,16 +304,19 @@ TEST(MisuseTest, FilesLeftToAnotherUserAreToldWithTheirPlace) {
   EXPECT_EQ(program.read("yoyaku.txt") + program.read("keyurl.dat"), before);
 }
 
-// Under a limit on the size of a file (ulimit -f), a download that grows past it is a failed
-// write like a full disk: the crawler says so (61) and ends with a failure status, instead of being
-// killed without a word; no part file stays behind.
-TEST(MisuseTest, AFileSizeLimitIsReportedAsAFullDisk) {
+// Under a limit on the size of a file (ulimit -f), a download that grows past it is that file's
+// failure alone: it is given up (instead of the crawler being killed without a word, or ending as
+// on a full disk with the page coming back at every start), nothing of it stays behind, and the
+// crawl goes on through the page's other files and links.
+TEST(MisuseTest, AFileOverTheSizeLimitIsGivenUpAndTheCrawlGoesOn) {
   TempFolder work, program;
   std::filesystem::create_directories(work.file("site"));
   std::filesystem::create_directories(work.file("downloads"));
   TestHttpServer server(work.file("site"));
-  work.write("site/index.html", "<a href=\"big.jpg\">big</a>\r\n");
+  work.write("site/index.html", "<a href=\"big.jpg\">big</a><a href=\"small.jpg\"><a href=\"next.html\">\r\n");
   work.write("site/big.jpg", std::string(400000, 'b'));
+  work.write("site/small.jpg", std::string(30000, 's'));
+  work.write("site/next.html", "the end\r\n");
   installCrawler(program.path(), work.file("downloads"), u"10", server.url("/index.html"));
   const Environment environment = {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}};
   // The limit is inherited by the program started now, and lifted again for the test.
@@ -326,13 +329,14 @@ TEST(MisuseTest, AFileSizeLimitIsReportedAsAFullDisk) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
   ProgramRun run = waitForProgram(pid, 120);
   ASSERT_TRUE(run.ended);
-  EXPECT_EQ(run.exitCode, 1);  // not 128 + SIGXFSZ
-  std::vector<std::string> shown = logLines(work.file("messages.log"));
-  ASSERT_EQ(shown.size(), 1u);
-  // What is full, and what to do.
-  EXPECT_NE(shown[0].find("「" + work.file("downloads") + "」に書き込む空きがありません"), std::string::npos) << shown[0];
-  EXPECT_NE(shown[0].find("（エラー 61）"), std::string::npos) << shown[0];
-  EXPECT_TRUE(std::filesystem::is_empty(work.file("downloads")));
+  EXPECT_EQ(run.exitCode, 0);  // not 128 + SIGXFSZ
+  EXPECT_TRUE(logLines(work.file("messages.log")).empty());
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(work.file("downloads"))) kept.push_back(entry.path().filename().string());
+  ASSERT_EQ(kept.size(), 1u);  // small.jpg, and no part file
+  EXPECT_NE(kept[0].find("small.jpg"), std::string::npos) << kept[0];
+  EXPECT_EQ(testing::storeEntriesOf(program.read("keyurl.dat")), (testing::StoreEntries{{"1", server.url("/next.html")}}));
+  EXPECT_EQ(program.read("yoyaku.txt"), "\r\n\r\n\r\n");  // the page is not met again
 }
 
 }  // namespace
