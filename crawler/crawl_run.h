@@ -24,6 +24,7 @@ struct CrawlRun {
   long keptCount = 0;             // downloaded files kept in this run, shown in the window
   int pagesAsked = 0;             // pages of this run asked of a server, at their turn
   bool pageAnswered = false;      // a server answered one of them (with any status)
+  std::u16string untrustedSite;   // the first of them whose certificate was not trusted ("https://host")
   // The address start-up took from the reservation file into the box: put back when the run ends
   // at its page for a failure that is not the page's own (it waits for the next start, as a
   // queued record does).

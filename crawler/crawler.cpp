@@ -171,7 +171,9 @@ Outcome Crawler::advance() {
         view_.repaintAddress();
         // A run that reached no page tells the user what can be done about it.
         if (!run_.pageAnswered) {
-          platform_.messageBox(run_.pagesAsked == 0 ? nothingLeftToSurvey(startingAfresh()) : noSiteReached(startingAfresh()),
+          platform_.messageBox(run_.pagesAsked == 0           ? nothingLeftToSurvey(startingAfresh())
+                               : !run_.untrustedSite.empty() ? untrustedCertificate(run_.untrustedSite, startingAfresh())
+                                                             : noSiteReached(startingAfresh()),
                                kCrawlerTitle);
         }
         return beginTheEnd(TheEnd::kShowsTheLastWord);

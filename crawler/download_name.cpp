@@ -136,7 +136,11 @@ std::optional<std::u16string> readableFileName(std::u16string_view link, TextEnc
 
 std::optional<std::u16string> mediaFileName(std::u16string_view link, bool todaysKinds, std::u16string_view today,
                                              int32_t queueCursor) {
-  return downloadName(nameSourceOf(link, todaysKinds), today, queueCursor);
+  // A name too long for a file system is cut to fit, as every name is (it was once fetched and
+  // dropped without a word).
+  const std::optional<std::u16string> name = downloadName(nameSourceOf(link, todaysKinds), today, queueCursor);
+  if (!name) return std::nullopt;
+  return fittedName(*name);
 }
 
 std::u16string numberedName(std::u16string_view name, int n) {

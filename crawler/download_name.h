@@ -50,7 +50,8 @@ std::optional<std::u16string> readableFileName(std::u16string_view link, TextEnc
 
 // The file name for a media link as routing chose it: with today's kinds chosen, a link that is
 // media only by its path is named from the path with its suffix in small letters, so the name ends
-// in that suffix ("…/clip.MP4?token=abc" is named as "…/clip.mp4"); every other link as above.
+// in that suffix ("…/clip.MP4?token=abc" is named as "…/clip.mp4"); every other link as above,
+// cut to fit every file system (fittedName) when it is too long.
 std::optional<std::u16string> mediaFileName(std::u16string_view link, bool todaysKinds, std::u16string_view today,
                                              int32_t queueCursor);
 

@@ -14,6 +14,17 @@
 #include "web_address.h"
 
 namespace harvalo {
+namespace {
+
+// The scheme and host of an address ("https://example.jp"), as a user names a site.
+std::u16string siteOf(const std::u16string& address) {
+  const size_t scheme = address.find(u"://");
+  if (scheme == std::u16string::npos) return address;
+  const size_t end = address.find_first_of(u"/?#", scheme + 3);
+  return address.substr(0, end);
+}
+
+}  // namespace
 
 Outcome Crawler::fetch() {
   const std::shared_ptr<CrawlPage> page = pages_.inHand();
@@ -116,6 +127,9 @@ Outcome Crawler::pageArrived() {
   }
   ++run_.pagesAsked;
   if (page->status != 0) run_.pageAnswered = true;
+  if (run_.untrustedSite.empty() && troubleOf(page->failureCode) == TransferTrouble::kUntrustedCertificate) {
+    run_.untrustedSite = siteOf(page->address);
+  }
   prefetch_.dropUpTo(page->record);
   events_.yieldEvents();
 

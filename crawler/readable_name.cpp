@@ -166,6 +166,11 @@ std::u16string fittedName(std::u16string_view name, std::u16string_view end) {
   const size_t suffix = suffixStart(name);
   std::u16string stem(name.substr(0, suffix));
   const std::u16string after = std::u16string(end) + std::u16string(name.substr(suffix));
+  // A stem of more units than a name may hold bytes cannot fit: cut at once (a link of megabytes).
+  if (stem.size() > kLongestNameBytes) {
+    stem.resize(kLongestNameBytes);
+    if (stem.back() >= 0xD800 && stem.back() <= 0xDBFF) stem.pop_back();
+  }
   while (!fitsEveryFileSystem(stem + after) && !stem.empty()) {
     stem.pop_back();
     // Never half a character outside the basic plane.

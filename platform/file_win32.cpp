@@ -9,6 +9,9 @@
 namespace harvalo {
 namespace {
 
+// Not named by every SDK: a file the file system cannot make that large (FAT's 4 GiB).
+constexpr DWORD kFileSystemLimitation = 665;
+
 int failureCodeForWindowsError(DWORD error, bool creating) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND: return creating ? kPathNotFound : kFileNotFound;
@@ -22,7 +25,7 @@ int failureCodeForWindowsError(DWORD error, bool creating) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
-    case ERROR_FILE_SYSTEM_LIMITATION: return kDiskFull;
+    case kFileSystemLimitation: return kDiskFull;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -40,7 +43,7 @@ Mendable mendableForWindowsError(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return Mendable::kNoRoom;
     case ERROR_FILE_TOO_LARGE:
-    case ERROR_FILE_SYSTEM_LIMITATION: return Mendable::kFileTooLarge;
+    case kFileSystemLimitation: return Mendable::kFileTooLarge;
     default: return Mendable::kNo;
   }
 }
@@ -49,6 +52,22 @@ Mendable mendableForWindowsError(DWORD error) {
   DWORD error = GetLastError();
   throw Failure(failureCodeForWindowsError(error, creating), point + ": Windows error " + std::to_string(error), place,
                 mendableForWindowsError(error));
+}
+
+// A path as the file functions take it: one longer than MAX_PATH allows goes through "\\?\" (its
+// full form first: "/" as "\", no "." or ".."), so that a long download folder and a name of 255
+// bytes still make a file, as they do on Linux.
+std::wstring systemPath(const std::string& path) {
+  std::wstring wide = widePath(path);
+  if (wide.size() < MAX_PATH || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (written == 0 || written >= n) return wide;
+  full.resize(written);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
 }
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)); }
@@ -82,7 +101,7 @@ void File::open(const std::string& path, Mode mode) {
   // opens too, to be told apart below.
   const DWORD flags = mode == Mode::kReadPlainFile ? FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS
                                                    : FILE_ATTRIBUTE_NORMAL;
-  HANDLE handle = CreateFileW(widePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE handle = CreateFileW(systemPath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     if (mode == Mode::kCreateNew && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
@@ -168,14 +187,14 @@ void File::sync() {
 }
 
 void renameFile(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     throwWindowsFailure(true, "rename " + from + " to " + to, from);
   }
 }
 
 void renameToNewName(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the move fails on a name that is taken.
-  if (!MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
       throw Failure(kFileAlreadyExists, "rename " + from + " to " + to + ": the name is taken", to);
@@ -185,19 +204,19 @@ void renameToNewName(const std::string& from, const std::string& to) {
 }
 
 bool fileExists(const std::string& path) {
-  DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+  DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 int64_t fileLength(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (!GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data)) return -1;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
   return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 
 void removeFile(const std::string& path) {
-  if (!DeleteFileW(widePath(path).c_str())) {
+  if (!DeleteFileW(systemPath(path).c_str())) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) throwWindowsFailure(false, "delete " + path, path);
   }
@@ -206,7 +225,7 @@ void removeFile(const std::string& path) {
 std::vector<std::string> folderEntries(const std::string& folder) {
   std::vector<std::string> names;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(widePath(joinPath(folder, "*")).c_str(), &found);
+  HANDLE search = FindFirstFileW(systemPath(joinPath(folder, "*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring name = found.cFileName;
@@ -244,7 +263,7 @@ bool isAbsolutePath(const std::string& path) {
 char pathSeparator() { return '\\'; }
 
 bool folderExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+  const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -308,7 +327,7 @@ void makeFolders(const std::string& path) {
   const std::string folder = nativeFolderPath(path);
   const std::string parent = parentFolder(folder);
   if (parent != folder && !parent.empty()) makeFolders(parent);
-  if (!CreateDirectoryW(widePath(folder).c_str(), nullptr) && !folderExists(folder)) {
+  if (!CreateDirectoryW(systemPath(folder).c_str(), nullptr) && !folderExists(folder)) {
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
       // A file where the folder is to be: a file in the way, as on the other platforms.
       throw Failure(kPathNotFound, "make folder " + path + ": a file is in the way", path, Mendable::kFileInTheWay);

@@ -423,11 +423,14 @@ TEST_P(CrawlerScriptedTest, AStartWithNoNetworkUsesUpNothingWhileDeadSitesArePas
     const char* what;
     int code;
     bool ends;
+    const char16_t* says;  // when it does not end
   } cases[] = {
-      {"no route", kTransferNoRoute, true},
-      {"no resolver", kTransferNoResolver, true},
-      {"names that do not exist", kTransferCouldNotResolve, false},
-      {"refused", kTransferUnreachable, false},
+      {"no route", kTransferNoRoute, true, nullptr},
+      {"no resolver", kTransferNoResolver, true, nullptr},
+      {"names that do not exist", kTransferCouldNotResolve, false, u"どのサイトからも返事がなく"},
+      {"refused", kTransferUnreachable, false, u"どのサイトからも返事がなく"},
+      // A certificate not trusted is no network fault: the user is told which site it was.
+      {"certificates not trusted", kTransferUntrustedCertificate, false, u"「http://r.example」の証明書が信頼できないため"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -448,7 +451,10 @@ TEST_P(CrawlerScriptedTest, AStartWithNoNetworkUsesUpNothingWhileDeadSitesArePas
       EXPECT_EQ(o.reservations, "http://r.example/\r\n\r\n\r\n");
       EXPECT_EQ(std::count(o.requests.begin(), o.requests.end(), "http://r.example/"), 1);
     } else {
-      EXPECT_NE(o.messages[0].find(u"どのサイトからも返事がなく"), std::u16string::npos);
+      EXPECT_NE(o.messages[0].find(c.says), std::u16string::npos) << toUtf8(o.messages[0]);
+      if (c.code == kTransferUntrustedCertificate) {
+        EXPECT_EQ(o.messages[0].find(u"インターネットにつながっているか"), std::u16string::npos);  // not a network fault
+      }
       EXPECT_EQ(testing::storeEntriesOf(o.store),
                 (testing::StoreEntries{{"1", "http://seen.example/"}, {"1", "http://a.example/"},
                                        {"1", "http://b.example/"}, {"1", "http://c.example/"}}));

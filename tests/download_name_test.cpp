@@ -82,6 +82,31 @@ TEST(DownloadNameTest, NamesOfTodaysKinds) {
 #endif
 }
 
+// A name too long for a file system is cut to fit (it was once fetched and dropped without a word):
+// whole characters off the end of its stem, its suffix kept, at most 255 bytes of UTF-8, in both
+// crawls and alike on every platform (the worked examples of formats.md).
+TEST(DownloadNameTest, ANameTooLongIsCutToFit) {
+  const std::u16string prefix = u"23-2004-001234-abc-";
+  const std::u16string ascii = std::u16string(236, u'L') + u".jpg";  // a tail of 240 bytes
+  EXPECT_EQ(*mediaFileName(u"http://abxyc.example.jp/" + ascii, false, u"01-23-2004", 1235),
+            prefix + std::u16string(232, u'L') + u".jpg");
+  EXPECT_EQ(*mediaFileName(u"http://abxyc.example.jp/" + ascii, true, u"01-23-2004", 1235),
+            prefix + std::u16string(232, u'L') + u".jpg");
+  std::string escaped;
+  for (int i = 0; i < 90; ++i) escaped += "%E5%86%99";  // 写
+  const std::optional<std::u16string> kanji =
+      readableFileName(u"http://abxyc.example.jp/" + fromUtf8(escaped) + u".jpg", TextEncoding::kUtf8, u"", u"01-23-2004", 1235);
+  ASSERT_TRUE(kanji.has_value());
+  EXPECT_EQ(*kanji, prefix + std::u16string(77, u'写') + u".jpg");
+  EXPECT_EQ(toUtf8(*kanji).size(), 254u);
+  // A name that fits stays whole; one of 255 bytes exactly too.
+  const std::u16string fits = std::u16string(232, u'L') + u".jpg";
+  EXPECT_EQ(*mediaFileName(u"http://abxyc.example.jp/" + fits, false, u"01-23-2004", 1235), prefix + fits);
+  // A link of a megabyte gives its name at once.
+  const std::u16string huge = u"http://abxyc.example.jp/" + std::u16string(1 << 20, u'x') + u".png";
+  EXPECT_EQ(toUtf8(*mediaFileName(huge, false, u"01-23-2004", 1235)).size(), 255u);
+}
+
 TEST(DownloadNameTest, NamesNeverHoldASeparator) {
   // The last five characters are not searched: a short file name after a folder keeps the "/".
   EXPECT_FALSE(downloadName(u"http://h.example/d/x/a.rm", u"01-23-2004", 1).has_value());

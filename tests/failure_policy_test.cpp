@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "crawler_texts.h"
 #include "failure.h"
 #include "scripted_platform.h"
 
@@ -44,6 +45,37 @@ TEST(FailurePolicyTest, ASkippedFailureLeavesWhatItWasToSetAndAnotherEndsTheRunW
   EXPECT_EQ(platform.messages[0].text, u" 62 予期しないエラーです、再起動して続きから取り込願います。");
   EXPECT_EQ(platform.messages[0].title, u"エラー");
   EXPECT_EQ(closes, 1);
+}
+
+// Which transfer failures say that no page can be fetched now: only these end a run (and only
+// while the system does not say it is online); every other is the page's or the file's own.
+TEST(FailurePolicyTest, TheTroubleEachTransferFailureTells) {
+  struct Case {
+    int code;
+    TransferTrouble trouble;
+  } cases[] = {
+      {kTransferNoRoute, TransferTrouble::kNoNetwork},
+      {kTransferNoResolver, TransferTrouble::kNoNetwork},
+      {kTransferCouldNotResolve, TransferTrouble::kOwn},
+      {kTransferUnreachable, TransferTrouble::kOwn},
+      {kTransferTimedOut, TransferTrouble::kOwn},
+      {kTransferErrorAnswer, TransferTrouble::kOwn},
+      {kTransferUntrustedCertificate, TransferTrouble::kUntrustedCertificate},
+      {kTransferUnreadableTrustFile, TransferTrouble::kUnreadableTrustFile},
+      {kDiskFull, TransferTrouble::kOwn},
+  };
+  for (const Case& c : cases) EXPECT_EQ(troubleOf(c.code), c.trouble) << c.code;
+  ScriptedPlatform platform;
+  FailurePolicy policy(platform, platform, [] {});
+  for (Connectivity state : {Connectivity::kUnknown, Connectivity::kOffline}) {
+    platform.networkState = state;
+    EXPECT_EQ(policy.endingTrouble(kTransferNoRoute), std::u16string(kNoNetwork));
+  }
+  platform.networkState = Connectivity::kOnline;
+  EXPECT_FALSE(policy.endingTrouble(kTransferNoResolver).has_value());  // the server's fault, then
+  EXPECT_TRUE(policy.endingTrouble(kTransferUnreadableTrustFile).has_value());
+  EXPECT_FALSE(policy.endingTrouble(kTransferUntrustedCertificate).has_value());
+  EXPECT_FALSE(policy.endingTrouble(kTransferCouldNotResolve).has_value());
 }
 
 TEST(FailurePolicyTest, CodesOfFailuresThatAreNotOurs) {

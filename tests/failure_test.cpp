@@ -67,7 +67,9 @@ TEST(FailureTest, EachFailureToMendHasItsOwnMessageNamingThePlace) {
       {ENOTDIR, true, Mendable::kFileInTheWay, u"」の途中に、フォルダーのはずのところにファイルがあります。"},
       {ENOENT, true, Mendable::kNoFolder, u"」を置くフォルダーがありません"},
       {ENOSPC, false, Mendable::kNoRoom, u"」に書き込む空きがありません"},
+#ifdef EDQUOT
       {EDQUOT, false, Mendable::kNoRoom, u"」に書き込む空きがありません"},
+#endif
       {EFBIG, false, Mendable::kFileTooLarge, u"」に、ファイルシステムかプロセスが許す大きさを超えるファイルを書こうとしました。"},
       {EISDIR, false, Mendable::kNotAPlainFile, u"」がふつうのファイルではありません"},
       {ELOOP, true, Mendable::kNotAPlainFile, u"」がふつうのファイルではありません"},

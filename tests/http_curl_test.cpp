@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <curl/curl.h>
+#include <netdb.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -99,26 +103,74 @@ TEST(HttpCurlTlsTest, CertificatesAreAlwaysVerified) {
   EXPECT_TRUE(f.result.complete);
   EXPECT_EQ(f.body, "secure page");
 
+  // Each told as what it is: a certificate not trusted, or a trust file that cannot be read.
   struct Case {
     CurlHttpClient* client;
     std::string address;
     const char* name;
+    int code;
   } refused[] = {
-      {&withAuthority, selfSigned.url("/secure.html"), "self-signed"},
-      {&withAuthority, "https://localhost:" + std::to_string(trusted.port()) + "/secure.html", "another name"},
-      {&systemStore, trusted.url("/secure.html"), "an authority the system does not know"},
-      {&missingTrustFile, trusted.url("/secure.html"), "a trust file that is missing"},
-      {&withAuthority, plain.url("/_/redirect?to=" + selfSigned.url("/secure.html")), "redirected to self-signed"},
+      {&withAuthority, selfSigned.url("/secure.html"), "self-signed", kTransferUntrustedCertificate},
+      {&withAuthority, "https://localhost:" + std::to_string(trusted.port()) + "/secure.html", "another name",
+       kTransferUntrustedCertificate},
+      {&systemStore, trusted.url("/secure.html"), "an authority the system does not know", kTransferUntrustedCertificate},
+      {&missingTrustFile, trusted.url("/secure.html"), "a trust file that is missing", kTransferUnreadableTrustFile},
+      {&withAuthority, plain.url("/_/redirect?to=" + selfSigned.url("/secure.html")), "redirected to self-signed",
+       kTransferUntrustedCertificate},
   };
   for (const Case& c : refused) {
     f = fetch(*c.client, c.address);
     EXPECT_FALSE(f.result.complete) << c.name;
-    EXPECT_GE(f.result.failureCode, kTransferFailure + 1) << c.name;
+    EXPECT_EQ(f.result.failureCode, c.code) << c.name;
     EXPECT_FALSE(f.result.error.empty()) << c.name;
     EXPECT_EQ(f.body, "") << c.name;
   }
   EXPECT_EQ(selfSigned.requests(), std::vector<std::string>{});  // no request ever reached it
   EXPECT_EQ(fetch(withAuthority, trusted.url("/secure.html")).body, "secure page");
+}
+
+// What curl's failures become: its own number, but for a connection that found no route to any
+// network and a name whose resolver could not be reached (no network is up), which the crawl tells
+// from a page's own failure.
+TEST(HttpCurlFailureTest, EachFailureItsCode) {
+  struct Case {
+    int curl;
+    long osErrno;
+    int probe;
+    int code;
+  } cases[] = {
+      {CURLE_COULDNT_CONNECT, ENETUNREACH, 0, kTransferNoRoute},
+      {CURLE_COULDNT_CONNECT, ECONNREFUSED, 0, kTransferUnreachable},
+      {CURLE_COULDNT_CONNECT, EHOSTUNREACH, 0, kTransferUnreachable},  // one host, not the network
+      {CURLE_COULDNT_RESOLVE_HOST, 0, EAI_AGAIN, kTransferNoResolver},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, EAI_NONAME, kTransferCouldNotResolve},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, 0, kTransferCouldNotResolve},  // it resolved when looked up again
+      {CURLE_OPERATION_TIMEDOUT, 0, 0, kTransferTimedOut},
+      {CURLE_PEER_FAILED_VERIFICATION, 0, 0, kTransferUntrustedCertificate},
+      {CURLE_SSL_CACERT_BADFILE, 0, 0, kTransferUnreadableTrustFile},
+      {CURLE_RECV_ERROR, ENETUNREACH, 0, kTransferFailure + CURLE_RECV_ERROR},
+  };
+  for (const Case& c : cases) EXPECT_EQ(curlFailureCode(c.curl, c.osErrno, c.probe), c.code) << c.curl << " " << c.osErrno;
+}
+
+// In a network namespace of its own with its loopback down, nothing is reachable, by name or by
+// address: curl's failures say so (ENETUNREACH, EAI_AGAIN). Root only (unshare).
+TEST(HttpCurlFailureTest, NoNetworkAtAllIsToldAsSuch) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (unshare(CLONE_NEWNET) != 0) _exit(77);
+    for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) unsetenv(proxy);
+    CurlHttpClient http("Harvalo", HttpTimeouts{2000, 2000, 10});
+    const int byName = fetch(http, "http://www.example.com/").result.failureCode;
+    const int byAddress = fetch(http, "http://192.0.2.10/").result.failureCode;
+    const int loopback = fetch(http, "http://127.0.0.1:1/").result.failureCode;
+    _exit(byName == kTransferNoResolver && byAddress == kTransferNoRoute && loopback == kTransferNoRoute ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace of its own here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A small answer that expands to 256 MiB comes whole to a receiver that keeps none of it, and the

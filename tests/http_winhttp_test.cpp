@@ -4,12 +4,17 @@
 // contract of every client (http_contract.h).
 #include "http_winhttp.h"
 
+#include <winsock2.h>
+#include <windows.h>
+#include <winhttp.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
 #include "environment.h"
+#include "failure.h"
 #include "http_contract.h"
 
 namespace harvalo {
@@ -52,6 +57,36 @@ INSTANTIATE_TEST_SUITE_P(WinHttp, HttpSteppingContractTest, ::testing::ValuesIn(
                          [](const auto&) { return std::string("WinHTTP"); });
 INSTANTIATE_TEST_SUITE_P(WinHttp, HttpWireContractTest, ::testing::ValuesIn(winHttpSubjects()),
                          [](const auto&) { return std::string("WinHTTP"); });
+
+// What WinHTTP's failures become, in the numbers the crawl tells failures by (libcurl's): a
+// certificate not trusted by whatever fault of it, a connection or a name that failed for want of
+// any network as the worker's own try found it; anything else WinHTTP's own number.
+TEST(HttpWinHttpTest, EachFailureItsCode) {
+  struct Case {
+    unsigned long error;
+    unsigned long flags;
+    int probe;
+    int code;
+  } cases[] = {
+      {ERROR_WINHTTP_SECURE_FAILURE, WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA, 0, kTransferUntrustedCertificate},
+      {ERROR_WINHTTP_SECURE_FAILURE, WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID, 0, kTransferUntrustedCertificate},
+      {ERROR_WINHTTP_SECURE_FAILURE, WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID, 0, kTransferUntrustedCertificate},
+      {ERROR_WINHTTP_SECURE_FAILURE, WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED, 0, kTransferUntrustedCertificate},
+      {ERROR_WINHTTP_SECURE_FAILURE, 0, 0, kTransferUntrustedCertificate},  // no flags told
+      {ERROR_WINHTTP_SECURE_FAILURE, WINHTTP_CALLBACK_STATUS_FLAG_SECURITY_CHANNEL_ERROR, 0,
+       kTransferFailure + ERROR_WINHTTP_SECURE_FAILURE},  // the handshake, not the certificate
+      {ERROR_WINHTTP_SECURE_INVALID_CA, 0, 0, kTransferUntrustedCertificate},            // 12045
+      {ERROR_WINHTTP_SECURE_CERT_DATE_INVALID, 0, 0, kTransferUntrustedCertificate},     // 12037
+      {ERROR_WINHTTP_SECURE_CERT_CN_INVALID, 0, 0, kTransferUntrustedCertificate},       // 12038
+      {ERROR_WINHTTP_CANNOT_CONNECT, 0, WSAENETUNREACH, kTransferNoRoute},
+      {ERROR_WINHTTP_CANNOT_CONNECT, 0, 0, kTransferUnreachable},
+      {ERROR_WINHTTP_NAME_NOT_RESOLVED, 0, WSATRY_AGAIN, kTransferNoResolver},
+      {ERROR_WINHTTP_NAME_NOT_RESOLVED, 0, WSAHOST_NOT_FOUND, kTransferCouldNotResolve},
+      {ERROR_WINHTTP_TIMEOUT, 0, 0, kTransferTimedOut},
+      {ERROR_WINHTTP_CONNECTION_ERROR, 0, WSAENETUNREACH, kTransferFailure + ERROR_WINHTTP_CONNECTION_ERROR},
+  };
+  for (const Case& c : cases) EXPECT_EQ(winHttpFailureCode(c.error, c.flags, c.probe), c.code) << c.error << " " << c.flags;
+}
 
 TEST(HttpWinHttpTest, TheTestServerIsNamed) {
   EXPECT_FALSE(server().empty()) << "HARVALO_TEST_SERVER names no test server";

@@ -339,5 +339,53 @@ TEST(MisuseTest, AFileOverTheSizeLimitIsGivenUpAndTheCrawlGoesOn) {
   EXPECT_EQ(program.read("yoyaku.txt"), "\r\n\r\n\r\n");  // the page is not met again
 }
 
+// Started where there is no network at all (a namespace of its own, its loopback down: every
+// connection finds no route, every name no resolver), in both modes: the run ends at the first
+// page's turn with the message that says so and nothing is used up: every queued record still
+// queued, the reservation back in its file.
+TEST(MisuseTest, AStartWithNoNetworkUsesUpNothing) {
+  if (!canMakeOwnNetwork()) GTEST_SKIP() << "no network namespace of its own here (root only)";
+  const StoreEntries queued = {{"1", "http://seen.example/"}, {"0", "http://a.example/"},
+                               {"0", "http://192.0.2.10/photos/"}, {"0", "http://b.example/"}};
+  for (const char* oneAtATime : {"1", "0"}) {
+    SCOPED_TRACE(oneAtATime);
+    TempFolder work, program;
+    installCrawler(program.path(), work.file("downloads"), u"10", "http://r.example/");
+    program.write("keyurl.dat", rawStore(queued));
+    const std::string reserved = program.read("yoyaku.txt");
+    const Environment environment = {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}, {"HARVALO_ONE_AT_A_TIME", oneAtATime}};
+    ProgramRun run = waitForProgram(startProgramProcessIn(OwnNetwork::kNone, program.path(), "Harvalo", environment), 120);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1);
+    const std::vector<std::string> shown = logLines(work.file("messages.log"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("ネットワークにつながっていないため"), std::string::npos) << shown[0];
+    EXPECT_EQ(shown[0].find("sinki"), std::string::npos) << shown[0];
+    EXPECT_EQ(storeEntriesOf(program.read("keyurl.dat")), queued);
+    EXPECT_EQ(program.read("yoyaku.txt"), reserved);
+  }
+}
+
+// With the network up (here: a loopback of its own and a resolver that knows no name), a queue of
+// names that do not exist and servers that refuse is crawled through as ever: those are the
+// pages' own failures, and old queues hold many. Every record visited, and the message that no
+// site answered.
+TEST(MisuseTest, DeadSitesAreCrawledThroughWithTheNetworkUp) {
+  if (!canMakeOwnNetwork()) GTEST_SKIP() << "no network namespace of its own here (root only)";
+  TempFolder work, program;
+  installCrawler(program.path(), work.file("downloads"), u"10", "http://r.invalid/");
+  program.write("keyurl.dat", rawStore({{"0", "http://a.invalid/"}, {"0", "http://127.0.0.1:1/"}, {"0", "http://b.invalid/x.html"}}));
+  const Environment environment = {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}};
+  ProgramRun run = waitForProgram(startProgramProcessIn(OwnNetwork::kLoopbackOnly, program.path(), "Harvalo", environment), 120);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 0);
+  const std::vector<std::string> shown = logLines(work.file("messages.log"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("どのサイトからも返事がなく"), std::string::npos) << shown[0];
+  EXPECT_EQ(storeEntriesOf(program.read("keyurl.dat")),
+            (StoreEntries{{"1", "http://a.invalid/"}, {"1", "http://127.0.0.1:1/"}, {"1", "http://b.invalid/x.html"}}));
+  EXPECT_EQ(program.read("yoyaku.txt"), "\r\n\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace harvalo

@@ -11,6 +11,16 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#ifdef __linux__
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#endif
 
 #include "settings_file.h"
 
@@ -56,10 +66,75 @@ std::vector<std::string> startedStandIns(const std::string& folder) {
   return names;
 }
 
-int startProgramProcess(const std::string& folder, const std::string& name, const Environment& environment) {
+namespace {
+
+#ifdef __linux__
+// Brings the namespace's loopback up.
+bool loopbackUp() {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  if (s < 0) return false;
+  ifreq request{};
+  std::snprintf(request.ifr_name, IFNAMSIZ, "lo");
+  bool up = ioctl(s, SIOCGIFFLAGS, &request) == 0;
+  request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+  up = up && ioctl(s, SIOCSIFFLAGS, &request) == 0;
+  close(s);
+  return up;
+}
+
+// A resolver on 127.0.0.1:53 that answers every question "no such name" (NXDOMAIN), until its
+// parent ends.
+bool startResolverOfNoNames() {
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  if (s < 0) return false;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(53);
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return false;
+  const pid_t resolver = fork();
+  if (resolver < 0) return false;
+  if (resolver > 0) {
+    close(s);
+    return true;
+  }
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  for (;;) {
+    unsigned char packet[512];
+    sockaddr_in from{};
+    socklen_t fromSize = sizeof from;
+    const ssize_t got = recvfrom(s, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+    if (got < 12) continue;
+    packet[2] = static_cast<unsigned char>(0x80 | (packet[2] & 0x79));  // an answer, to the question's opcode
+    packet[3] = 0x83;                                                    // recursion offered; no such name
+    for (int i = 6; i < 12; ++i) packet[i] = 0;                          // no records of any kind
+    sendto(s, packet, static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&from), fromSize);
+  }
+}
+
+// In the child, before the program starts: its own network, and for the loopback only its own
+// resolv.conf naming the resolver above. False when it cannot be made.
+bool enterOwnNetwork(OwnNetwork network, const std::string& folder) {
+  if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) return false;
+  if (network == OwnNetwork::kNone) return true;
+  if (!loopbackUp() || !startResolverOfNoNames()) return false;
+  const std::string conf = folder + "/.resolv.conf";
+  std::ofstream(conf) << "nameserver 127.0.0.1\noptions attempts:1 timeout:1\n";
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(conf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+}
+#endif
+
+int startChild(const std::string& folder, const std::string& name, const Environment& environment,
+               const OwnNetwork* network) {
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+#ifdef __linux__
+    if (network != nullptr && !enterOwnNetwork(*network, folder)) _exit(125);
+#else
+    if (network != nullptr) _exit(125);
+#endif
     if (chdir(folder.c_str()) != 0) _exit(126);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
@@ -73,6 +148,30 @@ int startProgramProcess(const std::string& folder, const std::string& name, cons
     _exit(127);
   }
   return pid;
+}
+
+}  // namespace
+
+int startProgramProcess(const std::string& folder, const std::string& name, const Environment& environment) {
+  return startChild(folder, name, environment, nullptr);
+}
+
+int startProgramProcessIn(OwnNetwork network, const std::string& folder, const std::string& name,
+                          const Environment& environment) {
+  return startChild(folder, name, environment, &network);
+}
+
+bool canMakeOwnNetwork() {
+#ifdef __linux__
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) _exit(unshare(CLONE_NEWNET | CLONE_NEWNS) == 0 ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#else
+  return false;
+#endif
 }
 
 ProgramRun waitForProgram(int pid, double timeLimitSeconds) {

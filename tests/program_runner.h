@@ -43,6 +43,16 @@ ProgramRun runProgram(const std::string& folder, const std::string& name, double
 
 // Starts it without waiting; returns its process id.
 int startProgramProcess(const std::string& folder, const std::string& name, const Environment& environment = {});
+
+// A network of the program's own (Linux, root only: a network namespace): none at all (its
+// loopback down: every connection finds no route, every name no resolver), or its loopback only,
+// where names are asked of a resolver on 127.0.0.1 that knows none (every name: "does not exist").
+enum class OwnNetwork { kNone, kLoopbackOnly };
+// Whether such a network can be made here.
+bool canMakeOwnNetwork();
+// Starts it in a network of its own; returns its process id.
+int startProgramProcessIn(OwnNetwork network, const std::string& folder, const std::string& name,
+                          const Environment& environment = {});
 // Waits for a started process at most `timeLimitSeconds` (then kills it).
 ProgramRun waitForProgram(int pid, double timeLimitSeconds);
 // Whether a started process has ended (it is then reaped); does not wait.

@@ -47,6 +47,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -221,8 +222,41 @@ def little_room(args, work):
         check(one["status"] == 1 and len(one["downloads"]) == 3 and len(one["messages"]) == 1
               and "（エラー 61）" in one["messages"][0], "one at a time keeps three files and ends with 61 at the fourth")
         check(several == one, "several in flight keep the same files and end with the same message")
+        check(all(read(os.path.join(work, "room-crawl-" + mode, "yoyaku.txt")) ==
+                  ("http://127.0.0.1:%d/big.html\r\n\r\n\r\n" % port).encode() for mode in ("one-at-a-time", "several")),
+              "the page in hand waits for the next start: its reservation is back")
     finally:
         subprocess.run(["umount", room], capture_output=True)
+
+
+def no_network(args, work):
+    """Both crawlers started where there is no network at all (a namespace of their own, its loopback
+    down), one transfer at a time and several: the run ends at the first page with the message that
+    says so, and nothing is used up (the queued records still queued, the reservation back)."""
+    print("== a start with no network, by both programs", flush=True)
+    if subprocess.run(["unshare", "-n", "true"], capture_output=True).returncode != 0:
+        print("note  no network namespace of its own can be made here (root only): not checked")
+        return
+    entries = [("1", "http://seen.example/"), ("0", "http://a.example/"), ("0", "http://192.0.2.10/photos/")]
+    for kind in ("linux", "windows"):
+        for mode in ("one-at-a-time", "several"):
+            program = os.path.join(work, "no-network-%s-%s" % (kind, mode))
+            downloads, folder, command, env = crawler_folder(args, program, kind, mode)
+            harvalo_files.write_settings(program, folder, 10)
+            harvalo_files.write_reservations(program, ["http://r.example/", "", ""])
+            harvalo_files.write_store(program, entries)
+            store, reservations = read(os.path.join(program, "keyurl.dat")), read(os.path.join(program, "yoyaku.txt"))
+            code = subprocess.run(["unshare", "-n"] + command, cwd=program, env=clean_environment(env),
+                                  capture_output=True, timeout=300).returncode
+            log = env["HARVALO_MESSAGE_LOG"]
+            with open(log, encoding="utf-8") if os.path.exists(log) else open(os.devnull) as f:
+                messages = f.read().splitlines()
+            check(code == 1 and len(messages) == 1 and "ネットワークにつながっていないため" in messages[0]
+                  and "sinki" not in messages[0],
+                  "%s %s: ends with the message of no network: %d %r" % (kind, mode, code, messages))
+            check(read(os.path.join(program, "keyurl.dat")) == store and
+                  read(os.path.join(program, "yoyaku.txt")) == reservations,
+                  "%s %s: every queued record still queued, the reservation back" % (kind, mode))
 
 
 def journey(args, work):
@@ -290,6 +324,20 @@ def write_gallery(site):
         f.write(media_body("small.webp", 500, b"s"))
 
 
+LONG_ASCII = "L" * 236 + ".jpg"   # 240 bytes
+LONG_KANJI = "写" * 90 + ".jpg"    # 274 bytes of UTF-8
+
+
+def fitted(name):
+    """`name` cut as the crawlers cut a name: whole characters off the end of its stem, before its
+    suffix, until it takes at most 255 bytes of UTF-8."""
+    stem, dot, suffix = name.rpartition(".")
+    suffix = dot + suffix
+    while len((stem + suffix).encode("utf-8")) > 255:
+        stem = stem[:-1]
+    return stem + suffix
+
+
 def write_keeping_site(site):
     """A reserved gallery: two pictures above a floor of 100 kB; one name in three folders (the third
     holds the first one's bytes); error answers of 32 kB; a page sent as a picture, and one picture
@@ -304,7 +352,12 @@ def write_keeping_site(site):
     for name, body in files.items():
         with open(os.path.join(site, name), "wb") as f:
             f.write(body)
-    links = ["old.jpg", "p1.jpg", "a/same.jpg", "b/same.jpg", "c/same.jpg", "login.jpg", "pic.webp", "pic-large.webp"]
+    # Names too long for a file system once the fields before them are added: cut to fit, alike.
+    for name, fill in ((LONG_ASCII, b"L"), (LONG_KANJI, b"K")):
+        with open(os.path.join(site, name), "wb") as f:
+            f.write(media_body(name, 104000, fill))
+    links = ["old.jpg", "p1.jpg", "a/same.jpg", "b/same.jpg", "c/same.jpg", "login.jpg", "pic.webp", "pic-large.webp",
+             LONG_ASCII, urllib.parse.quote(LONG_KANJI)]
     links += ["/_/status/%d/32000/%s" % (code, name) for code, name in
               ((404, "gone.jpg"), (403, "forbidden.jpg"), (429, "busy.jpg"), (500, "err.png"), (404, "clip.mp4"))]
     with open(os.path.join(site, "index.html"), "w") as f:
@@ -559,6 +612,9 @@ def keeping(args, work):
             tails = sorted(n[n.index("-120-") + 5:] for n in runs[0][1])
             expected = ["old.jpg", "p1.jpg", "same-2.jpg", "same.jpg"]
             expected += ["pic.webp"] if todays_kinds else ["login.jpg"]
+            prefix = "04-2027-000000-120-"  # the fields before the tail: as long on every day
+            expected += [fitted(prefix + tail)[len(prefix):] for tail in
+                         (LONG_ASCII, LONG_KANJI if todays_kinds else urllib.parse.quote(LONG_KANJI))]
             check(runs[0][0] == 0 and tails == sorted(expected) and not said,
                   "%s: the first run keeps %s and says nothing: %s" % (
                       "today's kinds" if todays_kinds else "the classic kinds", sorted(expected), tails))
@@ -682,6 +738,7 @@ def main():
         crawl(args, work, "demo", False)
         crawl(args, work, "gallery", False, todays_kinds=True)
         little_room(args, work)
+        no_network(args, work)
         keeping(args, work)
         todays_web(args, work)
         japanese_web(args, work)
