@@ -84,10 +84,15 @@ std::optional<SrcsetCandidate> candidateOf(std::u16string url, const std::vector
 
 std::vector<SrcsetCandidate> parseSrcset(std::u16string_view s) {
   std::vector<SrcsetCandidate> candidates;
+  forEachSrcsetCandidate(s, [&](SrcsetCandidate&& c) { candidates.push_back(std::move(c)); });
+  return candidates;
+}
+
+void forEachSrcsetCandidate(std::u16string_view s, const std::function<void(SrcsetCandidate&&)>& take) {
   size_t i = 0;
   for (;;) {
     while (i < s.size() && (isSpace(s[i]) || s[i] == u',')) ++i;
-    if (i >= s.size()) return candidates;
+    if (i >= s.size()) return;
     const size_t urlFrom = i;
     while (i < s.size() && !isSpace(s[i])) ++i;
     std::u16string url(s.substr(urlFrom, i - urlFrom));
@@ -117,7 +122,7 @@ std::vector<SrcsetCandidate> parseSrcset(std::u16string_view s) {
       if (!current.empty()) descriptors.push_back(std::move(current));
     }
     if (url.empty()) continue;
-    if (std::optional<SrcsetCandidate> c = candidateOf(std::move(url), descriptors)) candidates.push_back(std::move(*c));
+    if (std::optional<SrcsetCandidate> c = candidateOf(std::move(url), descriptors)) take(std::move(*c));
   }
 }
 

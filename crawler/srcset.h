@@ -2,6 +2,7 @@
 // crawl of today's web: the page's pictures at their largest size.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +19,8 @@ struct SrcsetCandidate {
 // The candidates of a srcset attribute, in order: a URL holds no space and may hold commas
 // ("a.jpg?x=1,2 640w" is one candidate); a candidate whose descriptors cannot be read is left out.
 std::vector<SrcsetCandidate> parseSrcset(std::u16string_view srcset);
+// The same candidates handed to `take` one by one as they are read, none kept: a srcset of millions
+// of candidates costs the memory of one.
+void forEachSrcsetCandidate(std::u16string_view srcset, const std::function<void(SrcsetCandidate&&)>& take);
 
 }  // namespace harvalo

@@ -147,18 +147,18 @@ class PageAddresses {
     std::optional<MediaLink> best;
     double bestSize = 0;
     bool byWidth = false;
-    for (const SrcsetCandidate& c : parseSrcset(srcset)) {
-      std::optional<MediaLink> link = media(c.url, place);
-      if (!link) continue;
+    // The running largest: only it is kept, however many candidates the srcset holds.
+    forEachSrcsetCandidate(srcset, [&](SrcsetCandidate&& c) {
       const bool width = c.descriptor == SrcsetCandidate::Descriptor::kWidth;
       const double size = c.descriptor == SrcsetCandidate::Descriptor::kNone ? 1.0 : c.value;
       // A width outranks any density; among widths, or among densities, the largest.
-      if (!best || (width && !byWidth) || (width == byWidth && size > bestSize)) {
-        byWidth = width;
-        bestSize = size;
-        best = std::move(link);
-      }
-    }
+      if (best && !(width && !byWidth) && !(width == byWidth && size > bestSize)) return;
+      std::optional<MediaLink> link = media(c.url, place);
+      if (!link) return;
+      byWidth = width;
+      bestSize = size;
+      best = std::move(link);
+    });
     return best;
   }
 

@@ -325,7 +325,7 @@ def write_gallery(site):
 
 
 LONG_ASCII = "L" * 236 + ".jpg"   # 240 bytes
-LONG_KANJI = "写" * 90 + ".jpg"    # 274 bytes of UTF-8
+LONG_KANJI = "写" * 83 + ".jpg"    # 253 bytes of UTF-8: 272 with the fields before it
 
 
 def fitted(name):
