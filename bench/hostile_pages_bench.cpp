@@ -105,7 +105,9 @@ std::vector<Page> hostilePages(size_t size) {
   return pages;
 }
 
-size_t peakOfACrawl(const Page& page, CrawlLimits limits) {
+// `chain` pages of this kind: alone, reserved; or more, all linked from a reserved first page, so
+// that several in flight fetch them ahead while the crawl works through one.
+size_t peakOfACrawl(const Page& page, CrawlLimits limits, int chain = 1) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("harvalo-hostile-" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "downloads");
@@ -118,7 +120,16 @@ size_t peakOfACrawl(const Page& page, CrawlLimits limits) {
   size_t peak = 0;
   {
     ScriptedHttpClient http;
-    http.answers["http://h.example/page.html"] = {page.body};
+    if (chain == 1) {
+      http.answers["http://h.example/page.html"] = {page.body};
+    } else {
+      std::string hub;
+      for (int n = 1; n <= chain; ++n) {
+        hub += "<a href=\"page" + std::to_string(n) + ".html\">";
+        http.answers["http://h.example/page" + std::to_string(n) + ".html"] = {page.body};
+      }
+      http.answers["http://h.example/page.html"] = {hub};
+    }
     http.answers["http://h.example/robots.txt"] = {"", 0, 0, true, 404};
     http.pieceSize = 256 << 10;
     ScriptedPlatform platform;
@@ -142,12 +153,18 @@ int main(int argc, char** argv) {
   std::printf("page limit %zu MiB, bytes held ahead at most %zu MiB; peak heap above the start, MiB\n",
               CrawlLimits{}.maxPageBytes / kMiB, CrawlLimits{}.aheadBytes / kMiB);
   std::printf("%-40s %9s %14s %9s\n", "page", "size", "one at a time", "several");
-  for (const Page& page : hostilePages(size)) {
+  const std::vector<Page> pages = hostilePages(size);
+  for (const Page& page : pages) {
     const size_t one = peakOfACrawl(page, CrawlLimits::oneAtATime());
     const size_t several = peakOfACrawl(page, CrawlLimits{});
     std::printf("%-40s %9.1f %14.1f %9.1f\n", page.what, static_cast<double>(page.body.size()) / kMiB,
                 static_cast<double>(one) / kMiB, static_cast<double>(several) / kMiB);
     std::fflush(stdout);
   }
+  // Fourteen such pages in a row: several in flight hold the pages fetched ahead besides.
+  const size_t one = peakOfACrawl(pages[1], CrawlLimits::oneAtATime(), 14);
+  const size_t several = peakOfACrawl(pages[1], CrawlLimits{}, 14);
+  std::printf("%-40s %9.1f %14.1f %9.1f\n", "14 of the dense srcset in a row", 14.0 * static_cast<double>(pages[1].body.size()) / kMiB,
+              static_cast<double>(one) / kMiB, static_cast<double>(several) / kMiB);
   return 0;
 }

@@ -96,16 +96,22 @@ class Tokenizer {
  public:
   Tokenizer(std::u16string_view page, const std::function<void(const HtmlTag&)>& each, EventPump& events)
       : each_(each), events_(events) {
-    // Preprocessing: CR LF and a lone CR are LF.
-    text_.reserve(page.size());
+    // Preprocessing: CR LF and a lone CR are LF. A page without CR (every page read by
+    // readPageText) is read where it lies, not copied.
+    if (page.find(u'\r') == std::u16string_view::npos) {
+      text_ = page;
+      return;
+    }
+    own_.reserve(page.size());
     for (size_t i = 0; i < page.size(); ++i) {
       if (page[i] == u'\r') {
-        text_.push_back(u'\n');
+        own_.push_back(u'\n');
         if (i + 1 < page.size() && page[i + 1] == u'\n') ++i;
       } else {
-        text_.push_back(page[i]);
+        own_.push_back(page[i]);
       }
     }
+    text_ = own_;
   }
 
   void run() {
@@ -241,7 +247,8 @@ class Tokenizer {
     return text_.size();
   }
 
-  std::u16string text_;
+  std::u16string own_;     // the page preprocessed, when it held a CR
+  std::u16string_view text_;
   size_t at_ = 0;
   size_t nextYield_ = 0;
   const std::function<void(const HtmlTag&)>& each_;

@@ -21,7 +21,7 @@ namespace harvalo {
 
 // A page's text and the encoding it was read in (its queries are written in it too).
 struct PageText {
-  std::u16string text;
+  std::u16string text;  // its line ends LF only, as the tokenizer reads them
   TextEncoding encoding = TextEncoding::kUtf8;
 };
 

@@ -6,6 +6,8 @@
 namespace harvalo {
 namespace {
 
+constexpr size_t kLongestCandidate = size_t{2} << 20;  // units, as browsers take no longer address
+
 bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
 
 // A non-negative whole number of ASCII digits, or nothing.
@@ -95,10 +97,10 @@ void forEachSrcsetCandidate(std::u16string_view s, const std::function<void(Srcs
     if (i >= s.size()) return;
     const size_t urlFrom = i;
     while (i < s.size() && !isSpace(s[i])) ++i;
-    std::u16string url(s.substr(urlFrom, i - urlFrom));
+    std::u16string_view url = s.substr(urlFrom, i - urlFrom);
     std::vector<std::u16string> descriptors;
     if (url.back() == u',') {
-      while (!url.empty() && url.back() == u',') url.pop_back();
+      while (!url.empty() && url.back() == u',') url.remove_suffix(1);
     } else {
       // The descriptors, up to a comma that is not inside parentheses.
       while (i < s.size() && isSpace(s[i])) ++i;
@@ -121,8 +123,9 @@ void forEachSrcsetCandidate(std::u16string_view s, const std::function<void(Srcs
       }
       if (!current.empty()) descriptors.push_back(std::move(current));
     }
-    if (url.empty()) continue;
-    if (std::optional<SrcsetCandidate> c = candidateOf(std::move(url), descriptors)) take(std::move(*c));
+    // An address longer than any browser takes is no candidate (and is not copied).
+    if (url.empty() || url.size() > kLongestCandidate) continue;
+    if (std::optional<SrcsetCandidate> c = candidateOf(std::u16string(url), descriptors)) take(std::move(*c));
   }
 }
 

@@ -17,7 +17,8 @@ struct SrcsetCandidate {
 };
 
 // The candidates of a srcset attribute, in order: a URL holds no space and may hold commas
-// ("a.jpg?x=1,2 640w" is one candidate); a candidate whose descriptors cannot be read is left out.
+// ("a.jpg?x=1,2 640w" is one candidate); a candidate whose descriptors cannot be read is left out,
+// and so is one whose address is longer than browsers take (2 Mi units).
 std::vector<SrcsetCandidate> parseSrcset(std::u16string_view srcset);
 // The same candidates handed to `take` one by one as they are read, none kept: a srcset of millions
 // of candidates costs the memory of one.

@@ -81,6 +81,8 @@ constexpr std::u16string_view kFullVideo[] = {u"data-video-src", u"data-full", u
 // The lazy forms an img, a video, a source and an embed are read for, in this order, before src.
 constexpr std::u16string_view kLazySources[] = {u"data-src", u"data-lazy-src", u"data-original"};
 constexpr std::u16string_view kLazySrcsets[] = {u"srcset", u"data-srcset", u"data-lazy-srcset"};
+// The longest address read, as browsers read no longer one (Chrome's limit).
+constexpr size_t kLongestAddress = size_t{2} << 20;
 
 template <size_t N>
 bool among(const std::u16string_view (&names)[N], std::u16string_view name) {
@@ -112,7 +114,9 @@ class PageAddresses {
 
   // `value` made absolute and formed, its query in the page's encoding or in `queryEncoding`.
   std::optional<std::u16string> formed(std::u16string_view value, std::optional<TextEncoding> queryEncoding = {}) const {
-    if (isData(value)) return std::nullopt;
+    // An address longer than a browser takes (2 MiB) is no address anyone can fetch; forming one
+    // of a hostile page's megabytes would cost ten times its size.
+    if (value.size() > kLongestAddress || isData(value)) return std::nullopt;
     const std::optional<std::u16string> absolute = resolveLink(base_, value);
     if (!absolute) return std::nullopt;
     const std::optional<std::string> ascii = formAddress(*absolute, queryEncoding.value_or(encoding_));

@@ -388,12 +388,20 @@ void appendCodePoint(std::u16string& out, uint32_t c) {
 
 std::string escapedCharacterReference(uint32_t codePoint) { return "%26%23" + std::to_string(codePoint) + "%3B"; }
 
-std::u16string withoutLoneSurrogates(std::u16string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  forEachCharacter(text, [&out](uint32_t c, std::u16string_view) { appendCodePoint(out, c); });
-  return out;
+std::u16string withoutLoneSurrogates(std::u16string text) {
+  // In place: a lone surrogate is one unit, and so is U+FFFD (a page of megabytes is not copied).
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      text[i] = 0xFFFD;
+    }
+  }
+  return text;
 }
+
+std::u16string withoutLoneSurrogates(std::u16string_view text) { return withoutLoneSurrogates(std::u16string(text)); }
 
 std::optional<TextEncoding> encodingOfLabel(std::string_view label) {
   while (!label.empty() && isAsciiWhitespace(label.front())) label.remove_prefix(1);

@@ -20,5 +20,6 @@ std::string encodeLegacy(std::u16string_view text, TextEncoding encoding);
 std::string escapedCharacterReference(uint32_t codePoint);
 // `text` with each lone surrogate made U+FFFD.
 std::u16string withoutLoneSurrogates(std::u16string_view text);
+std::u16string withoutLoneSurrogates(std::u16string text);
 
 }  // namespace harvalo

@@ -77,6 +77,12 @@ TEST(TodaysLinksTest, EmbeddedMedia) {
        {"/r/w_1280,h_960/d.jpg"}},
       {"the largest of a kind kept", u"<img srcset=\"e.jpg 640w, e.gif 2000w\">", {"/sub/e.jpg"}},
       {"a srcset of no kind kept gives the src", u"<img src=f.jpg srcset=\"f.gif 640w\">", {"/sub/f.jpg"}},
+      // The running largest chooses as the whole list did: the first of equals, a width before any
+      // density, a candidate that cannot be read or is of no kind kept passed over.
+      {"equals: the first listed", u"<img srcset=\"t1.jpg 2x, t2.jpg 2x, t0.jpg 1x\">", {"/sub/t1.jpg"}},
+      {"a width before any density", u"<img srcset=\"w.jpg 3x, v.jpg 100w, u.jpg 2x\">", {"/sub/v.jpg"}},
+      {"unreadable and unkept passed over",
+       u"<img srcset=\"i.jpg 0w, k.gif 900w, k.jpg 800w, k2.jpg 800w, j.jpg 1x 2x\">", {"/sub/k.jpg"}},
       {"lazy: data-src before src", u"<img src=\"blank.jpg\" data-src=\"lazy.jpg\">", {"/sub/lazy.jpg"}},
       {"lazy forms", u"<img data-lazy-src=l1.jpg><img data-original=l2.png><img data-srcset=\"l3.jpg 1x, l3@2.jpg 2x\">",
        {"/sub/l1.jpg", "/sub/l2.png", "/sub/l3@2.jpg"}},
@@ -103,6 +109,18 @@ TEST(TodaysLinksTest, EmbeddedMedia) {
       {"a value over two lines", u"<img src=\"two\r\nlines.jpg\">", {"/sub/twolines.jpg"}},
   };
   for (const Case& c : cases) EXPECT_EQ(extract(c.page).embedded, c.embedded) << c.what;
+}
+
+// Hostile pages: an address longer than browsers take (2 MiB) is none, in a srcset or an href, and
+// costs no copy of itself; the element's other address is taken.
+TEST(TodaysLinksTest, AnAddressOfMegabytesIsNone) {
+  const std::u16string huge(size_t{3} << 20, u'a');
+  EXPECT_EQ(extract(u"<img src=s.jpg srcset=\"" + huge + u".jpg 2x\">").embedded, (List{"/sub/s.jpg"}));
+  std::u16string commas;
+  while (commas.size() < (size_t{3} << 20)) commas += u"c.jpg,";
+  EXPECT_EQ(extract(u"<img src=s.jpg srcset=\"" + commas + u"\">").embedded, (List{"/sub/s.jpg"}));  // one address
+  const Found f = extract(u"<a href=\"/" + huge + u".html\">x</a><a href=\"ok.html\">");
+  EXPECT_EQ(f.links, (std::vector<std::string>{"/sub/ok.html"}));
 }
 
 TEST(TodaysLinksTest, LinksAreEveryHrefInPageOrder) {
