@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "cp932.h"
 #include "failure.h"
 #include "store_fixtures.h"
 #include "temp_folder.h"
@@ -66,6 +67,31 @@ TEST(FileTest, RenameToNewNameNeverReplaces) {
   // A part file that has gone is no taken name.
   EXPECT_EQ(testing::failureCodeOf([&] { renameToNewName(folder.file("part"), folder.file("other.jpg")); }),
             kPathNotFound);
+}
+
+// A download folder of 200 characters and a name of 255 bytes make a path past Windows' 259
+// characters: the file is made, named, found, read and removed all the same, as on Linux.
+TEST(FileTest, APathPastTheOldLimitIsAFileLikeAnyOther) {
+  TempFolder folder;
+  std::string deep = nativeFolderPath(folder.file(std::string(100, 'd')));
+  deep = nativeFolderPath(deep + pathSeparator() + std::string(100, 'e'));
+  makeFolders(deep);
+  const std::string part = deep + pathSeparator() + ".harvalo-download.part";
+  const std::string name = deep + pathSeparator() + std::string(251, 'n') + ".jpg";
+  ASSERT_GT(fromUtf8(name).size(), 259u);
+  {
+    File f;
+    f.open(part, File::Mode::kCreateNew);
+    f.append("long way");
+    f.close();
+  }
+  renameToNewName(part, name);
+  EXPECT_TRUE(fileExists(name));
+  EXPECT_EQ(fileLength(name), 8);
+  EXPECT_EQ(readWholeFile(name), "long way");
+  EXPECT_EQ(folderEntries(deep), std::vector<std::string>{std::string(251, 'n') + ".jpg"});
+  removeFile(name);
+  EXPECT_TRUE(folderEntries(deep).empty());
 }
 
 TEST(FileTest, APlainFileIsReadAsItselfAndNothingElseIs) {

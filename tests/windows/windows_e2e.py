@@ -612,9 +612,11 @@ def keeping(args, work):
             tails = sorted(n[n.index("-120-") + 5:] for n in runs[0][1])
             expected = ["old.jpg", "p1.jpg", "same-2.jpg", "same.jpg"]
             expected += ["pic.webp"] if todays_kinds else ["login.jpg"]
+            # Today's web keeps the long names cut to fit (the classic link rules cut a link at 180
+            # characters, so it asks for another address, which is not there).
             prefix = "04-2027-000000-120-"  # the fields before the tail: as long on every day
-            expected += [fitted(prefix + tail)[len(prefix):] for tail in
-                         (LONG_ASCII, LONG_KANJI if todays_kinds else urllib.parse.quote(LONG_KANJI))]
+            if todays_kinds:
+                expected += [fitted(prefix + tail)[len(prefix):] for tail in (LONG_ASCII, LONG_KANJI)]
             check(runs[0][0] == 0 and tails == sorted(expected) and not said,
                   "%s: the first run keeps %s and says nothing: %s" % (
                       "today's kinds" if todays_kinds else "the classic kinds", sorted(expected), tails))
