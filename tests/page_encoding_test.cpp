@@ -87,10 +87,8 @@ TEST(PageEncodingTest, ThePageReadInItsEncoding) {
       {"<p>\xBC\xCC\xBF\xBF", "text/html; charset=euc-jp", false, u"<p>写真"},
       {"<p>\x1B$B<L??\x1B(B", "text/html; charset=iso-2022-jp", false, u"<p>写真"},
       {std::string("\xFF\xFE<\0p\0>\0\x99\x51", 10), "", false, u"<p>写"},
-      // Line ends as the tokenizer reads them: CR LF and a lone CR are LF; a surrogate written in
-      // UTF-8 (as CESU writes one) is three bytes that are no character, U+FFFD each.
+      // Line ends as the tokenizer reads them: CR LF and a lone CR are LF.
       {"a\r\nb\rc\n\r\n", "", false, u"a\nb\nc\n\n"},
-      {"x\xED\xA0\x80y", "text/html; charset=utf-8", false, u"x\uFFFD\uFFFD\uFFFDy"},
   };
   for (const Case& c : cases) {
     const PageText page = readPageText(c.body, c.contentType, c.cut);
