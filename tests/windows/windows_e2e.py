@@ -287,7 +287,7 @@ def journey(args, work):
     subprocess.run(["wineserver", "-k"], env=clean_environment(), capture_output=True)
 
 
-# The first bytes of a file of each kind (crawler/media_kinds.h), for bodies that are what their
+# The first bytes of a file of each kind (crawler/reading/media_kinds.h), for bodies that are what their
 # names say.
 SIGNATURES = {".mp4": (4, b"ftyp"), ".m4v": (4, b"ftyp"), ".webm": (0, b"\x1a\x45\xdf\xa3"),
               ".mkv": (0, b"\x1a\x45\xdf\xa3"), ".webp": (0, b"RIFF\0\0\0\0WEBP"), ".jpg": (0, b"\xff\xd8\xff"),

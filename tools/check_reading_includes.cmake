@@ -1,0 +1,23 @@
+# The page readers (crawler/reading/) know nothing of the engine: every header they include in
+# quotes is their own or one of common/ and platform/. Run as a test: cmake -P this file, with
+# SOURCE set to the project's folder.
+file(GLOB readers ${SOURCE}/crawler/reading/*.h ${SOURCE}/crawler/reading/*.cpp)
+file(GLOB allowed RELATIVE ${SOURCE}/crawler/reading ${SOURCE}/crawler/reading/*.h)
+file(GLOB common RELATIVE ${SOURCE}/common ${SOURCE}/common/*.h)
+file(GLOB platform RELATIVE ${SOURCE}/platform ${SOURCE}/platform/*.h)
+list(APPEND allowed ${common} ${platform} html_entities.inc)
+set(wrong "")
+foreach(reader ${readers})
+  file(STRINGS ${reader} includes REGEX "^#include \"")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+    list(FIND allowed "${header}" at)
+    if(at EQUAL -1)
+      list(APPEND wrong "${reader}: ${header}")
+    endif()
+  endforeach()
+endforeach()
+if(wrong)
+  string(REPLACE ";" "\n  " wrong "${wrong}")
+  message(FATAL_ERROR "a page reader includes a header outside reading/, common/ and platform/:\n  ${wrong}")
+endif()
