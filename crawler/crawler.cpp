@@ -77,7 +77,7 @@ int Crawler::crawlLoop() {
         // The files parted from what was decided ahead: back to that page.
         effects_.rollBack(*replan);
         resume_ = std::move(*replan);
-        step_ = Step::kTurn;
+        (void)goTo(Turn{});
       } else if (const Outcome::Wait* wait = outcome.waits()) {
         events_.wait(wait->timeoutMs);
       }
@@ -91,185 +91,180 @@ int Crawler::crawlLoop() {
 }
 
 Outcome Crawler::advance() {
-  switch (step_) {
-    case Step::kTurn: {
-      if (run_.stopRequest == StopRequest::kEnd) {
-        stopKept_ = false;
-        step_ = Step::kStop;
-        return Outcome::goOn();
-      }
-      const Replan resume = std::exchange(resume_, Replan{});
-      switch (resume.resume) {
-        case Replan::Resume::kNewPage:
-          step_ = severalInFlight() ? Step::kRoomToDecide : Step::kChoose;
-          break;
-        case Replan::Resume::kTakenPage:
-          // The take reached the store otherwise than decided: the page is the one it gave.
-          beginTakenPage(resume.record, effects_.lastStartedUrl());
-          step_ = Step::kFetch;
-          break;
-        case Replan::Resume::kLinksFromFile:
-          // The page file could not be written: the links come from what it holds.
-          beginTakenPage(RecordNumber(), resume.address);
-          step_ = Step::kRoute;
-          break;
-      }
-      return Outcome::goOn();
-    }
-    case Step::kRoomToDecide: {
-      // Room to decide one more page: at most `pagesAhead` pages and `aheadBytes` of bodies wait
-      // for the files. (The pages fetched ahead are not counted here: they keep within what the
-      // decided bodies leave of the bound, and deciding the next page is what lets a page held at
-      // the bound go on.)
-      Outcome applied = effects_.applyReady();
-      if (!applied.goesOn()) return applied;
-      if (run_.stopRequest == StopRequest::kEnd) return endOfIteration();
-      fetchAhead();  // the places that pages ahead left free as they arrived
-      if (effects_.pagesPending() < limits_.pagesAhead && effects_.bodiesHeld() < limits_.aheadBytes) {
-        step_ = Step::kChoose;
-        return Outcome::goOn();
-      }
-      return Outcome::wait();
-    }
-    case Step::kChoose:
-      // This page's turn takes the box: what the user typed into it is this page's address, once
-      // the typing has paused (a half-typed address is no address).
-      if (view_.addressEdited()) {
-        typing_.seen = view_.addressText();
-        typing_.turn = platform_.secondsNow();
-        typing_.since = typing_.turn;
-        typing_.waited = false;
-        step_ = Step::kTyping;
-        return Outcome::goOn();
-      }
-      return choose();
-    case Step::kTyping: {
-      // Until the box has not changed for kTypingPauseSeconds, at most kLongestTypingWaitSeconds
-      // from the page's turn (or until the stop button is clicked).
-      if (typing_.waited) {
-        const std::u16string now = view_.addressText();
-        if (now != typing_.seen) {
-          typing_.seen = now;
-          typing_.since = platform_.secondsNow();
-        }
-      }
-      const double paused = platform_.secondsSince(typing_.since), waited = platform_.secondsSince(typing_.turn);
-      if (run_.stopRequest == StopRequest::kEnd || paused >= kTypingPauseSeconds || waited >= kLongestTypingWaitSeconds) {
-        return choose();
-      }
-      typing_.waited = true;
-      const double left = std::min(kTypingPauseSeconds - paused, kLongestTypingWaitSeconds - waited);
-      return Outcome::wait(static_cast<int>(left * 1000) + 1);
-    }
-    case Step::kQueueLooksEmpty: {
-      // The queue looks empty: it is when every decision has reached the files.
-      Outcome applied = effects_.applyAll();
-      if (!applied.goesOn()) return applied;
-      effects_.resetPlan();
-      if (run_.queueCursor == 0 && view_.addressText() == kIdleAddress) {
-        view_.setAddressText(kQueueExhausted);
-        view_.repaintAddress();
-        // A run that reached no page tells the user what can be done about it.
-        if (!run_.pageAnswered) {
-          platform_.messageBox(run_.pagesAsked == 0           ? nothingLeftToSurvey(startingAfresh())
-                               : !run_.untrustedSite.empty() ? untrustedCertificate(run_.untrustedSite, startingAfresh())
-                                                             : noSiteReached(startingAfresh()),
-                               kCrawlerTitle);
-        }
-        return beginTheEnd(TheEnd::kShowsTheLastWord);
-      }
-      return endOfIteration();
-    }
-    case Step::kTakeFromStore: {
-      // The record cannot be read now: it is taken when the files are up to date, and a failure is
-      // met where a crawl of one transfer at a time meets it.
-      Outcome applied = effects_.applyAll();
-      if (!applied.goesOn()) return applied;
-      if (run_.queueCursor == 0) return endOfIteration();
-      const RecordNumber record(run_.queueCursor);
-      std::u16string address = pages_.lastAddress();  // what a skipped take leaves
-      if (policy_.attempt([&] { address = run_.store.takeNextUrl(run_.queueCursor); }) == Attempt::kRunEnds) {
-        return Outcome::end(1);
-      }
-      effects_.setLastStartedUrl(address);
-      beginTakenPage(record, address);
-      effects_.resetPlan();
-      step_ = Step::kTake;
-      return Outcome::goOn();
-    }
-    case Step::kTake:
-      // The take reaches the store before the page is fetched, unless effects of pages before it
-      // still wait for their downloads (several transfers).
-      return applyThen(Step::kFetch);
-    case Step::kFetch:
-      return fetch();
-    case Step::kAwaitBody:
-      return awaitBody();
-    case Step::kWrite:
-      // One transfer at a time: the page file is written before the links are read.
-      return applyThen(Step::kRoute);
-    case Step::kRoute:
-      // The links come from the page file: a turn that fetched nothing works the previous page
-      // again. When the file holds what this run wrote last (or will, once the page's turn comes),
-      // the page in memory gives the same lines (the CR LF at the end only ends the last line)
-      // and the file is not read back.
-      if (!pages_.pageFile) {
-        step_ = Step::kReadBack;
-        return Outcome::goOn();
-      }
-      {
-        const std::shared_ptr<const std::string> page = pages_.pageFile;
-        return route(*page, pages_.pageFileType);
-      }
-    case Step::kStylesheets:
-      return awaitStylesheets();
-    case Step::kReadBack: {
-      Outcome applied = effects_.applyAll();  // the file as the decisions before leave it
-      if (!applied.goesOn()) return applied;
-      std::string fileBytes;
-      if (policy_.attempt([&] { fileBytes = readWholeFile(joinPath(folder_, kPageFileName)); }) == Attempt::kRunEnds) {
-        return Outcome::end(1);
-      }
-      return route(fileBytes, "");  // the page file keeps no Content-Type
-    }
-    case Step::kFinishPage: {
-      // One transfer at a time: the page is done when its downloads are, and the insertions that
-      // waited for them. Several: the next page is decided while they finish.
-      Outcome applied = severalInFlight() ? effects_.applyReady() : effects_.applyAll();
-      if (!applied.goesOn()) return applied;
-      return endOfIteration();
-    }
-    case Step::kEndAtItsTurn: {
-      // The page in hand ends the run at its turn (EndTheRun): the pages before it finish first,
-      // and nothing more is decided or fetched meanwhile.
-      Outcome applied = effects_.applyAll();
-      if (!applied.goesOn()) return applied;
-      return endOfIteration();  // the page was given up (a rollback): the crawl takes it up again
-    }
-    case Step::kStop: {
-      // The page in hand is the first one whose turn has reached the files; pages decided after it
-      // are given up, and their records stay queued.
-      if (!stopKept_) {
-        effects_.keepOnlyThePageInHand();
-        stopKept_ = true;
-      }
-      Outcome applied = effects_.applyAll();
-      if (!applied.goesOn()) return applied;
-      view_.setAddressText(kStopRequested);
-      return beginTheEnd(TheEnd::kShowsTheLastWord);
-    }
-    case Step::kShowTheEnd: {
-      // The last word of the run stays on screen, the window answering, before the window closes:
-      // a finished run does not look like a crash. The close box still ends it at once.
-      const double shown = platform_.secondsSince(endShownSince_);
-      if (shown >= kEndShownSeconds) {
-        view_.closeWindow();
-        return Outcome::end(0);
-      }
-      return Outcome::wait(static_cast<int>((kEndShownSeconds - shown) * 1000) + 1);
+  return std::visit([this](auto& step) { return on(step); }, step_);
+}
+
+Outcome Crawler::goTo(Step next) {
+  step_ = std::move(next);
+  return Outcome::goOn();
+}
+
+Outcome Crawler::on(Turn&) {
+  if (run_.stopRequest == StopRequest::kEnd) return goTo(Stop{});
+  const Replan resume = std::exchange(resume_, Replan{});
+  switch (resume.resume) {
+    case Replan::Resume::kNewPage:
+      break;
+    case Replan::Resume::kTakenPage:
+      // The take reached the store otherwise than decided: the page is the one it gave.
+      beginTakenPage(resume.record, effects_.lastStartedUrl());
+      return goTo(Fetch{});
+    case Replan::Resume::kLinksFromFile:
+      // The page file could not be written: the links come from what it holds.
+      beginTakenPage(RecordNumber(), resume.address);
+      return goTo(Route{});
+  }
+  if (severalInFlight()) return goTo(RoomToDecide{});
+  return goTo(Choose{});
+}
+
+Outcome Crawler::on(RoomToDecide&) {
+  // Room to decide one more page: at most `pagesAhead` pages and `aheadBytes` of bodies wait for
+  // the files. (The pages fetched ahead are not counted here: they keep within what the decided
+  // bodies leave of the bound, and deciding the next page is what lets a page held at the bound go
+  // on.)
+  Outcome applied = effects_.applyReady();
+  if (!applied.goesOn()) return applied;
+  if (run_.stopRequest == StopRequest::kEnd) return endOfIteration();
+  fetchAhead();  // the places that pages ahead left free as they arrived
+  if (effects_.pagesPending() < limits_.pagesAhead && effects_.bodiesHeld() < limits_.aheadBytes) return goTo(Choose{});
+  return Outcome::wait();
+}
+
+Outcome Crawler::on(Choose&) {
+  // This page's turn takes the box: what the user typed into it is this page's address, once the
+  // typing has paused (a half-typed address is no address).
+  if (!view_.addressEdited()) return choose();
+  Typing typing;
+  typing.seen = view_.addressText();
+  typing.turn = platform_.secondsNow();
+  typing.since = typing.turn;
+  return goTo(std::move(typing));
+}
+
+Outcome Crawler::on(Typing& typing) {
+  // Until the box has not changed for kTypingPauseSeconds, at most kLongestTypingWaitSeconds from
+  // the page's turn (or until the stop button is clicked).
+  if (typing.waited) {
+    const std::u16string now = view_.addressText();
+    if (now != typing.seen) {
+      typing.seen = now;
+      typing.since = platform_.secondsNow();
     }
   }
-  return Outcome::goOn();
+  const double paused = platform_.secondsSince(typing.since), waited = platform_.secondsSince(typing.turn);
+  if (run_.stopRequest == StopRequest::kEnd || paused >= kTypingPauseSeconds || waited >= kLongestTypingWaitSeconds) {
+    return choose();  // the step changes: `typing` is not touched again
+  }
+  typing.waited = true;
+  const double left = std::min(kTypingPauseSeconds - paused, kLongestTypingWaitSeconds - waited);
+  return Outcome::wait(static_cast<int>(left * 1000) + 1);
+}
+
+Outcome Crawler::on(QueueLooksEmpty&) {
+  // The queue looks empty: it is when every decision has reached the files.
+  Outcome applied = effects_.applyAll();
+  if (!applied.goesOn()) return applied;
+  effects_.resetPlan();
+  if (run_.queueCursor != 0 || view_.addressText() != kIdleAddress) return endOfIteration();
+  view_.setAddressText(kQueueExhausted);
+  view_.repaintAddress();
+  // A run that reached no page tells the user what can be done about it.
+  if (!run_.pageAnswered) {
+    platform_.messageBox(run_.pagesAsked == 0           ? nothingLeftToSurvey(startingAfresh())
+                         : !run_.untrustedSite.empty() ? untrustedCertificate(run_.untrustedSite, startingAfresh())
+                                                       : noSiteReached(startingAfresh()),
+                         kCrawlerTitle);
+  }
+  return beginTheEnd(TheEnd::kShowsTheLastWord);
+}
+
+Outcome Crawler::on(TakeFromStore&) {
+  // The record cannot be read now: it is taken when the files are up to date, and a failure is met
+  // where a crawl of one transfer at a time meets it.
+  Outcome applied = effects_.applyAll();
+  if (!applied.goesOn()) return applied;
+  if (run_.queueCursor == 0) return endOfIteration();
+  const RecordNumber record(run_.queueCursor);
+  std::u16string address = pages_.lastAddress();  // what a skipped take leaves
+  if (policy_.attempt([&] { address = run_.store.takeNextUrl(run_.queueCursor); }) == Attempt::kRunEnds) {
+    return Outcome::end(1);
+  }
+  effects_.setLastStartedUrl(address);
+  beginTakenPage(record, address);
+  effects_.resetPlan();
+  return goTo(Take{});
+}
+
+Outcome Crawler::on(Take&) {
+  // The take reaches the store before the page is fetched, unless effects of pages before it still
+  // wait for their downloads (several transfers).
+  return applyThen(Fetch{});
+}
+
+Outcome Crawler::on(Write&) {
+  // One transfer at a time: the page file is written before the links are read.
+  return applyThen(Route{});
+}
+
+Outcome Crawler::on(Route&) {
+  // The links come from the page file: a turn that fetched nothing works the previous page again.
+  // When the file holds what this run wrote last (or will, once the page's turn comes), the page
+  // in memory gives the same lines (the CR LF at the end only ends the last line) and the file is
+  // not read back.
+  if (!pages_.pageFile) return goTo(ReadBack{});
+  const std::shared_ptr<const std::string> page = pages_.pageFile;
+  return route(*page, pages_.pageFileType);
+}
+
+Outcome Crawler::on(ReadBack&) {
+  Outcome applied = effects_.applyAll();  // the file as the decisions before leave it
+  if (!applied.goesOn()) return applied;
+  std::string fileBytes;
+  if (policy_.attempt([&] { fileBytes = readWholeFile(joinPath(folder_, kPageFileName)); }) == Attempt::kRunEnds) {
+    return Outcome::end(1);
+  }
+  return route(fileBytes, "");  // the page file keeps no Content-Type
+}
+
+Outcome Crawler::on(FinishPage&) {
+  // One transfer at a time: the page is done when its downloads are, and the insertions that
+  // waited for them. Several: the next page is decided while they finish.
+  Outcome applied = severalInFlight() ? effects_.applyReady() : effects_.applyAll();
+  if (!applied.goesOn()) return applied;
+  return endOfIteration();
+}
+
+Outcome Crawler::on(EndAtItsTurn&) {
+  // The page in hand ends the run at its turn (EndTheRun): the pages before it finish first, and
+  // nothing more is decided or fetched meanwhile.
+  Outcome applied = effects_.applyAll();
+  if (!applied.goesOn()) return applied;
+  return endOfIteration();  // the page was given up (a rollback): the crawl takes it up again
+}
+
+Outcome Crawler::on(Stop& stop) {
+  // The page in hand is the first one whose turn has reached the files; pages decided after it are
+  // given up, and their records stay queued.
+  if (!stop.kept) {
+    effects_.keepOnlyThePageInHand();
+    stop.kept = true;
+  }
+  Outcome applied = effects_.applyAll();
+  if (!applied.goesOn()) return applied;
+  view_.setAddressText(kStopRequested);
+  return beginTheEnd(TheEnd::kShowsTheLastWord);
+}
+
+Outcome Crawler::on(ShowTheEnd& end) {
+  // The last word of the run stays on screen, the window answering, before the window closes: a
+  // finished run does not look like a crash. The close box still ends it at once.
+  const double shown = platform_.secondsSince(end.since);
+  if (shown >= kEndShownSeconds) {
+    view_.closeWindow();
+    return Outcome::end(0);
+  }
+  return Outcome::wait(static_cast<int>((kEndShownSeconds - shown) * 1000) + 1);
 }
 
 Outcome Crawler::choose() {
@@ -277,23 +272,17 @@ Outcome Crawler::choose() {
   view_.addressTaken();
   if (box != kIdleAddress) {
     beginPage(RecordNumber(), box);
-    step_ = Step::kTake;
-    return Outcome::goOn();
+    return goTo(Take{});
   }
   const RecordNumber next = effects_.plan().cursor;
-  if (!next) {
-    step_ = Step::kQueueLooksEmpty;
-    return Outcome::goOn();
-  }
+  if (!next) return goTo(QueueLooksEmpty{});
   std::u16string address;
   if (effects_.plannedAddress(next, address)) {
     effects_.passRecord(next);
     beginPage(next, address);
-    step_ = Step::kTake;
-    return Outcome::goOn();
+    return goTo(Take{});
   }
-  step_ = Step::kTakeFromStore;
-  return Outcome::goOn();
+  return goTo(TakeFromStore{});
 }
 
 void Crawler::beginPage(RecordNumber record, const std::u16string& address) {
@@ -308,8 +297,7 @@ void Crawler::beginTakenPage(RecordNumber record, const std::u16string& address)
 Outcome Crawler::applyThen(Step next) {
   Outcome applied = severalInFlight() ? effects_.applyReady() : effects_.applyAll();
   if (!applied.goesOn()) return applied;
-  step_ = next;
-  return Outcome::goOn();
+  return goTo(std::move(next));
 }
 
 Outcome Crawler::endOfIteration() {
@@ -318,8 +306,7 @@ Outcome Crawler::endOfIteration() {
   // address box fetches nothing and finds no links): without this the stop button and the
   // close box could never be reached again.
   events_.yieldEvents();
-  step_ = Step::kTurn;
-  return Outcome::goOn();
+  return goTo(Turn{});
 }
 
 Outcome Crawler::beginTheEnd(TheEnd how) {
@@ -327,9 +314,7 @@ Outcome Crawler::beginTheEnd(TheEnd how) {
   closeAllFiles();
   if (how == TheEnd::kShowsTheLastWord) {
     view_.repaintAddress();
-    endShownSince_ = platform_.secondsNow();
-    step_ = Step::kShowTheEnd;
-    return Outcome::goOn();
+    return goTo(ShowTheEnd{platform_.secondsNow()});
   }
   view_.closeWindow();
   return Outcome::end(0);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "crawl_effects.h"
 #include "crawl_events.h"
@@ -80,27 +81,36 @@ class Crawler {
   void setMannersClock(ServerManners::Clock clock) { mannersClock_ = std::move(clock); }
 
  private:
-  // The steps of the crawl loop, in the order of one page's. Each is taken up again after a wait
-  // until it goes on.
-  enum class Step {
-    kTurn,             // the loop's top: the stop request, then a page anew or one taken up again
-    kRoomToDecide,     // several in flight: until fewer than `pagesAhead` pages wait for the files
-    kTyping,           // the box is being typed into: until the typing pauses
-    kChoose,           // the page's address: the box's, the plan's next record, or the store's
-    kQueueLooksEmpty,  // every decision reaches the files; then the queue is looked at again
-    kTakeFromStore,    // a record the plan cannot read, taken once the files are up to date
-    kTake,             // the page's take reaches the store (one at a time; else what is ready)
-    kFetch,            // its address shown, its body taken from ahead or asked for now
-    kAwaitBody,        // until its body has come, what is ready reaching the files meanwhile
-    kWrite,            // its page file decided; it reaches the file (one at a time)
-    kReadBack,         // the page file read back when the page in memory is not what it holds
-    kRoute,            // its links extracted and routed: its downloads and insertions decided
-    kStylesheets,      // today's web: until the stylesheets it names are known; then routed
-    kFinishPage,       // its effects reach the files (one at a time; else what is ready)
-    kEndAtItsTurn,     // no page can be fetched now: everything before it reaches the files, then the run ends
-    kStop,             // the stop: the first page still waiting finished, those after it given up
-    kShowTheEnd,       // the last word on screen for kEndShownSeconds, then the window closes
+  // The steps of the crawl loop, in the order of one page's, each a type holding its own state.
+  // A step is taken up again after a wait until it goes on; goTo is the one place that changes it.
+  struct Turn {};             // the loop's top: the stop request, then a page anew or one taken up again
+  struct RoomToDecide {};     // several in flight: until fewer than `pagesAhead` pages wait for the files
+  struct Typing {             // the box is being typed into: until the typing pauses
+    std::u16string seen;      // what the box held when last looked at
+    double since = 0;         // since when it has held that
+    double turn = 0;          // when the page's turn began
+    bool waited = false;      // the crawl has waited once: the box is looked at again
   };
+  struct Choose {};           // the page's address: the box's, the plan's next record, or the store's
+  struct QueueLooksEmpty {};  // every decision reaches the files; then the queue is looked at again
+  struct TakeFromStore {};    // a record the plan cannot read, taken once the files are up to date
+  struct Take {};             // the page's take reaches the store (one at a time; else what is ready)
+  struct Fetch {};            // its address shown, its body taken from ahead or asked for now
+  struct AwaitBody {};        // until its body has come, what is ready reaching the files meanwhile
+  struct Write {};            // its page file decided; it reaches the file (one at a time)
+  struct ReadBack {};         // the page file read back when the page in memory is not what it holds
+  struct Route {};            // its links extracted and routed: its downloads and insertions decided
+  struct AwaitStylesheets {}; // today's web: until the stylesheets it names are known; then routed
+  struct FinishPage {};       // its effects reach the files (one at a time; else what is ready)
+  struct EndAtItsTurn {};     // no page can be fetched now: what is before it reaches the files, then the run ends
+  struct Stop {               // the stop: the first page still waiting finished, those after it given up
+    bool kept = false;        // the pages after the first still waiting are given up
+  };
+  struct ShowTheEnd {         // the last word on screen for kEndShownSeconds, then the window closes
+    double since = 0;         // when the last word was shown
+  };
+  using Step = std::variant<Turn, RoomToDecide, Typing, Choose, QueueLooksEmpty, TakeFromStore, Take, Fetch, AwaitBody,
+                            Write, ReadBack, Route, AwaitStylesheets, FinishPage, EndAtItsTurn, Stop, ShowTheEnd>;
   // Whether the end of the run shows its last word first.
   enum class TheEnd { kClosesAtOnce, kShowsTheLastWord };
 
@@ -110,8 +120,27 @@ class Crawler {
   std::optional<int> startUp();
   // The crawl: steps and waits until the run ends; its exit status.
   int crawlLoop();
-  // One step of the crawl from `step_`.
+  // One step of the crawl from `step_`: the step's own function.
   Outcome advance();
+  // The one place that changes the step; goes on.
+  Outcome goTo(Step next);
+  Outcome on(Turn&);
+  Outcome on(RoomToDecide&);
+  Outcome on(Typing& typing);
+  Outcome on(Choose&);
+  Outcome on(QueueLooksEmpty&);
+  Outcome on(TakeFromStore&);
+  Outcome on(Take&);
+  Outcome on(Fetch&) { return fetch(); }
+  Outcome on(AwaitBody&) { return awaitBody(); }
+  Outcome on(Write&);
+  Outcome on(ReadBack&);
+  Outcome on(Route&);
+  Outcome on(AwaitStylesheets&) { return awaitStylesheets(); }
+  Outcome on(FinishPage&);
+  Outcome on(EndAtItsTurn&);
+  Outcome on(Stop& stop);
+  Outcome on(ShowTheEnd& end);
   // The page's turn begins: its take decided (from the box: no record; or a record whose take is
   // decided now), or its record taken from the store already.
   void beginPage(RecordNumber record, const std::u16string& address);
@@ -158,16 +187,8 @@ class Crawler {
   ServerManners::Clock mannersClock_ = ServerManners::systemClock();
 
   // Where the crawl loop stands.
-  Step step_ = Step::kTurn;
+  Step step_ = Turn{};
   Replan resume_;             // the page taken up again at the next turn (kNewPage: none)
-  bool stopKept_ = false;     // kStop: the pages after the first still waiting are given up
-  struct Typing {
-    std::u16string seen;      // what the box held when last looked at
-    double since = 0;         // since when it has held that
-    double turn = 0;          // when the page's turn began
-    bool waited = false;      // the crawl has waited once: the box is looked at again
-  } typing_;
-  double endShownSince_ = 0;  // kShowTheEnd: when the last word was shown
 };
 
 }  // namespace harvalo

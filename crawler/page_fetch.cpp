@@ -28,10 +28,7 @@ std::u16string siteOf(const std::u16string& address) {
 
 Outcome Crawler::fetch() {
   const std::shared_ptr<CrawlPage> page = pages_.inHand();
-  if (page->address.empty()) {  // the page file keeps the previous page
-    step_ = Step::kRoute;
-    return Outcome::goOn();
-  }
+  if (page->address.empty()) return goTo(Route{});  // the page file keeps the previous page
   // The box shows the page fetched, unless the user has typed into it since this page's turn took
   // it: what the user typed is never overwritten, and the next page's turn takes it.
   const bool shown = !view_.addressEdited();
@@ -54,8 +51,7 @@ Outcome Crawler::fetch() {
   } else {
     askNow(page, address);
   }
-  step_ = Step::kAwaitBody;
-  return Outcome::goOn();
+  return goTo(AwaitBody{});
 }
 
 void Crawler::askNow(const std::shared_ptr<CrawlPage>& page, const std::string& address) {
@@ -122,8 +118,7 @@ Outcome Crawler::pageArrived() {
   if (std::optional<std::u16string> trouble = policy_.endingTrouble(page->failureCode)) {
     prefetch_.dropUpTo(page->record);
     effects_.decide(EndTheRun{std::move(*trouble)});
-    step_ = Step::kEndAtItsTurn;
-    return Outcome::goOn();
+    return goTo(EndAtItsTurn{});
   }
   ++run_.pagesAsked;
   if (page->status != 0) run_.pageAnswered = true;
@@ -146,8 +141,7 @@ Outcome Crawler::pageArrived() {
   }
   events_.yieldEvents();
   effects_.decideWrite(std::move(text), page->contentType);
-  step_ = Step::kWrite;
-  return Outcome::goOn();
+  return goTo(Write{});
 }
 
 Outcome Crawler::route(std::string_view page, std::string_view contentType) {
@@ -161,8 +155,7 @@ Outcome Crawler::route(std::string_view page, std::string_view contentType) {
   // pictures is named.
   const bool cut = page.size() >= limits_.maxPageBytes;
   extractTodaysLinks(readPageText(page, contentType, cut), inHand->address, run_.mediaOption, links_, events_);
-  step_ = Step::kStylesheets;
-  return Outcome::goOn();
+  return goTo(AwaitStylesheets{});
 }
 
 Outcome Crawler::awaitStylesheets() {
@@ -193,8 +186,7 @@ Outcome Crawler::routeTheLinks() {
   fetchAhead();
   inHand->decided = true;
   inHand->settle();
-  step_ = Step::kFinishPage;
-  return Outcome::goOn();
+  return goTo(FinishPage{});
 }
 
 void Crawler::fetchAhead() {
