@@ -95,8 +95,10 @@ void FetchedMedia::add(const std::u16string& address) {
   ++size_;
 }
 
-void routeLinks(PageLinks& links, const MediaChoice& choice, RecentMediaLinks& recent, const LinkRoutes& routes,
-                EventPump& events) {
+namespace {
+
+// The filter passes: the suffixes dropped, then the texts excluded, each over every link.
+void filterLinks(PageLinks& links, const MediaChoice& choice, EventPump& events) {
   filterPass(links, events, [&choice](std::u16string_view link) {
     return endsWithAny(link, kDroppedSuffixes1) || (choice.todaysKinds && endsWithIgnoringCase(linkPath(link), kGif));
   });
@@ -110,53 +112,68 @@ void routeLinks(PageLinks& links, const MediaChoice& choice, RecentMediaLinks& r
       return false;
     });
   }
+}
 
+// One link of the page, in its order: a file downloaded (once in a run with today's kinds; else
+// unless among the last four of its kind), a page stored.
+void routeLink(const std::u16string& link, TextEncoding encoding, const MediaChoice& choice, RecentMediaLinks& recent,
+               const LinkRoutes& routes, EventPump& events) {
+  const std::optional<MediaMatch> media = mediaKindOf(link, choice.todaysKinds);
+  const bool video = media && media->kind == MediaKind::kVideo;
+  const bool image = media && media->kind == MediaKind::kImage;
+  if (choice.todaysKinds && (video || image)) {
+    // Once in a run, whichever page links it.
+    if (!recent.fetched.contains(link) && choice.mediaOption != (video ? kDropVideo : kDropImage)) {
+      routes.download(MediaDownload{link, encoding, std::nullopt});
+      recent.fetched.add(link);
+    }
+    events.yieldEvents();
+    return;
+  }
+  if (video && !isRecent(recent.videos, link)) {
+    if (choice.mediaOption != kDropVideo) routes.download(MediaDownload{link, TextEncoding::kUtf8, std::nullopt});
+    pushRecent(recent.videos, link);
+    events.yieldEvents();
+  }
+  events.yieldEvents();
+  if (image && !isRecent(recent.images, link)) {
+    if (choice.mediaOption != kDropImage) routes.download(MediaDownload{link, TextEncoding::kUtf8, std::nullopt});
+    pushRecent(recent.images, link);
+  }
+  // Today's web: an address cut to the store's field would name another page.
+  if (!video && !image && !(choice.todaysKinds && link.size() > kUrlWidth)) routes.storePage(link);
+}
+
+// A picture or video the page shows (today's web): a file only, once in a run.
+void routeEmbedded(const EmbeddedLink& embedded, const MediaChoice& choice, RecentMediaLinks& recent,
+                   const LinkRoutes& routes, EventPump& events) {
+  const MediaLink* file = std::get_if<MediaLink>(&embedded);
+  if (file == nullptr || file->address.empty() || recent.fetched.contains(file->address)) return;
+  MediaDownload download{file->address, file->queryEncoding, std::nullopt};
+  std::optional<MediaKind> kind;
+  if (const std::optional<MediaMatch> media = mediaKindOf(file->address, true)) {
+    kind = media->kind;
+  } else if (file->place && namesNoKind(file->address)) {
+    kind = file->place;
+    download.byContent = file->place;
+  }
+  if (!kind || choice.mediaOption == (*kind == MediaKind::kVideo ? kDropVideo : kDropImage)) return;
+  routes.download(download);
+  recent.fetched.add(file->address);
+  events.yieldEvents();
+}
+
+}  // namespace
+
+void routeLinks(PageLinks& links, const MediaChoice& choice, RecentMediaLinks& recent, const LinkRoutes& routes,
+                EventPump& events) {
+  filterLinks(links, choice, events);
   for (size_t j = 0; j < links.count; ++j) {
     std::u16string link;
     link.swap(links.entries[j]);
-    if (link.empty()) continue;
-    const std::optional<MediaMatch> media = mediaKindOf(link, choice.todaysKinds);
-    const bool video = media && media->kind == MediaKind::kVideo;
-    const bool image = media && media->kind == MediaKind::kImage;
-    if (choice.todaysKinds && (video || image)) {
-      // Once in a run, whichever page links it.
-      if (!recent.fetched.contains(link) && choice.mediaOption != (video ? kDropVideo : kDropImage)) {
-        routes.download(MediaDownload{link, links.encoding, std::nullopt});
-        recent.fetched.add(link);
-      }
-      events.yieldEvents();
-      continue;
-    }
-    if (video && !isRecent(recent.videos, link)) {
-      if (choice.mediaOption != kDropVideo) routes.download(MediaDownload{link, TextEncoding::kUtf8, std::nullopt});
-      pushRecent(recent.videos, link);
-      events.yieldEvents();
-    }
-    events.yieldEvents();
-    if (image && !isRecent(recent.images, link)) {
-      if (choice.mediaOption != kDropImage) routes.download(MediaDownload{link, TextEncoding::kUtf8, std::nullopt});
-      pushRecent(recent.images, link);
-    }
-    // Today's web: an address cut to the store's field would name another page.
-    if (!video && !image && !(choice.todaysKinds && link.size() > kUrlWidth)) routes.storePage(link);
+    if (!link.empty()) routeLink(link, links.encoding, choice, recent, routes, events);
   }
-  // The pictures and videos the page shows: files only.
-  for (EmbeddedLink& embedded : links.embedded) {
-    const MediaLink* file = std::get_if<MediaLink>(&embedded);
-    if (file == nullptr || file->address.empty() || recent.fetched.contains(file->address)) continue;
-    MediaDownload download{file->address, file->queryEncoding, std::nullopt};
-    std::optional<MediaKind> kind;
-    if (const std::optional<MediaMatch> media = mediaKindOf(file->address, true)) {
-      kind = media->kind;
-    } else if (file->place && namesNoKind(file->address)) {
-      kind = file->place;
-      download.byContent = file->place;
-    }
-    if (!kind || choice.mediaOption == (*kind == MediaKind::kVideo ? kDropVideo : kDropImage)) continue;
-    routes.download(download);
-    recent.fetched.add(file->address);
-    events.yieldEvents();
-  }
+  for (const EmbeddedLink& embedded : links.embedded) routeEmbedded(embedded, choice, recent, routes, events);
   links.embedded.clear();
 }
 

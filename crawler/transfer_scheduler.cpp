@@ -32,6 +32,24 @@ TransferScheduler::Request TransferScheduler::request(const std::string& address
 }
 
 void TransferScheduler::startWhatFits() {
+  letGoWhatMayRead();
+  // The page in hand and its downloads first, in the order asked; then the pages fetched ahead.
+  for (bool ahead : {false, true}) {
+    Queues& queues = waiting_[ahead ? 1 : 0];
+    if (!ahead) {
+      for (auto q = queues.begin(); q != queues.end(); ++q) setAsideAt(q->first);
+    }
+    for (;;) {
+      if (moving() >= limits_.total) return;
+      if (manners_) refuseWhatMayNotStart(queues);
+      auto first = firstThatMayStart(queues);
+      if (first == queues.end()) break;
+      startFrom(queues, first);
+    }
+  }
+}
+
+void TransferScheduler::letGoWhatMayRead() {
   // Held requests that may read on, the page in hand's first, then in the order asked.
   while (heldCount_ > 0 && moving() < limits_.total) {
     auto next = running_.end();
@@ -43,33 +61,24 @@ void TransferScheduler::startWhatFits() {
         next = r;
       }
     }
-    if (next == running_.end()) break;
+    if (next == running_.end()) return;
     next->second.held = false;
     next->second.letGo = false;
     --heldCount_;
     http_.letGo(next->first);
   }
-  // The page in hand and its downloads first, in the order asked; then the pages fetched ahead.
-  for (bool ahead : {false, true}) {
-    Queues& queues = waiting_[ahead ? 1 : 0];
-    if (!ahead) {
-      for (auto q = queues.begin(); q != queues.end(); ++q) setAsideAt(q->first);
-    }
-    for (;;) {
-      if (moving() >= limits_.total) return;
-      if (manners_) refuseWhatMayNotStart(queues);
-      // The first request in order whose server has a free place.
-      auto first = queues.end();
-      for (auto q = queues.begin(); q != queues.end(); ++q) {
-        auto at = runningAt_.find(q->first);
-        if (at != runningAt_.end() && at->second >= limits_.perServer) continue;  // busy; another may start
-        if (manners_ && !mayStart(q->second.front())) continue;  // its server's rules or time have not come
-        if (first == queues.end() || q->second.front().order < first->second.front().order) first = q;
-      }
-      if (first == queues.end()) break;
-      startFrom(queues, first);
-    }
+}
+
+TransferScheduler::Queues::iterator TransferScheduler::firstThatMayStart(Queues& queues) {
+  // The first request in order whose server has a free place.
+  auto first = queues.end();
+  for (auto q = queues.begin(); q != queues.end(); ++q) {
+    auto at = runningAt_.find(q->first);
+    if (at != runningAt_.end() && at->second >= limits_.perServer) continue;  // busy; another may start
+    if (manners_ && !mayStart(q->second.front())) continue;  // its server's rules or time have not come
+    if (first == queues.end() || q->second.front().order < first->second.front().order) first = q;
   }
+  return first;
 }
 
 void TransferScheduler::setAsideAt(const std::string& server) {

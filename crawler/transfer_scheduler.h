@@ -118,6 +118,11 @@ class TransferScheduler {
     Queue::iterator entry;
   };
   void startWhatFits();
+  // Lets go of the held requests that may read on, the page in hand's first, while there is room.
+  void letGoWhatMayRead();
+  // The first queue in order whose request may start now (its server has a place, its manners
+  // allow), or the end.
+  Queues::iterator firstThatMayStart(Queues& queues);
   int moving() const { return static_cast<int>(running_.size()) - heldCount_; }
   // Ends the youngest held page fetched ahead at `server` when every transfer there is held.
   void setAsideAt(const std::string& server);
