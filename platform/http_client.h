@@ -42,7 +42,10 @@ struct HttpAsk {
   bool compressed = false;
 };
 
+// The HTTP client's limits, each with its default, built by name: HttpTimeouts().withConnectMs(2000)
+// .withStallMs(1500) (never by position: there is no such constructor).
 struct HttpTimeouts {
+  constexpr HttpTimeouts() noexcept {}
   long connectMs = 15'000;      // to establish a connection
   long stallMs = 30'000;        // with no byte arriving, at any point of the transfer
   long maxRedirects = 10;
@@ -55,6 +58,17 @@ struct HttpTimeouts {
   // server, crawl_limits.h). A transfer that finds no place waits for one; the stall limit and the
   // floor on the speed do not run while it waits.
   long connectionsPerServer = 0;
+
+  constexpr HttpTimeouts withConnectMs(long ms) const { HttpTimeouts t = *this; t.connectMs = ms; return t; }
+  constexpr HttpTimeouts withStallMs(long ms) const { HttpTimeouts t = *this; t.stallMs = ms; return t; }
+  constexpr HttpTimeouts withMaxRedirects(long n) const { HttpTimeouts t = *this; t.maxRedirects = n; return t; }
+  constexpr HttpTimeouts withLowSpeed(long bytesPerSecond, long seconds) const {
+    HttpTimeouts t = *this;
+    t.lowSpeedBytesPerSecond = bytesPerSecond;
+    t.lowSpeedSeconds = seconds;
+    return t;
+  }
+  constexpr HttpTimeouts withConnectionsPerServer(long n) const { HttpTimeouts t = *this; t.connectionsPerServer = n; return t; }
 };
 
 // Transfers are driven from the caller's own loop: `start` begins one, `step` moves every

@@ -24,7 +24,7 @@ ServerManners::Clock fastForwardClock(std::shared_ptr<const int64_t> skipped);
 class CrawlerFixture {
  public:
   // The HTTP client's time limits are short: a test waits out no default.
-  explicit CrawlerFixture(const HttpTimeouts& timeouts = HttpTimeouts{2000, 1000, 10});
+  explicit CrawlerFixture(const HttpTimeouts& timeouts = HttpTimeouts().withConnectMs(2000).withStallMs(1000));
 
   // Settings with the download folder `downloads` in the program folder and the size floor; line 7
   // as given (kinds=today chooses today's kinds of video and image).

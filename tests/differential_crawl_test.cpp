@@ -197,7 +197,7 @@ Outcome crawl(const ServedSite& served, CrawlLimits limits, const std::u16string
   writeSettings(program.path(), settings);
   program.write("yoyaku.txt", served.start() + "\r\n\r\n\r\n");
   std::ofstream(requestLog, std::ios::trunc).close();  // the requests of this crawl only
-  CurlHttpClient http("Harvalo", limits.httpTimeouts(HttpTimeouts{5000, 5000, 10, 1000, 60}));
+  CurlHttpClient http("Harvalo", limits.httpTimeouts(HttpTimeouts().withConnectMs(5000).withStallMs(5000)));
   ScriptedPlatform platform;
   ScriptedCrawlerView view;
   Crawler crawler(program.path(), view, platform, http, limits);
@@ -331,7 +331,7 @@ RoomOutcome crawlWithLittleRoom(const ServedSite& served, CrawlLimits limits, st
     program.write("yoyaku.txt", served.start() + "\r\n\r\n\r\n");
   }
   std::ofstream(requestLog, std::ios::trunc).close();
-  CurlHttpClient http("Harvalo", limits.httpTimeouts(HttpTimeouts{5000, 5000, 10, 1000, 60}));
+  CurlHttpClient http("Harvalo", limits.httpTimeouts(HttpTimeouts().withConnectMs(5000).withStallMs(5000)));
   ScriptedPlatform platform;
   ScriptedCrawlerView view;
   Crawler crawler(program.path(), view, platform, http, limits);

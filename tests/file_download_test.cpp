@@ -223,7 +223,7 @@ TEST_F(FileDownloadTest, FailedTransfersLeaveNothing) {
   writeSettings("0");
   page({"http://127.0.0.1:1/photos/unreachable.jpg", server.url("/_/stall?name=stalled.jpg"),
         server.url("/_/endless?name=endless.mpg"), server.url("/_/reset?name=reset.jpg"), "good.jpg"});
-  run(CrawlLimits{size_t{32} << 20, 1 << 20});
+  run(CrawlLimits().withMaxDownloadBytes(1 << 20));
   EXPECT_EQ(downloads(), (Files{{named("good.jpg"), std::string(3000, 'g')}}));
   EXPECT_EQ(crawler->state().keptCount, 1);
   EXPECT_TRUE(platform.messages.empty());

@@ -17,7 +17,7 @@
 namespace harvalo::testing {
 namespace {
 
-constexpr HttpTimeouts kTimeouts{2000, 1500, 10, 1000, 60};
+constexpr HttpTimeouts kTimeouts = HttpTimeouts().withConnectMs(2000).withStallMs(1500);
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -444,7 +444,7 @@ TEST_P(HttpWireContractTest, MisbehavingServersEndInAFailure) {
 TEST_P(HttpWireContractTest, ATransferTooSlowForTooLongIsEnded) {
   // One byte every 0.2 s never stalls for the stall limit, but stays below 1000 bytes a second
   // for the 2 seconds allowed here.
-  auto http = GetParam().make(HttpTimeouts{2000, 1500, 10, 1000, 2});
+  auto http = GetParam().make(HttpTimeouts().withConnectMs(2000).withStallMs(1500).withLowSpeed(1000, 2));
   Fetched f = fetch(*http, GetParam().special("/_/trickle?n=100&every=0.2"));
   EXPECT_FALSE(f.result.complete);
   EXPECT_EQ(f.result.failureCode, kTransferTimedOut);
@@ -501,7 +501,7 @@ TEST_P(HttpWireContractTest, AServerHasAtMostFourTransfersRedirectsIncluded) {
   // Ten transfers at once to one server that takes 1.2 s for each answer, six of them sent there
   // by another server's redirect: the server never serves more than four at once, and those that
   // wait for a place wait longer than the stall and connect limits allow, without failing.
-  const HttpTimeouts timeouts{1000, 1000, 10, 1000, 60, 4};
+  const HttpTimeouts timeouts = HttpTimeouts().withConnectMs(1000).withStallMs(1000).withConnectionsPerServer(4);
   auto http = GetParam().make(timeouts);
   const std::string counted =
       GetParam().special("/_/counted?tag=" + GetParam().name + "&pieces=5&pause=0.3&size=100");

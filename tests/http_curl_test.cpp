@@ -90,7 +90,7 @@ TEST(HttpCurlTlsTest, CertificatesAreAlwaysVerified) {
   TestHttpServer trusted(site.path(), "", certificates.trusted());
   TestHttpServer selfSigned(site.path(), site.file("self-signed.log"), certificates.selfSigned());
   TestHttpServer plain(site.path());
-  const HttpTimeouts timeouts{2000, 1000, 10};
+  const HttpTimeouts timeouts = HttpTimeouts().withConnectMs(2000).withStallMs(1000);
   CurlHttpClient withAuthority("Harvalo", timeouts, certificates.authority());
   CurlHttpClient systemStore("Harvalo", timeouts);
   CurlHttpClient missingTrustFile("Harvalo", timeouts, site.file("no-such.pem"));
@@ -161,7 +161,7 @@ TEST(HttpCurlFailureTest, NoNetworkAtAllIsToldAsSuch) {
   if (child == 0) {
     if (unshare(CLONE_NEWNET) != 0) _exit(77);
     for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) unsetenv(proxy);
-    CurlHttpClient http("Harvalo", HttpTimeouts{2000, 2000, 10});
+    CurlHttpClient http("Harvalo", HttpTimeouts().withConnectMs(2000).withStallMs(2000));
     const int byName = fetch(http, "http://www.example.com/").result.failureCode;
     const int byAddress = fetch(http, "http://192.0.2.10/").result.failureCode;
     const int loopback = fetch(http, "http://127.0.0.1:1/").result.failureCode;
@@ -178,7 +178,7 @@ TEST(HttpCurlFailureTest, NoNetworkAtAllIsToldAsSuch) {
 TEST(HttpCurlDecodingTest, ABombIsNeverHeldWhole) {
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
-  CurlHttpClient http("Harvalo", HttpTimeouts{5000, 5000, 10});
+  CurlHttpClient http("Harvalo", HttpTimeouts().withConnectMs(5000).withStallMs(5000));
   size_t received = 0;
   const HttpResult result = http.fetch(
       contractSite().server.url("/_/bomb?mb=256"),

@@ -112,7 +112,7 @@ TEST(MisbehavingServersTest, TheCrawlGoesOnPastThemAndNothingStoredIsLost) {
 TEST(MisbehavingServersTest, AClickWhileTheCrawlWaitsOnASilentServerIsTakenInThatWait) {
   for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
     SCOPED_TRACE(limits.transfers);
-    CrawlerFixture f(HttpTimeouts{2000, 1500, 10});
+    CrawlerFixture f(HttpTimeouts().withConnectMs(2000).withStallMs(1500));
     f.site.write("next.html", "the next page");
     f.writeSettings("0");
     f.reserve(f.server.url("/_/never"));
@@ -185,7 +185,7 @@ TEST_P(TrickleTest, TheCrawlLeavesATricklingTransferAndGoesOn) {
   const std::string trickle = "/_/trickle?n=20000&every=0.2&x=a.jpg";
   for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
     SCOPED_TRACE(limits.transfers);
-    CrawlerFixture f(HttpTimeouts{2000, 1500, 10, 1000, 2});
+    CrawlerFixture f(HttpTimeouts().withConnectMs(2000).withStallMs(1500).withLowSpeed(1000, 2));
     f.site.write("first.html", "<a href=\"" + f.server.url(trickle) + "\">\r\n<a href=\"next.html\">\r\n");
     f.site.write("next.html", "the next page");
     f.writeSettings("0");
