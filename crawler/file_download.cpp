@@ -124,7 +124,7 @@ std::optional<std::u16string> FileDownloads::nameOf(const Download& d) const {
 }
 
 std::shared_ptr<Download> FileDownloads::start(const MediaDownload& file) {
-  if (!allowed_) return nullptr;
+  if (mode_ == Mode::kNotAllowed) return nullptr;
   const std::u16string& link = file.link;
   // A link without a host part, a path part or a name tail is abandoned like a failed transfer.
   // (The queue cursor in the name is that of the download's turn; it never decides whether there
@@ -139,7 +139,7 @@ std::shared_ptr<Download> FileDownloads::start(const MediaDownload& file) {
   d->address = toCp932(parts->hostPart + u"/" + parts->pathPart);
   if (const std::optional<MediaMatch> kind = mediaKindOf(link, run_.todaysKinds)) d->suffix = kind->suffix;
   inFlight_.insert(d);
-  if (atTheirTurns_) {
+  if (mode_ == Mode::kAtTheirTurns) {
     d->atItsTurn = true;  // fetched when its turn comes
   } else {
     begin(d);
@@ -156,7 +156,7 @@ void FileDownloads::begin(const std::shared_ptr<Download>& d) {
       if (!takeBody(*download, piece)) return false;
     } catch (const Failure& failure) {
       // Out of room while others are in flight too: they may be what took it.
-      if (failure.mendable() == Mendable::kNoRoom && transfers_.limits().total > 1 && !atTheirTurns_) outOfRoom_ = true;
+      if (failure.mendable() == Mendable::kNoRoom && transfers_.limits().total > 1) setMode(Mode::kOutOfRoom);
       // The failure waits for the download's turn.
       download->failure = std::make_exception_ptr(namingTheFolder(failure));
       return false;
@@ -255,7 +255,7 @@ void FileDownloads::throwWhatFailed(Download& d) const {
 }
 
 void FileDownloads::fetchAtTheirTurns() {
-  atTheirTurns_ = true;
+  setMode(Mode::kAtTheirTurns);
   for (const std::shared_ptr<Download>& d : inFlight_) {
     transfers_.cancel(d->request);
     discardPartial(*d);
@@ -272,7 +272,7 @@ void FileDownloads::fetchAtTheirTurns() {
 }
 
 bool FileDownloads::giveBackRoom() {
-  if (transfers_.limits().total <= 1 || atTheirTurns_) return false;
+  if (transfers_.limits().total <= 1 || mode_ == Mode::kAtTheirTurns) return false;
   bool heldRoom = false;
   for (const std::shared_ptr<Download>& d : inFlight_) heldRoom = heldRoom || !d->partialPath.empty();
   if (!heldRoom) return false;
@@ -328,13 +328,13 @@ Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
   // is not done twice.)
   d.finishing = true;
   for (;;) {
-    if (outOfRoom_ && !atTheirTurns_) fetchAtTheirTurns();
+    if (mode_ == Mode::kOutOfRoom) fetchAtTheirTurns();
     if (d.atItsTurn) {
       d.atItsTurn = false;
       begin(download);  // alone: every other download waits for its own turn
     }
     if (d.state != TransferState::kEnded) return Outcome::wait();
-    if (!outOfRoom_ || atTheirTurns_) break;
+    if (mode_ != Mode::kOutOfRoom) break;
   }
   struct Finished {
     std::set<std::shared_ptr<Download>>& inFlight;

@@ -98,7 +98,7 @@ class FileDownloads {
   static std::u16string refusal(Folder state, const std::u16string& folder);
 
   // Until allowed, no download starts.
-  void allow() { allowed_ = true; }
+  void allow() { setMode(Mode::kTogether); }
 
   // Starts the download of a file; nothing when it is not downloaded (downloads not allowed, or a
   // link without a host part, a path part or a name: abandoned like a failed transfer).
@@ -176,9 +176,18 @@ class FileDownloads {
   // Removes the part files a killed run left in the download folder.
   void removeLeftOverParts();
 
-  bool allowed_ = false;
-  bool outOfRoom_ = false;  // a part file could not be written for lack of room, with several in flight
-  bool atTheirTurns_ = false;
+  // How the downloads are fetched; it only moves down this list, in setMode.
+  enum class Mode {
+    kNotAllowed,    // none starts (before start-up has found the folder ready)
+    kTogether,      // each as routing asks for it, several in flight
+    kOutOfRoom,     // a part file found no room with several in flight: at the next download's turn
+                    // every one not yet named gives its bytes back
+    kAtTheirTurns,  // each fetched alone at its turn, as one transfer at a time fetches them
+  };
+  void setMode(Mode mode) {
+    if (mode > mode_) mode_ = mode;
+  }
+  Mode mode_ = Mode::kNotAllowed;
   std::u16string namedFolder_;  // as the settings name it; the run's ends in a separator
   int64_t nextPartial_ = 0;     // the number of the next part file's name
   std::set<std::shared_ptr<Download>> inFlight_;  // with a part file, removed when files close
