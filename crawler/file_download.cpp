@@ -67,28 +67,25 @@ FileDownloads::Folder FileDownloads::prepareFolder() {
   removeLeftOverParts();
   nextPartial_ = 0;
   // A small file made new and removed again: the folder takes the downloads' part files.
-  try {
-    probeFolder();
-  } catch (const Failure& failure) {
+  if (const std::optional<Failure> refused = probeFolder()) {
     run_.downloadFolder = namedFolder_;
-    return failure.mendable() == Mendable::kNoRoom ? Folder::kNoRoom : Folder::kNotWritable;
+    return refused->mendable() == Mendable::kNoRoom ? Folder::kNoRoom : Folder::kNotWritable;
   }
   return Folder::kReady;
 }
 
-void FileDownloads::probeFolder() {
+std::optional<Failure> FileDownloads::probeFolder() {
   // A block's worth: a full disk may still make an empty file.
   Download probe;
-  struct Discarded {
-    FileDownloads& downloads;
-    Download& download;
-    ~Discarded() { downloads.discardPartial(download); }
-  } discarded{*this, probe};
-  namingTheFolder([&] {
+  const DownloadTrouble met = onItsFiles([&] {
     openPartial(probe);
     probe.partial.append(std::string(4096, '\0'));
     probe.partial.close();
   });
+  discardPartial(probe);
+  if (const Failure* failure = std::get_if<Failure>(&met)) return *failure;
+  if (!std::holds_alternative<std::monostate>(met)) return Failure(kInternalFailure, "try the download folder");
+  return std::nullopt;
 }
 
 std::u16string FileDownloads::refusal(Folder state, const std::u16string& folder) {
@@ -152,33 +149,29 @@ void FileDownloads::begin(const std::shared_ptr<Download>& d) {
   auto receive = [this, held](std::string_view piece) {
     const std::shared_ptr<Download> download = held.lock();
     if (!download) return false;  // given up
-    try {
-      if (!takeBody(*download, piece)) return false;
-    } catch (const Failure& failure) {
+    bool goOn = true;
+    DownloadTrouble met = onItsFiles([&] { goOn = takeBody(*download, piece); });
+    if (const Failure* failure = std::get_if<Failure>(&met)) {
       // Out of room while others are in flight too: they may be what took it.
-      if (failure.mendable() == Mendable::kNoRoom && transfers_.limits().total > 1) setMode(Mode::kOutOfRoom);
-      // The failure waits for the download's turn.
-      download->failure = std::make_exception_ptr(namingTheFolder(failure));
-      return false;
-    } catch (...) {
-      download->failure = std::current_exception();
+      if (failure->mendable() == Mendable::kNoRoom && transfers_.limits().total > 1) setMode(Mode::kOutOfRoom);
+    }
+    if (!std::holds_alternative<std::monostate>(met)) {
+      download->trouble = std::move(met);  // it waits for the download's turn
       return false;
     }
+    if (!goOn) return false;
     events_.yieldEvents();
     return true;
   };
-  auto done = [held](const HttpResult& r) {
+  auto done = [this, held](const HttpResult& r) {
     const std::shared_ptr<Download> download = held.lock();
     if (!download) return;
     download->result = r;
     download->state = TransferState::kEnded;
     // A finished download holds no file open while it waits for its turn (a page may decide
     // dozens).
-    try {
-      download->partial.close();
-    } catch (...) {
-      if (!download->failure) download->failure = std::current_exception();
-    }
+    DownloadTrouble met = onItsFiles([&] { download->partial.close(); });
+    if (std::holds_alternative<std::monostate>(download->trouble)) download->trouble = std::move(met);
   };
   if (run_.todaysKinds) d->digest.emplace();
   d->request = transfers_.request(d->address, TransferScheduler::Priority::kPageInHand, receive, done);
@@ -233,25 +226,26 @@ bool FileDownloads::tellKind(Download& d) const {
   return true;
 }
 
-void FileDownloads::throwWhatFailed(Download& d) const {
-  if (d.failure) std::rethrow_exception(d.failure);
+DownloadTrouble FileDownloads::whatFailed(Download& d) const {
+  if (!std::holds_alternative<std::monostate>(d.trouble)) return d.trouble;
   const std::string what = "download " + toUtf8(d.link) + ": ";
   switch (d.refusal) {
     case Refusal::kNone: break;
-    case Refusal::kTooLarge: throw Failure(kTransferFailure, what + "longer than a download may be");
-    case Refusal::kErrorAnswer: throw Failure(kTransferErrorAnswer, what + "an error answer");
-    case Refusal::kNotItsKind: throw Failure(kTransferNotItsKind, what + "not a file of its kind");
+    case Refusal::kTooLarge: return TransferFailed{kTransferFailure, what + "longer than a download may be"};
+    case Refusal::kErrorAnswer: return TransferFailed{kTransferErrorAnswer, what + "an error answer"};
+    case Refusal::kNotItsKind: return TransferFailed{kTransferNotItsKind, what + "not a file of its kind"};
   }
   if (!d.result.complete) {
-    throw Failure(d.result.failureCode != 0 ? d.result.failureCode : kTransferFailure, what + d.result.error);
+    return TransferFailed{d.result.failureCode != 0 ? d.result.failureCode : kTransferFailure, what + d.result.error};
   }
   // A body that never came (an empty one) was never looked at on its way.
-  if (!isSuccess(d.result.status)) throw Failure(kTransferErrorAnswer, what + "an error answer");
+  if (!isSuccess(d.result.status)) return TransferFailed{kTransferErrorAnswer, what + "an error answer"};
   // A body shorter than the bytes that tell its kind is told by what came.
-  if (d.byContent && d.suffix.empty() && !tellKind(d)) throw Failure(kTransferNotItsKind, what + "no file of a kind kept");
+  if (d.byContent && d.suffix.empty() && !tellKind(d)) return TransferFailed{kTransferNotItsKind, what + "no file of a kind kept"};
   if (run_.todaysKinds && !d.suffix.empty() && !startsAsItsKind(d.suffix, d.head)) {
-    throw Failure(kTransferNotItsKind, what + "not a file of its kind");
+    return TransferFailed{kTransferNotItsKind, what + "not a file of its kind"};
   }
+  return {};
 }
 
 void FileDownloads::fetchAtTheirTurns() {
@@ -263,7 +257,7 @@ void FileDownloads::fetchAtTheirTurns() {
     d->head.clear();
     d->digest.reset();
     d->refusal = Refusal::kNone;
-    d->failure = nullptr;
+    d->trouble = {};
     d->result = HttpResult{};
     d->state = TransferState::kOnItsWay;
     d->atItsTurn = true;
@@ -355,82 +349,77 @@ Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
     Download& download;
     ~Discarded() { downloads.discardPartial(download); }
   } discarded{*this, d};
-  std::exception_ptr failure;
-  try {
-    throwWhatFailed(d);
+  DownloadTrouble trouble = whatFailed(d);
+  if (std::holds_alternative<std::monostate>(trouble)) {
     if (d.byContent) {
       if (std::optional<std::u16string> told = nameOf(d)) name = std::move(told);  // it ends in its kind's suffix
     }
     events_.yieldEvents();
-    namingTheFolder([&] {
+    trouble = onItsFiles([&] {
       if (d.partialPath.empty()) openPartial(d);  // an empty body
+      events_.yieldEvents();
+      d.partial.close();
+      events_.yieldEvents();
     });
-    events_.yieldEvents();
-    d.partial.close();
-    events_.yieldEvents();
-    keep(d, *name);
-  } catch (const std::exception&) {
-    failure = std::current_exception();
   }
+  if (std::holds_alternative<std::monostate>(trouble)) trouble = keep(d, *name);
   discardPartial(d);  // nothing left when it took its name; and the room it held is given back
-  if (failure) return settleFailure(failure);
+  if (!std::holds_alternative<std::monostate>(trouble)) return settle(trouble);
   view_.setCounterText(keptCountText(run_.keptCount));
   events_.yieldEvents();
   events_.yieldEvents();
   return Outcome::goOn();
 }
 
-void FileDownloads::keep(Download& d, const std::u16string& name) {
+DownloadTrouble FileDownloads::keep(Download& d, const std::u16string& name) {
   // Below the size floor: not kept, and no other file is touched for it.
-  if (static_cast<double>(d.received) < run_.sizeFloor) return;
+  if (static_cast<double>(d.received) < run_.sizeFloor) return {};
   std::optional<std::pair<int64_t, Sha256::Digest>> body;
   if (d.digest) {
     body.emplace(d.received, d.digest->finish());
     d.digest.reset();
-    if (keptBodies_.count(*body) != 0) return;  // kept once in this run already
+    if (keptBodies_.count(*body) != 0) return {};  // kept once in this run already
   }
   std::optional<PlacedDownload> placed;
-  namingTheFolder([&] { placed = placeDownload(d.partialPath, d.received, toUtf8(run_.downloadFolder), name); });
+  DownloadTrouble met = onItsFiles([&] { placed = placeDownload(d.partialPath, d.received, toUtf8(run_.downloadFolder), name); });
+  if (!std::holds_alternative<std::monostate>(met)) return met;
   if (placed->written) d.partialPath.clear();  // the part file is the kept file now
   ++run_.keptCount;
   if (body) keptBodies_.insert(*body);
   events_.yieldEvents();
+  return {};
 }
 
-Outcome FileDownloads::settleFailure(std::exception_ptr failure) {
-  const int code = FailurePolicy::codeOf(failure);
+Outcome FileDownloads::settle(const DownloadTrouble& trouble) {
   // The transfer's: the file is given up, unless no file can be fetched now.
-  if (code >= kTransferFailure) {
-    if (std::optional<std::u16string> trouble = policy_.endingTrouble(code)) return Outcome::endsHere(std::move(*trouble));
+  if (const auto* transfer = std::get_if<TransferFailed>(&trouble)) {
+    if (std::optional<std::u16string> ending = policy_.endingTrouble(transfer->code)) return Outcome::endsHere(std::move(*ending));
     return Outcome::goOn();
   }
-  try {
-    std::rethrow_exception(failure);
-  } catch (const Failure& f) {
-    // The download folder itself, or this file alone? Out of room is the folder's (the next file
-    // would meet it too, and this one is kept once room is made); a file too large for the file
-    // system or the process, or a name it refuses, is the file's alone; for any other failure, the
-    // folder is the folder's when it takes no small new file now.
-    if (f.mendable() == Mendable::kNoRoom) return Outcome::endsHere(downloadFolderFailed(*mendableReport(f)));
-    if (f.mendable() == Mendable::kFileTooLarge || f.code() == kBadFileNameOrNumber) return Outcome::goOn();
-    try {
-      probeFolder();
-    } catch (const Failure& folder) {
-      if (!folderExists(toUtf8(namedFolder_))) {
-        return Outcome::endsHere(downloadFolderFailed(
-            u"ダウンロードフォルダー「" + namedFolder_ + u"」がありません（移動したか、削除されたようです）。\n"
-            u"フォルダーを元に戻すか、環境設定でダウンロードフォルダーを選んでから、もう一度 Harvalo を起動してください。\n"
-            u"（エラー " + decimalText(folder.code()) + u"）"));
-      }
-      return Outcome::endsHere(downloadFolderFailed(mendableReport(folder).value_or(failureReport(folder))));
-    }
-    return Outcome::goOn();
-  } catch (...) {
-  }
-  // Not a file's failure (no memory, say): as the policy says.
-  if (isSkipped(code)) return Outcome::goOn();
-  (void)policy_.reportAndEnd(failure);
+  if (const auto* file = std::get_if<Failure>(&trouble)) return settleFileFailure(*file);
+  // Neither kind (no memory, say): as the policy says.
+  const std::exception_ptr other = std::get<std::exception_ptr>(trouble);
+  if (isSkipped(FailurePolicy::codeOf(other))) return Outcome::goOn();
+  (void)policy_.reportAndEnd(other);
   return Outcome::end(1);
+}
+
+Outcome FileDownloads::settleFileFailure(const Failure& f) {
+  // The download folder itself, or this file alone? Out of room is the folder's (the next file
+  // would meet it too, and this one is kept once room is made); a file too large for the file
+  // system or the process, or a name it refuses, is the file's alone; for any other failure, the
+  // folder is the folder's when it takes no small new file now.
+  if (f.mendable() == Mendable::kNoRoom) return Outcome::endsHere(downloadFolderFailed(*mendableReport(f)));
+  if (f.mendable() == Mendable::kFileTooLarge || f.code() == kBadFileNameOrNumber) return Outcome::goOn();
+  const std::optional<Failure> folder = probeFolder();
+  if (!folder) return Outcome::goOn();
+  if (!folderExists(toUtf8(namedFolder_))) {
+    return Outcome::endsHere(downloadFolderFailed(
+        u"ダウンロードフォルダー「" + namedFolder_ + u"」がありません（移動したか、削除されたようです）。\n"
+        u"フォルダーを元に戻すか、環境設定でダウンロードフォルダーを選んでから、もう一度 Harvalo を起動してください。\n"
+        u"（エラー " + decimalText(folder->code()) + u"）"));
+  }
+  return Outcome::endsHere(downloadFolderFailed(mendableReport(*folder).value_or(failureReport(*folder))));
 }
 
 }  // namespace harvalo

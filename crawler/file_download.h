@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 
 #include "crawl_outcome.h"
 #include "crawl_run.h"
@@ -51,6 +52,15 @@ enum class Refusal {
   kNotItsKind,    // today's kinds: the body does not start as a file of its kind
 };
 
+// What went wrong with a download, as a value from where it is met to its turn: its transfer's
+// failure (a code of the transfer library's, or a refusal of what came), a failure of its file
+// (the download folder named where the user can mend it), or one of neither kind (no memory).
+struct TransferFailed {
+  int code = 0;
+  std::string what;
+};
+using DownloadTrouble = std::variant<std::monostate, TransferFailed, Failure, std::exception_ptr>;
+
 struct Download {
   std::u16string link;
   std::string address;       // as asked of the server
@@ -67,7 +77,7 @@ struct Download {
   std::string head;          // today's kinds: the body's first kMediaHeadBytes bytes
   std::optional<Sha256> digest;  // today's kinds: of the body so far
   Refusal refusal = Refusal::kNone;
-  std::exception_ptr failure;  // of the part file, thrown at the download's turn
+  DownloadTrouble trouble;      // of its part file, met at the download's turn
   bool atItsTurn = false;       // fetched (again) only at its turn, alone: the folder ran out of room
   bool finishing = false;       // its turn has begun: the crawl waits for it
   TransferScheduler::Request request;
@@ -136,16 +146,22 @@ class FileDownloads {
   // The user knows the download folder, not its part files: a failure they can mend (a full disk,
   // a permission) names the folder.
   Failure namingTheFolder(const Failure& failure) const;
+  // Runs a step on the download's files (the file functions report by throwing): what it met, as a
+  // value, the folder named.
   template <typename Operation>
-  void namingTheFolder(Operation&& operation) const {
+  DownloadTrouble onItsFiles(Operation&& operation) const {
     try {
       operation();
+      return {};
     } catch (const Failure& failure) {
-      throw namingTheFolder(failure);
+      return namingTheFolder(failure);
+    } catch (const std::exception&) {
+      return std::current_exception();
     }
   }
-  // At the download's turn: throws the failure its transfer or its part file met, or its refusal.
-  void throwWhatFailed(Download& download) const;
+  // At the download's turn: what its transfer or its part file met, or its refusal; nothing when
+  // its bytes are whole and what it says it is.
+  DownloadTrouble whatFailed(Download& download) const;
   // A file whose address names no kind: its kind told by its first bytes, when they name one the
   // media option keeps (its suffix set); false otherwise.
   bool tellKind(Download& download) const;
@@ -153,12 +169,13 @@ class FileDownloads {
   std::optional<std::u16string> nameOf(const Download& download) const;
   // At the download's turn, once the body is whole and checked: keeps it (a new file, or the file
   // that holds its bytes already) or lets it go (below the size floor, or a body kept before);
-  // throws what naming it met.
-  void keep(Download& download, const std::u16string& name);
-  // What a download's failure at its turn comes to (see finish).
-  Outcome settleFailure(std::exception_ptr failure);
-  // Whether the folder takes a small new file now: throws what it met when it does not.
-  void probeFolder();
+  // what naming it met.
+  DownloadTrouble keep(Download& download, const std::u16string& name);
+  // What a download's trouble at its turn comes to (see finish).
+  Outcome settle(const DownloadTrouble& trouble);
+  Outcome settleFileFailure(const Failure& failure);
+  // Whether the folder takes a small new file now: what it met when it does not.
+  std::optional<Failure> probeFolder();
   // The download folder ran out of room while several downloads were in flight: every download not
   // yet named gives its bytes back and is fetched again at its turn, alone, and so is every later
   // one; what a crawl of one transfer at a time keeps is kept, and it ends at the same download.
