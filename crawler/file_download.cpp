@@ -137,7 +137,7 @@ std::shared_ptr<Download> FileDownloads::start(const MediaDownload& file) {
   if (const std::optional<MediaMatch> kind = mediaKindOf(link, run_.todaysKinds)) d->suffix = kind->suffix;
   inFlight_.insert(d);
   if (mode_ == Mode::kAtTheirTurns) {
-    d->atItsTurn = true;  // fetched when its turn comes
+    moveOn(*d, Download::Progress::kAskedAtItsTurn);  // fetched when its turn comes
   } else {
     begin(d);
   }
@@ -167,13 +167,14 @@ void FileDownloads::begin(const std::shared_ptr<Download>& d) {
     const std::shared_ptr<Download> download = held.lock();
     if (!download) return;
     download->result = r;
-    download->state = TransferState::kEnded;
+    moveOn(*download, Download::Progress::kArrived);
     // A finished download holds no file open while it waits for its turn (a page may decide
     // dozens).
     DownloadTrouble met = onItsFiles([&] { download->partial.close(); });
     if (std::holds_alternative<std::monostate>(download->trouble)) download->trouble = std::move(met);
   };
   if (run_.todaysKinds) d->digest.emplace();
+  moveOn(*d, Download::Progress::kOnItsWay);
   d->request = transfers_.request(d->address, TransferScheduler::Priority::kPageInHand, receive, done);
 }
 
@@ -259,8 +260,7 @@ void FileDownloads::fetchAtTheirTurns() {
     d->refusal = Refusal::kNone;
     d->trouble = {};
     d->result = HttpResult{};
-    d->state = TransferState::kOnItsWay;
-    d->atItsTurn = true;
+    moveOn(*d, Download::Progress::kAskedAtItsTurn);
     if (d->byContent) d->suffix = {};  // told again by the bytes fetched again
   }
 }
@@ -323,11 +323,8 @@ Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
   d.finishing = true;
   for (;;) {
     if (mode_ == Mode::kOutOfRoom) fetchAtTheirTurns();
-    if (d.atItsTurn) {
-      d.atItsTurn = false;
-      begin(download);  // alone: every other download waits for its own turn
-    }
-    if (d.state != TransferState::kEnded) return Outcome::wait();
+    if (d.progress == Download::Progress::kAskedAtItsTurn) begin(download);  // alone: every other waits for its turn
+    if (d.progress != Download::Progress::kArrived) return Outcome::wait();
     if (mode_ != Mode::kOutOfRoom) break;
   }
   struct Finished {

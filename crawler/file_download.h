@@ -78,10 +78,15 @@ struct Download {
   std::optional<Sha256> digest;  // today's kinds: of the body so far
   Refusal refusal = Refusal::kNone;
   DownloadTrouble trouble;      // of its part file, met at the download's turn
-  bool atItsTurn = false;       // fetched (again) only at its turn, alone: the folder ran out of room
+  // Where its transfer stands; changed only in FileDownloads::moveOn.
+  enum class Progress {
+    kOnItsWay,        // asked for: in flight, or waiting for a place
+    kAskedAtItsTurn,  // to be asked for alone when its turn comes (the folder ran out of room)
+    kArrived,         // its transfer has ended: what came waits for its turn
+  };
+  Progress progress = Progress::kOnItsWay;
   bool finishing = false;       // its turn has begun: the crawl waits for it
   TransferScheduler::Request request;
-  TransferState state = TransferState::kOnItsWay;
   HttpResult result;
 };
 
@@ -125,7 +130,7 @@ class FileDownloads {
   // to be fetched alone at its turn.
   // A download that is to be fetched alone at its turn is due once it comes to the front.
   static bool isDue(const Download& download) {
-    return download.state == TransferState::kEnded || download.finishing || download.atItsTurn;
+    return download.progress != Download::Progress::kOnItsWay || download.finishing;
   }
   // Gives a download up: its transfer ends, its part file goes.
   void abandon(const std::shared_ptr<Download>& download);
@@ -140,6 +145,8 @@ class FileDownloads {
  private:
   // Asks for the download's transfer, its body going to its part file.
   void begin(const std::shared_ptr<Download>& download);
+  // The one place a download's progress changes.
+  static void moveOn(Download& download, Download::Progress progress) { download.progress = progress; }
   // Takes a piece of the body that arrives; false when the download is refused from here on (its
   // refusal says why).
   bool takeBody(Download& download, std::string_view piece);

@@ -26,8 +26,6 @@ namespace harvalo {
 
 // Where a transfer the crawl asked for stands: on its way (waiting for a place, or in flight), or
 // ended (its `done` has run).
-enum class TransferState { kOnItsWay, kEnded };
-
 class TransferScheduler {
  public:
   struct Limits {
