@@ -167,7 +167,7 @@ Outcome CrawlEffects::applyFront(CrawlPage& page) {
   // A take of another record than the store's turn gives: the page is decided anew.
   if (const auto* take = std::get_if<TakeRecord>(&front.what);
       take != nullptr && take->record && run_.queueCursor != take->record.value()) {
-    return Outcome::replan({Replan::Resume::kNewPage, page.number});
+    return Outcome::replan({page.number, Replan::NewPage{}});
   }
   // A download stays at the front until its transfer has ended and it has its name.
   if (const auto* finish = std::get_if<FinishDownload>(&front.what)) {
@@ -214,7 +214,7 @@ Outcome CrawlEffects::applyTake(CrawlPage& page, const TakeRecord& take) {
   }
   lastStartedUrl_ = taken;
   if (attempt == Attempt::kSkipped || taken != take.address) {
-    return Outcome::replan({Replan::Resume::kTakenPage, page.number, take.record});
+    return Outcome::replan({page.number, Replan::TakenPage{take.record}});
   }
   return Outcome::goOn();
 }
@@ -231,7 +231,7 @@ Outcome CrawlEffects::applyWrite(CrawlPage& page) {
   if (attempt == Attempt::kDone) return Outcome::goOn();
   // The links come from what the page file holds instead.
   pages_.pageFile = nullptr;
-  return Outcome::replan({Replan::Resume::kLinksFromFile, page.number});
+  return Outcome::replan({page.number, Replan::LinksFromFile{}});
 }
 
 Outcome CrawlEffects::applyInsert(CrawlPage& page, const InsertLink& insert) {
@@ -253,7 +253,7 @@ Outcome CrawlEffects::applyInsert(CrawlPage& page, const InsertLink& insert) {
   // A skipped failure left the store otherwise than decided. The pages decided after this one
   // took their records from the plan: they are decided again. This page's own effects do not
   // depend on the store.
-  if (pages_.lastNumber() > page.number) return Outcome::replan({Replan::Resume::kNewPage, page.number.next()});
+  if (pages_.lastNumber() > page.number) return Outcome::replan({page.number.next(), Replan::NewPage{}});
   resetPlan();
   return Outcome::goOn();
 }
@@ -323,7 +323,8 @@ void CrawlEffects::discardFrom(PageNumber first) {
 void CrawlEffects::rollBack(Replan& replan) {
   // The page taken up again: its address, before its state goes.
   for (const auto& page : pages_.turns()) {
-    if (page->number == replan.page) replan.address = page->address;
+    auto* fromFile = std::get_if<Replan::LinksFromFile>(&replan.resume);
+    if (fromFile != nullptr && page->number == replan.page) fromFile->address = page->address;
   }
   discardFrom(replan.page);
   // The page file is to hold the last page decided that is still to be written; without one, it

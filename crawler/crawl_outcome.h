@@ -12,20 +12,19 @@
 
 namespace harvalo {
 
-// Where the crawl takes up a page again after a rollback.
+// Where the crawl takes up a page again after a rollback: `page`, and how.
 struct Replan {
-  enum class Resume {
-    kNewPage,        // decide the page anew
-    kTakenPage,      // its record was taken from the store, otherwise than decided: fetch what it gave
-    kLinksFromFile,  // its page file could not be written: its links come from what the file holds
+  struct NewPage {};          // decide the page anew
+  struct TakenPage {          // its record was taken from the store, otherwise than decided: fetch what it gave
+    RecordNumber record;      // the record taken
   };
-  Replan() = default;
-  Replan(Resume r, PageNumber p, RecordNumber taken = RecordNumber()) : resume(r), page(p), record(taken) {}
+  struct LinksFromFile {      // its page file could not be written: its links come from what the file holds
+    std::u16string address;   // the page's address (set by the rollback)
+  };
+  using Resume = std::variant<NewPage, TakenPage, LinksFromFile>;
 
-  Resume resume = Resume::kNewPage;
-  PageNumber page;          // the page given up and taken up again
-  RecordNumber record;      // kTakenPage: the record taken
-  std::u16string address;   // kLinksFromFile: the page's address (set by the rollback)
+  PageNumber page;            // the page given up and taken up again
+  Resume resume;
 };
 
 class [[nodiscard]] Outcome {

@@ -102,17 +102,15 @@ Outcome Crawler::goTo(Step next) {
 Outcome Crawler::on(Turn&) {
   if (run_.stopRequest == StopRequest::kEnd) return goTo(Stop{});
   const Replan resume = std::exchange(resume_, Replan{});
-  switch (resume.resume) {
-    case Replan::Resume::kNewPage:
-      break;
-    case Replan::Resume::kTakenPage:
-      // The take reached the store otherwise than decided: the page is the one it gave.
-      beginTakenPage(resume.record, effects_.lastStartedUrl());
-      return goTo(Fetch{});
-    case Replan::Resume::kLinksFromFile:
-      // The page file could not be written: the links come from what it holds.
-      beginTakenPage(RecordNumber(), resume.address);
-      return goTo(Route{});
+  if (const auto* taken = std::get_if<Replan::TakenPage>(&resume.resume)) {
+    // The take reached the store otherwise than decided: the page is the one it gave.
+    beginTakenPage(taken->record, effects_.lastStartedUrl());
+    return goTo(Fetch{});
+  }
+  if (const auto* fromFile = std::get_if<Replan::LinksFromFile>(&resume.resume)) {
+    // The page file could not be written: the links come from what it holds.
+    beginTakenPage(RecordNumber(), fromFile->address);
+    return goTo(Route{});
   }
   if (severalInFlight()) return goTo(RoomToDecide{});
   return goTo(Choose{});

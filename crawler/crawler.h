@@ -188,7 +188,7 @@ class Crawler {
 
   // Where the crawl loop stands.
   Step step_ = Turn{};
-  Replan resume_;             // the page taken up again at the next turn (kNewPage: none)
+  Replan resume_;             // the page taken up again at the next turn (NewPage: none)
 };
 
 }  // namespace harvalo

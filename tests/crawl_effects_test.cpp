@@ -102,7 +102,7 @@ TEST_F(CrawlEffectsTest, TakesAndInsertionsThatPartFromTheDecisionsAskForAReplan
   Outcome outcome = effects.applyAll();
   ASSERT_TRUE(outcome.replans());
   Replan replan = *outcome.replans();
-  EXPECT_EQ(replan.resume, Replan::Resume::kNewPage);
+  EXPECT_TRUE(std::holds_alternative<Replan::NewPage>(replan.resume));
   EXPECT_EQ(replan.page, PageNumber(2));
   // A take that gives another address than decided: the page is the one it gave.
   run.queueCursor = 2;
@@ -112,8 +112,9 @@ TEST_F(CrawlEffectsTest, TakesAndInsertionsThatPartFromTheDecisionsAskForAReplan
   take(2, u"http://s.example/x.html");
   outcome = effects.applyAll();
   ASSERT_TRUE(outcome.replans());
-  EXPECT_EQ(outcome.replans()->resume, Replan::Resume::kTakenPage);
-  EXPECT_EQ(outcome.replans()->record, RecordNumber(2));
+  const auto* taken = std::get_if<Replan::TakenPage>(&outcome.replans()->resume);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->record, RecordNumber(2));
   EXPECT_EQ(effects.lastStartedUrl(), u"http://s.example/2.html");
 }
 
@@ -130,9 +131,9 @@ TEST_F(CrawlEffectsTest, ARollBackRestoresWhatThePageBeganWith) {
   effects.decideWrite(std::make_shared<const std::string>("page two!"));
   EXPECT_EQ(effects.bodiesHeld(), 17u);
   EXPECT_EQ(effects.pagesPending(), 2);
-  Replan replan(Replan::Resume::kLinksFromFile, PageNumber(2));
+  Replan replan{PageNumber(2), Replan::LinksFromFile{}};
   effects.rollBack(replan);
-  EXPECT_EQ(replan.address, u"http://s.example/typed.html");
+  EXPECT_EQ(std::get<Replan::LinksFromFile>(replan.resume).address, u"http://s.example/typed.html");
   EXPECT_EQ(recent.images[0], u"http://s.example/routed.jpg");  // as page 2 began
   EXPECT_EQ(effects.bodiesHeld(), 8u);
   ASSERT_TRUE(pages.pageFile);
