@@ -113,7 +113,6 @@ void CrawlEffects::decideWrite(std::shared_ptr<const std::string> text, const st
 }
 
 void CrawlEffects::decide(FinishDownload finish) {
-  ++pages_.inHand()->downloadsWaiting;
   decideEffect(std::move(finish));
 }
 
@@ -174,11 +173,7 @@ Outcome CrawlEffects::applyFront(CrawlPage& page) {
     const std::shared_ptr<Download> download = finish->download;
     Outcome outcome = downloads_.finish(download);
     if (const Outcome::EndsHere* ends = outcome.endsHere()) return endRequeuing(page, ends->message);
-    if (outcome.goesOn()) {
-      page.effects.pop_front();
-      --page.downloadsWaiting;
-      page.settle();
-    }
+    if (outcome.goesOn()) page.effects.pop_front();
     return outcome;
   }
   const PageEffect effect = std::move(page.effects.front());
@@ -191,7 +186,6 @@ Outcome CrawlEffects::applyFront(CrawlPage& page) {
                                    [&](const EndTheRun& end) { return endRequeuing(page, end.message); },
                                },
                                effect.what);
-  if (outcome.ends() == nullptr) page.settle();
   return outcome;
 }
 

@@ -5,19 +5,23 @@
 
 namespace harvalo {
 
-void CrawlPage::settle() {
-  if (!decided) return;
-  // A page decides its take and its page file before its links: while either waits, it is first.
-  const PageEffect* front = effects.empty() ? nullptr : &effects.front();
-  if (front == nullptr) {
-    stage = PageStage::kInserted;
-  } else if (std::holds_alternative<TakeRecord>(front->what) || std::holds_alternative<WritePage>(front->what)) {
-    stage = PageStage::kDecided;
-  } else if (downloadsWaiting > 0) {
-    stage = PageStage::kWritten;
-  } else {
-    stage = PageStage::kDownloadsFinished;
+PageStage CrawlPage::stage() const {
+  if (!number) {  // ahead of its turn
+    switch (body) {
+      case PageBody::kNotAsked: return PageStage::kQueued;
+      case PageBody::kOnItsWay: return PageStage::kFetchedAhead;
+      case PageBody::kArrived: return PageStage::kArrived;
+    }
   }
+  if (!decided) return PageStage::kInHand;
+  if (effects.empty()) return PageStage::kInserted;
+  // A page decides its take and its page file before its links: while either waits, it is first.
+  const PageEffect::What& front = effects.front().what;
+  if (std::holds_alternative<TakeRecord>(front) || std::holds_alternative<WritePage>(front)) return PageStage::kDecided;
+  for (const PageEffect& e : effects) {
+    if (std::holds_alternative<FinishDownload>(e.what)) return PageStage::kWritten;
+  }
+  return PageStage::kDownloadsFinished;
 }
 
 CrawlPage& CrawlPages::beginTurn(RecordNumber record, const std::u16string& address, const RecentMediaLinks& media) {
@@ -32,7 +36,6 @@ CrawlPage& CrawlPages::beginTurn(RecordNumber record, const std::u16string& addr
   }
   page->address = address;
   lastAddress_ = address;
-  page->stage = PageStage::kInHand;  // never held for the bound from here on
   lastNumber_ = lastNumber_.next();
   page->number = lastNumber_;
   page->mediaAtItsTurn = media;
@@ -56,10 +59,8 @@ void CrawlPages::giveUpFrom(PageNumber first) {
     // A body that has come whole is kept for the record's next turn, for the address it was asked
     // for; one still on its way ends.
     if (page->record && page->body == PageBody::kArrived && !page->text && ahead_.count(page->record) == 0) {
-      page->stage = PageStage::kArrived;
       page->number = PageNumber();
       page->effects.clear();
-      page->downloadsWaiting = 0;
       page->decided = false;
       page->writeWaits = false;
       page->mediaAtItsTurn = RecentMediaLinks();

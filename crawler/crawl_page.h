@@ -1,7 +1,8 @@
 // The life of a page in the crawl, from its record in the queue to its last effect in the files,
 // and the one owner of the pages in flight.
 //
-// A page goes through these stages; each move is made by one part of the crawl:
+// A page goes through these stages; each move is made by one part of the crawl. The stage is not
+// kept beside them: CrawlPage::stage() reads it off the page's body, its turn and its effects left.
 //
 //   kQueued            its record waits in the queue (the plan, crawl_effects.h)
 //      │  PagePrefetch (page_prefetch.h) asks for its body before its turn, while there is room
@@ -101,7 +102,6 @@ struct PageEffect {
 struct CrawlPage {
   RecordNumber record;      // its record of the queue; none for an address from the box
   std::u16string address;   // as chosen at its turn
-  PageStage stage = PageStage::kQueued;
 
   // --- Its body ---
   PageBody body = PageBody::kNotAsked;
@@ -124,7 +124,6 @@ struct CrawlPage {
   std::shared_ptr<const std::string> text;  // its body as the page file is to hold it
   bool writeWaits = false;  // its page file is decided and not yet written
   std::deque<PageEffect> effects;  // decided and not yet applied, in order
-  int downloadsWaiting = 0;        // of them, downloads
   bool decided = false;     // routing has decided its links: no more effects come
 
   // A piece of its body as it arrives, ahead or at its turn: what fits the page limit `maxBytes` is
@@ -136,8 +135,8 @@ struct CrawlPage {
   // The bytes of it held in memory: what has come of its body (or the length announced), and its
   // text while the page file waits.
   size_t bytesHeld() const { return std::max(bytes.size(), reserved) + (writeWaits && text ? text->size() : 0); }
-  // Moves its stage on from what of its effects is left (once decided).
-  void settle();
+  // Its stage, as its body, its turn and what of its effects is left say it.
+  PageStage stage() const;
 };
 
 // The pages in flight, and only here: those fetched ahead by their record, and those whose turn

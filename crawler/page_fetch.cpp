@@ -185,7 +185,6 @@ Outcome Crawler::routeTheLinks() {
   routeLinks(links_, MediaChoice{run_.mediaOption, run_.todaysKinds}, recentMedia_, routes, events_);
   fetchAhead();
   inHand->decided = true;
-  inHand->settle();
   return goTo(FinishPage{});
 }
 

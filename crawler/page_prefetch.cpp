@@ -31,7 +31,6 @@ void PagePrefetch::fill(RecordNumber first, RecordNumber last,
     page->record = record;
     page->asked = askedPageAddress(url, todaysWeb_);
     page->body = PageBody::kOnItsWay;
-    page->stage = PageStage::kFetchedAhead;
     ahead[record] = page;
     // The callbacks hold the page weakly: one given up meanwhile is not there.
     const std::weak_ptr<CrawlPage> held = page;
@@ -51,21 +50,19 @@ void PagePrefetch::fill(RecordNumber first, RecordNumber last,
             p->bytes = std::string();
             p->reserved = 0;
             p->body = PageBody::kNotAsked;
-            if (p->stage == PageStage::kFetchedAhead) p->stage = PageStage::kQueued;
             return;
           }
           p->body = PageBody::kArrived;
           p->status = result.status;
           p->contentType = result.contentType;
           p->failureCode = result.failureCode;
-          if (p->stage == PageStage::kFetchedAhead) p->stage = PageStage::kArrived;
         });
   }
   letGoWhatFits();
 }
 
 bool PagePrefetch::receive(CrawlPage& page, std::string_view piece) {
-  const bool inHand = page.stage == PageStage::kInHand;
+  const bool inHand = static_cast<bool>(page.number);  // its turn has come: never held for the bound
   if (page.bytes.empty() && page.reserved == 0) {
     // The length the server announced is held from the first byte on, and taken in one piece of
     // memory when it fits.

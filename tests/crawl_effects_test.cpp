@@ -94,7 +94,7 @@ TEST_F(CrawlEffectsTest, TakesAndInsertionsThatPartFromTheDecisionsAskForAReplan
   EXPECT_TRUE(effects.applyAll().goesOn());
   EXPECT_EQ(run.queueCursor, 2);
   EXPECT_EQ(testing::storeEntries(folder.file("keyurl.dat"))[0].first, "1");
-  EXPECT_EQ(pages.turns().back()->stage, PageStage::kInHand);  // its links are still to be decided
+  EXPECT_EQ(pages.turns().back()->stage(), PageStage::kInHand);  // its links are still to be decided
 
   begin(u"http://s.example/2.html", 2);
   take(2, u"http://s.example/2.html");
@@ -147,7 +147,7 @@ TEST_F(CrawlEffectsTest, ARollBackRestoresWhatThePageBeganWith) {
   EXPECT_TRUE(effects.applyAll().goesOn());
   EXPECT_EQ(folder.read("geturl.txt"), "page one\r\n");
   EXPECT_EQ(effects.bodiesHeld(), 0u);
-  EXPECT_EQ(pages.turns().front()->stage, PageStage::kInserted);  // written, nothing more to do
+  EXPECT_EQ(pages.turns().front()->stage(), PageStage::kInserted);  // written, nothing more to do
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(PagePrefetchTest, AtMostPagesAheadOnTheirWayFromRecordsAheadOfTheCursor) 
   EXPECT_EQ(prefetch.bytesHeld(), 500u);
   ASSERT_NE(ahead(3), nullptr);
   EXPECT_EQ(ahead(3)->status, 200);
-  EXPECT_EQ(ahead(3)->stage, PageStage::kArrived);
+  EXPECT_EQ(ahead(3)->stage(), PageStage::kArrived);
   std::optional<std::string> page = takeTurn(prefetch, 3, wire(3));
   ASSERT_TRUE(page);
   EXPECT_EQ(page->size(), 100u);
@@ -188,7 +188,7 @@ TEST_F(PagePrefetchTest, APageThatFailsOnceHeldIsFetchedAtItsTurn) {
   EXPECT_FALSE(onItsWay(2));
   ASSERT_NE(ahead(2), nullptr);
   EXPECT_EQ(ahead(2)->body, PageBody::kNotAsked);  // what came is not the page
-  EXPECT_EQ(ahead(2)->stage, PageStage::kQueued);
+  EXPECT_EQ(ahead(2)->stage(), PageStage::kQueued);
   EXPECT_FALSE(takeTurn(prefetch, 2, wire(2)));
 }
 
