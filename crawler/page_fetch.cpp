@@ -8,23 +8,13 @@
 #include "cp932.h"
 #include "crawler_texts.h"
 #include "crawler_view.h"
+#include "download_name.h"
 #include "link_extraction.h"
 #include "page_encoding.h"
 #include "todays_links.h"
 #include "web_address.h"
 
 namespace harvalo {
-namespace {
-
-// The scheme and host of an address ("https://example.jp"), as a user names a site.
-std::u16string siteOf(const std::u16string& address) {
-  const size_t scheme = address.find(u"://");
-  if (scheme == std::u16string::npos) return address;
-  const size_t end = address.find_first_of(u"/?#", scheme + 3);
-  return address.substr(0, end);
-}
-
-}  // namespace
 
 Outcome Crawler::fetch() {
   const std::shared_ptr<CrawlPage> page = pages_.inHand();
@@ -123,7 +113,9 @@ Outcome Crawler::pageArrived() {
   ++run_.pagesAsked;
   if (page->status != 0) run_.pageAnswered = true;
   if (run_.untrustedSite.empty() && troubleOf(page->failureCode) == TransferTrouble::kUntrustedCertificate) {
-    run_.untrustedSite = siteOf(page->address);
+    // The scheme and host, as a user names a site.
+    const std::optional<LinkParts> parts = splitLink(page->address);
+    run_.untrustedSite = parts ? parts->hostPart : page->address;
   }
   prefetch_.dropUpTo(page->record);
   events_.yieldEvents();

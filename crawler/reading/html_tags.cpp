@@ -102,15 +102,8 @@ class Tokenizer {
       text_ = page;
       return;
     }
-    own_.reserve(page.size());
-    for (size_t i = 0; i < page.size(); ++i) {
-      if (page[i] == u'\r') {
-        own_.push_back(u'\n');
-        if (i + 1 < page.size() && page[i + 1] == u'\n') ++i;
-      } else {
-        own_.push_back(page[i]);
-      }
-    }
+    own_ = page;
+    makeLineEndsLf(own_);
     text_ = own_;
   }
 
@@ -288,6 +281,19 @@ std::u16string decodeCharacterReferences(std::u16string_view text) {
     i += taken;
   }
   return out;
+}
+
+void makeLineEndsLf(std::u16string& text) {
+  size_t to = 0;
+  for (size_t from = 0; from < text.size(); ++from) {
+    if (text[from] == u'\r') {
+      text[to++] = u'\n';
+      if (from + 1 < text.size() && text[from + 1] == u'\n') ++from;
+    } else {
+      text[to++] = text[from];
+    }
+  }
+  text.resize(to);
 }
 
 void readTags(std::u16string_view page, const std::function<void(const HtmlTag&)>& each, EventPump& events) {

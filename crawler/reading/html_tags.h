@@ -39,6 +39,9 @@ struct HtmlTag {
 // Calls `each` for every tag of `page`, in order. The window's events are processed as it reads.
 void readTags(std::u16string_view page, const std::function<void(const HtmlTag&)>& each, EventPump& events);
 
+// The HTML standard's preprocessing of a page's text, in place: CR LF and a lone CR become LF.
+void makeLineEndsLf(std::u16string& text);
+
 // Decodes the character references in `text` as in an attribute value ("&amp;" gives "&"; "&copy=" is
 // left as it is, a legacy name followed by "=").
 std::u16string decodeCharacterReferences(std::u16string_view text);

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "html_tags.h"
+
 namespace harvalo {
 namespace {
 
@@ -282,19 +284,9 @@ PageText readPageText(std::string_view body, std::string_view contentType, bool 
     text = text.substr(0, keep);
   }
   page.text = decodeText(text, sniffed.encoding);
-  // The tokenizer's preprocessing, done here in place (CR LF and a lone CR are LF), so that the
-  // page's readers read this text where it lies instead of a copy of it.
-  std::u16string& t = page.text;
-  size_t to = 0;
-  for (size_t from = 0; from < t.size(); ++from) {
-    if (t[from] == u'\r') {
-      t[to++] = u'\n';
-      if (from + 1 < t.size() && t[from + 1] == u'\n') ++from;
-    } else {
-      t[to++] = t[from];
-    }
-  }
-  t.resize(to);
+  // The tokenizer's preprocessing, done here in place, so that the page's readers read this text
+  // where it lies instead of a copy of it.
+  makeLineEndsLf(page.text);
   return page;
 }
 
