@@ -9,32 +9,24 @@
 #include "failure_policy.h"
 #include "file.h"
 #include "formats.h"
+#include "overloaded.h"
 #include "reservation_file.h"
 #include "text.h"
 
 namespace harvalo {
 
-namespace {
-template <typename... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <typename... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-}  // namespace
-
 // --- Pages ---
 
 std::shared_ptr<CrawlPage> CrawlEffects::frontPage() const {
   for (const auto& page : pages_.turns()) {
-    if (!page->effects.empty()) return page;
+    if (!page->turn->effects.empty()) return page;
   }
   return nullptr;
 }
 
 int64_t CrawlEffects::pagesPending() const {
   const std::shared_ptr<CrawlPage> front = frontPage();
-  return front == nullptr ? 0 : pages_.lastNumber().value() - front->number.value() + 1;
+  return front == nullptr ? 0 : pages_.lastNumber().value() - front->turn->number.value() + 1;
 }
 
 // --- The plan ---
@@ -61,10 +53,10 @@ void CrawlEffects::passRecord(RecordNumber record) {
 
 void CrawlEffects::resetPlan() {
   plan_ = Plan{};
-  plan_.cursor = RecordNumber(run_.queueCursor);
+  plan_.cursor = run_.queueCursor;
   plan_.count = RecordNumber(run_.store.recordCount());
   for (const auto& page : pages_.turns()) {
-    for (PageEffect& e : page->effects) {
+    for (PageEffect& e : page->turn->effects) {
       if (auto* take = std::get_if<TakeRecord>(&e.what); take != nullptr && take->record) {
         passRecord(take->record);
       } else if (auto* insert = std::get_if<InsertLink>(&e.what)) {
@@ -97,17 +89,17 @@ RecordNumber CrawlEffects::planInsert(const std::u16string& link, UrlStore::Plac
 // --- Deciding ---
 
 void CrawlEffects::decideEffect(PageEffect::What what) {
-  pages_.inHand()->effects.push_back({view_.addressText(), std::move(what)});
+  pages_.inHand()->turn->effects.push_back({view_.addressText(), std::move(what)});
 }
 
 void CrawlEffects::decide(TakeRecord take) { decideEffect(std::move(take)); }
 
 void CrawlEffects::decideWrite(std::shared_ptr<const std::string> text, const std::string& contentType) {
   CrawlPage& page = *pages_.inHand();
-  page.text = std::move(text);
-  page.contentType = contentType;
-  page.writeWaits = true;
-  pages_.pageFile = page.text;
+  page.turn->text = std::move(text);
+  page.turn->textType = contentType;
+  page.turn->writeWaits = true;
+  pages_.pageFile = page.turn->text;
   pages_.pageFileType = contentType;
   decideEffect(WritePage{});
 }
@@ -125,7 +117,10 @@ void CrawlEffects::decide(InsertLink insert) {
 
 size_t CrawlEffects::bodiesHeld() const {
   size_t held = 0;
-  for (const auto& page : pages_.turns()) held += page->writeWaits && page->text ? page->text->size() : 0;
+  for (const auto& page : pages_.turns()) {
+    const PageTurn& turn = *page->turn;
+    held += turn.writeWaits && turn.text ? turn.text->size() : 0;
+  }
   return held;
 }
 
@@ -134,7 +129,7 @@ size_t CrawlEffects::bodiesHeld() const {
 Outcome CrawlEffects::apply(Mode mode) {
   // The page is held here: a failure that ends the run closes the files and lets every page go.
   while (const std::shared_ptr<CrawlPage> page = frontPage()) {
-    const auto* finish = std::get_if<FinishDownload>(&page->effects.front().what);
+    const auto* finish = std::get_if<FinishDownload>(&page->turn->effects.front().what);
     if (finish != nullptr && mode == Mode::kReady && !downloads_.isDue(*finish->download)) break;
     Outcome outcome = applyFront(*page);
     if (!outcome.goesOn()) return outcome;
@@ -147,8 +142,8 @@ Outcome CrawlEffects::apply(Mode mode) {
 Outcome CrawlEffects::applyFront(CrawlPage& page) {
   // A failure that ends the run at this effect shows the window as it was at the effect's turn,
   // though the crawl has gone on to the pages fetched ahead since.
-  const std::u16string box = page.effects.front().box;
-  const PageNumber number = page.number;
+  const std::u16string box = page.turn->effects.front().box;
+  const PageNumber number = page.turn->number;
   policy_.setBeforeReport([this, box, number](std::exception_ptr failure) {
     if (view_.addressText() != box) {
       view_.setAddressText(box);
@@ -162,22 +157,22 @@ Outcome CrawlEffects::applyFront(CrawlPage& page) {
     FailurePolicy& policy;
     ~Clear() { policy.setBeforeReport(nullptr); }
   } clear{policy_};
-  const PageEffect& front = page.effects.front();
+  const PageEffect& front = page.turn->effects.front();
   // A take of another record than the store's turn gives: the page is decided anew.
   if (const auto* take = std::get_if<TakeRecord>(&front.what);
-      take != nullptr && take->record && run_.queueCursor != take->record.value()) {
-    return Outcome::replan({page.number, Replan::NewPage{}});
+      take != nullptr && take->record && run_.queueCursor != take->record) {
+    return Outcome::replan({page.turn->number, Replan::NewPage{}});
   }
   // A download stays at the front until its transfer has ended and it has its name.
   if (const auto* finish = std::get_if<FinishDownload>(&front.what)) {
     const std::shared_ptr<Download> download = finish->download;
     Outcome outcome = downloads_.finish(download);
     if (const Outcome::EndsHere* ends = outcome.endsHere()) return endRequeuing(page, ends->message);
-    if (outcome.goesOn()) page.effects.pop_front();
+    if (outcome.goesOn()) page.turn->effects.pop_front();
     return outcome;
   }
-  const PageEffect effect = std::move(page.effects.front());
-  page.effects.pop_front();
+  const PageEffect effect = std::move(page.turn->effects.front());
+  page.turn->effects.pop_front();
   Outcome outcome = std::visit(Overloaded{
                                    [&](const TakeRecord& take) { return applyTake(page, take); },
                                    [&](const WritePage&) { return applyWrite(page); },
@@ -192,23 +187,23 @@ Outcome CrawlEffects::applyFront(CrawlPage& page) {
 Outcome CrawlEffects::applyTake(CrawlPage& page, const TakeRecord& take) {
   if (!take.record) {  // an address from the box
     lastStartedUrl_ = take.address;
-    page.taken = true;
+    page.turn->taken = true;
     return Outcome::goOn();
   }
   std::u16string taken = lastStartedUrl_;
   char markBefore = 0;
   const Attempt attempt = policy_.attempt([&] {
-    markBefore = run_.store.markOf(run_.queueCursor);
-    taken = run_.store.takeNextUrl(run_.queueCursor);
+    markBefore = run_.store.markOf(run_.queueCursor.value());
+    taken = withStoreCursor(run_.queueCursor, [&](int32_t& cursor) { return run_.store.takeNextUrl(cursor); });
   });
   if (attempt == Attempt::kRunEnds) return Outcome::end(1);
   if (attempt == Attempt::kDone) {
-    page.taken = true;
-    page.markBeforeTake = markBefore;
+    page.turn->taken = true;
+    page.turn->markBeforeTake = markBefore;
   }
   lastStartedUrl_ = taken;
   if (attempt == Attempt::kSkipped || taken != take.address) {
-    return Outcome::replan({page.number, Replan::TakenPage{take.record}});
+    return Outcome::replan({page.turn->number, Replan::TakenPage{take.record}});
   }
   return Outcome::goOn();
 }
@@ -216,16 +211,16 @@ Outcome CrawlEffects::applyTake(CrawlPage& page, const TakeRecord& take) {
 Outcome CrawlEffects::applyWrite(CrawlPage& page) {
   // The page file is written whole or not at all, so it can be written again once the downloads
   // in flight have given their room back.
-  const std::shared_ptr<const std::string> text = page.text;
+  const std::shared_ptr<const std::string> text = page.turn->text;
   const Attempt attempt =
       policy_.attemptGivingRoom([&] { overwriteFile(joinPath(folder_, kPageFileName), *text, kLineEnd); },
                                 [this] { return downloads_.giveBackRoom(); });
-  page.writeWaits = false;
+  page.turn->writeWaits = false;
   if (attempt == Attempt::kRunEnds) return Outcome::end(1);
   if (attempt == Attempt::kDone) return Outcome::goOn();
   // The links come from what the page file holds instead.
   pages_.pageFile = nullptr;
-  return Outcome::replan({page.number, Replan::LinksFromFile{}});
+  return Outcome::replan({page.turn->number, Replan::LinksFromFile{}});
 }
 
 Outcome CrawlEffects::applyInsert(CrawlPage& page, const InsertLink& insert) {
@@ -234,7 +229,11 @@ Outcome CrawlEffects::applyInsert(CrawlPage& page, const InsertLink& insert) {
   // An append that fails leaves the store as it was (a record is linked only once written): it
   // can be tried again once the downloads in flight have given their room back.
   const Attempt attempt =
-      policy_.attemptGivingRoom([&] { added = run_.store.insertUrl(insert.link, run_.queueCursor, events_, &insert.place); },
+      policy_.attemptGivingRoom([&] {
+        added = withStoreCursor(run_.queueCursor, [&](int32_t& cursor) {
+          return run_.store.insertUrl(insert.link, cursor, events_, &insert.place);
+        });
+      },
                                 [&] { return run_.store.recordCount() == before && downloads_.giveBackRoom(); });
   if (attempt == Attempt::kRunEnds) return Outcome::end(1);
   if (insert.plannedRecord) {
@@ -247,13 +246,13 @@ Outcome CrawlEffects::applyInsert(CrawlPage& page, const InsertLink& insert) {
   // A skipped failure left the store otherwise than decided. The pages decided after this one
   // took their records from the plan: they are decided again. This page's own effects do not
   // depend on the store.
-  if (pages_.lastNumber() > page.number) return Outcome::replan({page.number.next(), Replan::NewPage{}});
+  if (pages_.lastNumber() > page.turn->number) return Outcome::replan({page.turn->number.next(), Replan::NewPage{}});
   resetPlan();
   return Outcome::goOn();
 }
 
 Outcome CrawlEffects::endRequeuing(CrawlPage& page, const std::u16string& message) {
-  requeueFrom(page.number);
+  requeueFrom(page.turn->number);
   (void)policy_.endWith(message);
   return Outcome::end(1);
 }
@@ -262,17 +261,17 @@ void CrawlEffects::requeueFrom(PageNumber first) {
   // Each is one whole record written in place; one that cannot be written stays visited (the run
   // is ending anyway, and its page is then what the run lost).
   for (const auto& page : pages_.turns()) {
-    if (page->number < first || !page->taken) continue;
+    if (page->turn->number < first || !page->turn->taken) continue;
     try {
       if (page->record) {
-        run_.store.requeue(page->record.value(), page->markBeforeTake);
-      } else if (!run_.reservation.empty() && page->address == run_.reservation) {
+        run_.store.requeue(page->record.value(), page->turn->markBeforeTake);
+      } else if (!run_.reservation.empty() && page->turn->address == run_.reservation) {
         putBackReservation(folder_, run_.reservation);
         run_.reservation.clear();
       }
     } catch (const Failure&) {
     }
-    page->taken = false;
+    page->turn->taken = false;
   }
 }
 
@@ -281,16 +280,16 @@ void CrawlEffects::requeueFrom(PageNumber first) {
 void CrawlEffects::keepOnlyThePageInHand() {
   const std::shared_ptr<CrawlPage> front = frontPage();
   if (front == nullptr) return;
-  const bool taking = std::holds_alternative<TakeRecord>(front->effects.front().what);
-  discardFrom(taking ? front->number : front->number.next());
+  const bool taking = std::holds_alternative<TakeRecord>(front->turn->effects.front().what);
+  discardFrom(taking ? front->turn->number : front->turn->number.next());
   resetPlan();
 }
 
 void CrawlEffects::discardFrom(PageNumber first) {
   std::u16string typedAgain;  // the first address from the box given up goes back into the box
   const auto& turns = pages_.turns();
-  for (auto page = turns.rbegin(); page != turns.rend() && (*page)->number >= first; ++page) {
-    for (auto e = (*page)->effects.rbegin(); e != (*page)->effects.rend(); ++e) {
+  for (auto page = turns.rbegin(); page != turns.rend() && (*page)->turn->number >= first; ++page) {
+    for (auto e = (*page)->turn->effects.rbegin(); e != (*page)->turn->effects.rend(); ++e) {
       if (auto* finish = std::get_if<FinishDownload>(&e->what)) {
         downloads_.abandon(finish->download);
       } else if (auto* take = std::get_if<TakeRecord>(&e->what); take != nullptr && !take->record) {
@@ -299,8 +298,8 @@ void CrawlEffects::discardFrom(PageNumber first) {
     }
   }
   for (const auto& page : turns) {
-    if (page->number >= first) {
-      recentMedia_ = page->mediaAtItsTurn;
+    if (page->turn->number >= first) {
+      recentMedia_ = page->turn->mediaAtItsTurn;
       break;
     }
   }
@@ -318,16 +317,16 @@ void CrawlEffects::rollBack(Replan& replan) {
   // The page taken up again: its address, before its state goes.
   for (const auto& page : pages_.turns()) {
     auto* fromFile = std::get_if<Replan::LinksFromFile>(&replan.resume);
-    if (fromFile != nullptr && page->number == replan.page) fromFile->address = page->address;
+    if (fromFile != nullptr && page->turn->number == replan.page) fromFile->address = page->turn->address;
   }
   discardFrom(replan.page);
   // The page file is to hold the last page decided that is still to be written; without one, it
   // is read back when it is needed.
   pages_.pageFile = nullptr;
   for (auto page = pages_.turns().rbegin(); page != pages_.turns().rend(); ++page) {
-    if ((*page)->writeWaits) {
-      pages_.pageFile = (*page)->text;
-      pages_.pageFileType = (*page)->contentType;
+    if ((*page)->turn->writeWaits) {
+      pages_.pageFile = (*page)->turn->text;
+      pages_.pageFileType = (*page)->turn->textType;
       break;
     }
   }

@@ -1,24 +1,51 @@
 // The pages in flight (see crawl_page.h).
 #include "crawl_page.h"
 
+#include <algorithm>
+
+#include "overloaded.h"
 #include "transfer_scheduler.h"
 
 namespace harvalo {
 
-PageStage CrawlPage::stage() const {
-  if (!number) {  // ahead of its turn
-    switch (body) {
-      case PageBody::kNotAsked: return PageStage::kQueued;
-      case PageBody::kOnItsWay: return PageStage::kFetchedAhead;
-      case PageBody::kArrived: return PageStage::kArrived;
-    }
+BodyInFlight* CrawlPage::inFlight() {
+  if (auto* onItsWay = std::get_if<BodyOnItsWay>(&body)) return &onItsWay->transfer;
+  if (auto* held = std::get_if<BodyHeld>(&body)) return &held->transfer;
+  return nullptr;
+}
+
+const BodyInFlight* CrawlPage::inFlight() const { return const_cast<CrawlPage*>(this)->inFlight(); }
+
+const std::string* CrawlPage::asked() const {
+  if (const BodyInFlight* transfer = inFlight()) return &transfer->asked;
+  if (const auto* arrived = std::get_if<BodyArrived>(&body)) return &arrived->asked;
+  return nullptr;
+}
+
+size_t CrawlPage::bytesHeld() const {
+  size_t held = 0;
+  if (const BodyInFlight* transfer = inFlight()) {
+    held = std::max(transfer->bytes.size(), transfer->reserved);
+  } else if (const auto* arrived = std::get_if<BodyArrived>(&body)) {
+    held = std::max(arrived->bytes.size(), arrived->reserved);
   }
-  if (!decided) return PageStage::kInHand;
-  if (effects.empty()) return PageStage::kInserted;
+  return held + (turn && turn->writeWaits && turn->text ? turn->text->size() : 0);
+}
+
+PageStage CrawlPage::stage() const {
+  if (!turn) {
+    return std::visit(Overloaded{[](const BodyNotAsked&) { return PageStage::kQueued; },
+                                 [](const BodyOnItsWay&) { return PageStage::kFetchedAhead; },
+                                 [](const BodyHeld&) { return PageStage::kFetchedAhead; },
+                                 [](const BodyArrived&) { return PageStage::kArrived; }},
+                      body);
+  }
+  if (!turn->decided) return PageStage::kInHand;
+  if (turn->effects.empty()) return PageStage::kInserted;
   // A page decides its take and its page file before its links: while either waits, it is first.
-  const PageEffect::What& front = effects.front().what;
+  const PageEffect::What& front = turn->effects.front().what;
   if (std::holds_alternative<TakeRecord>(front) || std::holds_alternative<WritePage>(front)) return PageStage::kDecided;
-  for (const PageEffect& e : effects) {
+  for (const PageEffect& e : turn->effects) {
     if (std::holds_alternative<FinishDownload>(e.what)) return PageStage::kWritten;
   }
   return PageStage::kDownloadsFinished;
@@ -34,11 +61,12 @@ CrawlPage& CrawlPages::beginTurn(RecordNumber record, const std::u16string& addr
     page = std::make_shared<CrawlPage>();
     page->record = record;
   }
-  page->address = address;
   lastAddress_ = address;
   lastNumber_ = lastNumber_.next();
-  page->number = lastNumber_;
-  page->mediaAtItsTurn = media;
+  page->turn.emplace();
+  page->turn->number = lastNumber_;
+  page->turn->address = address;
+  page->turn->mediaAtItsTurn = media;
   turns_.push_back(std::move(page));
   inHand_ = true;
   return *turns_.back();
@@ -47,23 +75,19 @@ CrawlPage& CrawlPages::beginTurn(RecordNumber record, const std::u16string& addr
 std::shared_ptr<CrawlPage> CrawlPages::inHand() const { return inHand_ && !turns_.empty() ? turns_.back() : nullptr; }
 
 void CrawlPages::endTransfer(CrawlPage& page) {
-  if (page.body == PageBody::kOnItsWay) transfers_.cancel(page.request);
-  page.body = PageBody::kNotAsked;
-  page.request = RequestId();
+  if (BodyInFlight* transfer = page.inFlight()) transfers_.cancel(transfer->request);
+  page.body = BodyNotAsked{};
 }
 
 void CrawlPages::giveUpFrom(PageNumber first) {
-  while (!turns_.empty() && turns_.back()->number >= first) {
+  while (!turns_.empty() && turns_.back()->turn->number >= first) {
     std::shared_ptr<CrawlPage> page = std::move(turns_.back());
     turns_.pop_back();
     // A body that has come whole is kept for the record's next turn, for the address it was asked
     // for; one still on its way ends.
-    if (page->record && page->body == PageBody::kArrived && !page->text && ahead_.count(page->record) == 0) {
-      page->number = PageNumber();
-      page->effects.clear();
-      page->decided = false;
-      page->writeWaits = false;
-      page->mediaAtItsTurn = RecentMediaLinks();
+    if (page->record && std::holds_alternative<BodyArrived>(page->body) && !page->turn->text &&
+        ahead_.count(page->record) == 0) {
+      page->turn.reset();
       ahead_[page->record] = std::move(page);
       continue;
     }
@@ -73,7 +97,9 @@ void CrawlPages::giveUpFrom(PageNumber first) {
 }
 
 void CrawlPages::letGoOfTheApplied() {
-  while (turns_.size() > 1 && turns_.front()->effects.empty() && turns_.front()->decided) turns_.pop_front();
+  while (turns_.size() > 1 && turns_.front()->turn->effects.empty() && turns_.front()->turn->decided) {
+    turns_.pop_front();
+  }
 }
 
 size_t CrawlPages::bytesHeldAtTurns() const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "crawl_ids.h"
 #include "settings_file.h"
 #include "url_store.h"
 
@@ -13,8 +14,21 @@ namespace harvalo {
 // The stop request: none, or "end" once the user has asked the crawl to stop (the stop button).
 enum class StopRequest { kNone, kEnd };
 
+// The store counts its queue cursor as a plain number (url_store.h): `use` is given it, and what
+// the store leaves there is the crawl's cursor again, whether `use` returns or throws.
+template <typename Use>
+auto withStoreCursor(RecordNumber& cursor, Use use) {
+  int32_t number = cursor.value();
+  struct Back {
+    RecordNumber& cursor;
+    const int32_t& number;
+    ~Back() { cursor = RecordNumber(number); }
+  } back{cursor, number};
+  return use(number);
+}
+
 struct CrawlRun {
-  int32_t queueCursor = 0;        // the store's: next record to visit; 0 when the queue has nothing left
+  RecordNumber queueCursor;       // the next record to visit; none when the queue has nothing left
   StopRequest stopRequest = StopRequest::kNone;
   std::u16string downloadFolder;  // settings line 1 as read
   double sizeFloor = 0;           // bytes; a smaller download is deleted again

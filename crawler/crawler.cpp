@@ -32,7 +32,9 @@ Crawler::Crawler(ProgramFolders folders, CrawlerView& view, Platform& platform, 
       events_(platform, transfers_),
       downloads_(run_, limits.maxDownloadBytes, transfers_, events_, policy_, view, platform),
       pages_(transfers_),
-      prefetch_(transfers_, pages_, limits_, [this] { return pages_.bytesHeldAtTurns(); }),
+      prefetch_(
+          transfers_, pages_, limits_, [this] { return pages_.bytesHeldAtTurns(); },
+          [this] { events_.yieldEvents(); }),
       stylesheets_(transfers_, events_),
       effects_(folder_, run_, pages_, view, policy_, events_, downloads_, recentMedia_) {}
 
@@ -164,7 +166,7 @@ Outcome Crawler::on(QueueLooksEmpty&) {
   Outcome applied = effects_.applyAll();
   if (!applied.goesOn()) return applied;
   effects_.resetPlan();
-  if (run_.queueCursor != 0 || view_.addressText() != kIdleAddress) return endOfIteration();
+  if (run_.queueCursor || view_.addressText() != kIdleAddress) return endOfIteration();
   view_.setAddressText(kQueueExhausted);
   view_.repaintAddress();
   // A run that reached no page tells the user what can be done about it.
@@ -182,10 +184,12 @@ Outcome Crawler::on(TakeFromStore&) {
   // where a crawl of one transfer at a time meets it.
   Outcome applied = effects_.applyAll();
   if (!applied.goesOn()) return applied;
-  if (run_.queueCursor == 0) return endOfIteration();
-  const RecordNumber record(run_.queueCursor);
+  if (!run_.queueCursor) return endOfIteration();
+  const RecordNumber record = run_.queueCursor;
   std::u16string address = pages_.lastAddress();  // what a skipped take leaves
-  if (policy_.attempt([&] { address = run_.store.takeNextUrl(run_.queueCursor); }) == Attempt::kRunEnds) {
+  if (policy_.attempt([&] {
+        address = withStoreCursor(run_.queueCursor, [&](int32_t& cursor) { return run_.store.takeNextUrl(cursor); });
+      }) == Attempt::kRunEnds) {
     return Outcome::end(1);
   }
   effects_.setLastStartedUrl(address);

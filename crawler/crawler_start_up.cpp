@@ -70,9 +70,9 @@ std::optional<int> Crawler::startUp() {
     return kReported;
   }
   const int32_t records = run_.store.recordCount();
-  run_.queueCursor = 0;
+  run_.queueCursor = RecordNumber();
   if (records != 0 &&
-      policy_.attempt([&] { run_.queueCursor = run_.store.findQueueCursor(); }) == Attempt::kRunEnds) {
+      policy_.attempt([&] { run_.queueCursor = RecordNumber(run_.store.findQueueCursor()); }) == Attempt::kRunEnds) {
     return kReported;
   }
   run_.store.closeStore();

@@ -113,11 +113,11 @@ std::u16string FileDownloads::refusal(Folder state, const std::u16string& folder
 }
 
 std::optional<std::u16string> FileDownloads::nameOf(const Download& d) const {
-  if (!run_.todaysKinds) return mediaFileName(d.link, false, d.today, run_.queueCursor);
+  if (!run_.todaysKinds) return mediaFileName(d.link, false, d.today, run_.queueCursor.value());
   // Today's web: a name a user can read; a file named by its first bytes ends in its kind's suffix
   // (before they have come, any will do to tell whether there is a name).
   const std::u16string_view kindSuffix = !d.byContent ? std::u16string_view() : d.suffix.empty() ? u".jpg" : d.suffix;
-  return readableFileName(d.link, d.queryEncoding, kindSuffix, d.today, run_.queueCursor);
+  return readableFileName(d.link, d.queryEncoding, kindSuffix, d.today, run_.queueCursor.value());
 }
 
 std::shared_ptr<Download> FileDownloads::start(const MediaDownload& file) {

@@ -18,12 +18,13 @@ namespace harvalo {
 
 Outcome Crawler::fetch() {
   const std::shared_ptr<CrawlPage> page = pages_.inHand();
-  if (page->address.empty()) return goTo(Route{});  // the page file keeps the previous page
+  const std::u16string& chosen = page->turn->address;
+  if (chosen.empty()) return goTo(Route{});  // the page file keeps the previous page
   // The box shows the page fetched, unless the user has typed into it since this page's turn took
   // it: what the user typed is never overwritten, and the next page's turn takes it.
   const bool shown = !view_.addressEdited();
   if (shown) {
-    view_.setAddressText(page->address);
+    view_.setAddressText(chosen);
     view_.repaintAddress();
   }
   events_.yieldEvents();
@@ -31,12 +32,13 @@ Outcome Crawler::fetch() {
 
   // The box shown may have been changed by the user during the yields: its text now is what is
   // fetched.
-  const std::string address = askedPageAddress(shown ? view_.addressText() : page->address, run_.todaysKinds);
+  const std::string address = askedPageAddress(shown ? view_.addressText() : chosen, run_.todaysKinds);
   if (shown) view_.addressTaken();
-  if (page->record && page->body != PageBody::kNotAsked && page->asked == address) {
+  const std::string* asked = page->asked();
+  if (page->record && asked != nullptr && *asked == address) {
     // Fetched ahead, cut at the page limit as it came: the same bytes. Still on its way, it is now
     // what the crawl waits for.
-    if (page->body == PageBody::kOnItsWay) prefetch_.promote(*page);
+    if (page->inFlight() != nullptr) prefetch_.promote(*page);
     fetchAhead();
   } else {
     askNow(page, address);
@@ -45,39 +47,7 @@ Outcome Crawler::fetch() {
 }
 
 void Crawler::askNow(const std::shared_ptr<CrawlPage>& page, const std::string& address) {
-  if (page->body == PageBody::kOnItsWay) transfers_.cancel(page->request);  // fetched ahead for another address
-  page->bytes = std::string();
-  page->reserved = 0;
-  page->held = false;
-  page->everHeld = false;
-  page->status = 0;
-  page->failureCode = 0;
-  page->asked = address;
-  page->body = PageBody::kOnItsWay;
-  // The callbacks hold the page weakly: one given up meanwhile is not there.
-  const std::weak_ptr<CrawlPage> held = page;
-  auto receive = [this, held](std::string_view piece) {
-    const std::shared_ptr<CrawlPage> p = held.lock();
-    if (!p) return false;
-    // The window answers as every kilobyte of the page comes.
-    constexpr size_t kChunk = 1024;
-    for (size_t at = 0; at < piece.size(); at += kChunk) {
-      events_.yieldEvents();
-      if (!p->takePiece(piece.substr(at, kChunk), limits_.maxPageBytes)) return false;
-    }
-    return true;
-  };
-  // No failure of the transfer reaches the crawl: what arrived is the page.
-  auto done = [held](const HttpResult& result) {
-    const std::shared_ptr<CrawlPage> p = held.lock();
-    if (!p || p->body != PageBody::kOnItsWay) return;
-    p->request = RequestId();
-    p->body = PageBody::kArrived;
-    p->status = result.status;
-    p->contentType = result.contentType;
-    p->failureCode = result.failureCode;
-  };
-  page->request = transfers_.request(address, TransferScheduler::Priority::kPageInHand, receive, done);
+  prefetch_.ask(page, address, TransferScheduler::Priority::kPageInHand);
   fetchAhead();  // the next queued pages, after the page in hand
 }
 
@@ -87,35 +57,35 @@ Outcome Crawler::awaitBody() {
     if (!applied.goesOn()) return applied;
   }
   const std::shared_ptr<CrawlPage> page = pages_.inHand();
-  switch (page->body) {
-    case PageBody::kOnItsWay:
-      fetchAhead();  // the places that pages ahead left free as they arrived
-      return Outcome::wait();
-    case PageBody::kNotAsked:
-      // Fetched ahead and given up while the crawl waited for it (it failed once held): now.
-      askNow(page, page->asked);
-      return Outcome::goOn();
-    case PageBody::kArrived:
-      break;
+  if (page->inFlight() != nullptr) {
+    fetchAhead();  // the places that pages ahead left free as they arrived
+    return Outcome::wait();
+  }
+  if (const auto* notAsked = std::get_if<BodyNotAsked>(&page->body)) {
+    // Fetched ahead and given up while the crawl waited for it (it failed once held): now.
+    askNow(page, std::string(notAsked->again));
+    return Outcome::goOn();
   }
   return pageArrived();
 }
 
 Outcome Crawler::pageArrived() {
   const std::shared_ptr<CrawlPage> page = pages_.inHand();
+  BodyArrived& body = std::get<BodyArrived>(page->body);
+  const std::u16string& address = page->turn->address;
   // A failure that says no page can be fetched now (no network) is no fault of the page: the run
   // ends at its turn, in queue order, and the page waits for the next start.
-  if (std::optional<std::u16string> trouble = policy_.endingTrouble(page->failureCode)) {
+  if (std::optional<std::u16string> trouble = policy_.endingTrouble(body.failureCode)) {
     prefetch_.dropUpTo(page->record);
     effects_.decide(EndTheRun{std::move(*trouble)});
     return goTo(EndAtItsTurn{});
   }
   ++run_.pagesAsked;
-  if (page->status != 0) run_.pageAnswered = true;
-  if (run_.untrustedSite.empty() && troubleOf(page->failureCode) == TransferTrouble::kUntrustedCertificate) {
+  if (body.status != 0) run_.pageAnswered = true;
+  if (run_.untrustedSite.empty() && troubleOf(body.failureCode) == TransferTrouble::kUntrustedCertificate) {
     // The scheme and host, as a user names a site.
-    const std::optional<LinkParts> parts = splitLink(page->address);
-    run_.untrustedSite = parts ? parts->hostPart : page->address;
+    const std::optional<LinkParts> parts = splitLink(address);
+    run_.untrustedSite = parts ? parts->hostPart : address;
   }
   prefetch_.dropUpTo(page->record);
   events_.yieldEvents();
@@ -123,16 +93,16 @@ Outcome Crawler::pageArrived() {
   events_.yieldEvents();
   // The page file is rewritten in place for every page; it matters only until the next one. It is
   // written when the page's turn comes; the crawl reads the page from memory meanwhile.
-  auto text = std::make_shared<const std::string>(std::move(page->bytes));
-  page->bytes = std::string();
-  page->reserved = 0;
+  auto text = std::make_shared<const std::string>(std::move(body.bytes));
+  body.bytes = std::string();
+  body.reserved = 0;
 
   if (!view_.addressEdited()) {
     view_.setAddressText(kIdleAddress);
     view_.repaintAddress();
   }
   events_.yieldEvents();
-  effects_.decideWrite(std::move(text), page->contentType);
+  effects_.decideWrite(std::move(text), body.contentType);
   return goTo(Write{});
 }
 
@@ -140,13 +110,13 @@ Outcome Crawler::route(std::string_view page, std::string_view contentType) {
   const std::shared_ptr<CrawlPage> inHand = pages_.inHand();
   fetchAhead();
   if (!run_.todaysKinds) {
-    extractLinks(page, inHand->address, links_, events_);
+    extractLinks(page, inHand->turn->address, links_, events_);
     return routeTheLinks();
   }
   // Today's web: the page read in its own encoding; its stylesheets are fetched before any of its
   // pictures is named.
   const bool cut = page.size() >= limits_.maxPageBytes;
-  extractTodaysLinks(readPageText(page, contentType, cut), inHand->address, run_.mediaOption, links_, events_);
+  extractTodaysLinks(readPageText(page, contentType, cut), inHand->turn->address, run_.mediaOption, links_, events_);
   return goTo(AwaitStylesheets{});
 }
 
@@ -176,7 +146,7 @@ Outcome Crawler::routeTheLinks() {
   routes.storePage = [this](const std::u16string& link) { effects_.decide(InsertLink{link, RecordNumber(), {}}); };
   routeLinks(links_, MediaChoice{run_.mediaOption, run_.todaysKinds}, recentMedia_, routes, events_);
   fetchAhead();
-  inHand->decided = true;
+  inHand->turn->decided = true;
   return goTo(FinishPage{});
 }
 

@@ -16,7 +16,7 @@ void PagePrefetch::fill(RecordNumber first, RecordNumber last,
   // Pages on their way count against `pagesOnTheirWay`; pages that have arrived count only by their
   // bytes, so the places stay busy while the crawl works through what has come.
   int onTheirWay = 0;
-  for (const auto& [record, page] : ahead) onTheirWay += page->body == PageBody::kOnItsWay ? 1 : 0;
+  for (const auto& [record, page] : ahead) onTheirWay += page->inFlight() != nullptr ? 1 : 0;
   const RecordNumber end = std::min(last, RecordNumber(first.value() + limits_.recordsAhead - 1));
   // Pages asked for here hold nothing yet: the room is the same for the whole look down the queue.
   const bool room = committedUpTo(RecordNumber(std::numeric_limits<int32_t>::max())) < limits_.aheadBytes;
@@ -29,75 +29,100 @@ void PagePrefetch::fill(RecordNumber first, RecordNumber last,
     ++onTheirWay;
     auto page = std::make_shared<CrawlPage>();
     page->record = record;
-    page->asked = askedPageAddress(url, todaysWeb_);
-    page->body = PageBody::kOnItsWay;
     ahead[record] = page;
-    // The callbacks hold the page weakly: one given up meanwhile is not there.
-    const std::weak_ptr<CrawlPage> held = page;
-    page->request = transfers_.request(
-        page->asked, TransferScheduler::Priority::kAhead,
-        [this, held](std::string_view piece) {
-          const std::shared_ptr<CrawlPage> p = held.lock();
-          return p && receive(*p, piece);
-        },
-        [held](const HttpResult& result) {
-          const std::shared_ptr<CrawlPage> p = held.lock();
-          if (!p || p->body != PageBody::kOnItsWay) return;
-          p->request = RequestId();
-          if (p->everHeld && !result.complete) {
-            // Ended while it waited, or after (set aside for the page in hand, or closed by a
-            // server tired of waiting): what came is not the page; it is fetched at its turn.
-            p->bytes = std::string();
-            p->reserved = 0;
-            p->body = PageBody::kNotAsked;
-            return;
-          }
-          p->body = PageBody::kArrived;
-          p->status = result.status;
-          p->contentType = result.contentType;
-          p->failureCode = result.failureCode;
-        });
+    ask(page, askedPageAddress(url, todaysWeb_), TransferScheduler::Priority::kAhead);
   }
   letGoWhatFits();
 }
 
+void PagePrefetch::ask(const std::shared_ptr<CrawlPage>& page, const std::string& address,
+                       TransferScheduler::Priority priority) {
+  if (BodyInFlight* transfer = page->inFlight()) transfers_.cancel(transfer->request);  // asked for another address
+  page->body = BodyOnItsWay{BodyInFlight{address, RequestId(), {}, 0}, false};
+  // The callbacks hold the page weakly: one given up meanwhile is not there.
+  const std::weak_ptr<CrawlPage> weak = page;
+  const RequestId request = transfers_.request(
+      address, priority,
+      [this, weak](std::string_view piece) {
+        const std::shared_ptr<CrawlPage> p = weak.lock();
+        return p && receive(*p, piece);
+      },
+      [weak](const HttpResult& result) {
+        const std::shared_ptr<CrawlPage> p = weak.lock();
+        if (p) arrive(*p, result);
+      });
+  if (BodyInFlight* transfer = page->inFlight()) transfer->request = request;
+}
+
+void PagePrefetch::arrive(CrawlPage& page, const HttpResult& result) {
+  BodyInFlight* transfer = page.inFlight();
+  if (transfer == nullptr) return;
+  const auto* onItsWay = std::get_if<BodyOnItsWay>(&page.body);
+  const bool everHeld = onItsWay == nullptr || onItsWay->everHeld;
+  if (everHeld && !result.complete) {
+    // Ended while it waited, or after (set aside for the page in hand, or closed by a server tired
+    // of waiting): what came is not the page; it is fetched at its turn.
+    page.body = BodyNotAsked{std::move(transfer->asked)};
+    return;
+  }
+  // No failure of the transfer reaches the crawl here: what arrived is the page, its code with it.
+  page.body = BodyArrived{std::move(transfer->asked), std::move(transfer->bytes), result.status, result.failureCode,
+                          result.contentType,         transfer->reserved};
+}
+
 bool PagePrefetch::receive(CrawlPage& page, std::string_view piece) {
-  const bool inHand = static_cast<bool>(page.number);  // its turn has come: never held for the bound
-  if (page.bytes.empty() && page.reserved == 0) {
+  BodyInFlight* transfer = page.inFlight();
+  if (transfer == nullptr) return false;
+  const bool inHand = page.turn.has_value();  // its turn has come: never held for the bound
+  if (transfer->bytes.empty() && transfer->reserved == 0) {
     // The length the server announced is held from the first byte on, and taken in one piece of
     // memory when it fits.
-    const int64_t announced = transfers_.announcedLength(page.request);
+    const int64_t announced = transfers_.announcedLength(transfer->request);
     if (announced > 0) {
-      page.reserved = std::min(static_cast<size_t>(announced), limits_.maxPageBytes);
-      if (inHand || committedUpTo(page.record) <= limits_.aheadBytes) page.bytes.reserve(page.reserved);
+      transfer->reserved = std::min(static_cast<size_t>(announced), limits_.maxPageBytes);
+      if (inHand || committedUpTo(page.record) <= limits_.aheadBytes) transfer->bytes.reserve(transfer->reserved);
     }
   }
-  if (!page.takePiece(piece, limits_.maxPageBytes)) return false;
+  if (inHand) {
+    // The window answers as every kilobyte of the page in hand comes.
+    constexpr size_t kChunk = 1024;
+    for (size_t at = 0; at < piece.size(); at += kChunk) {
+      yieldInHand_();
+      if (page.inFlight() != transfer) return false;  // given up meanwhile
+      if (!transfer->takePiece(piece.substr(at, kChunk), limits_.maxPageBytes)) return false;
+    }
+    return true;
+  }
+  if (!transfer->takePiece(piece, limits_.maxPageBytes)) return false;
   // At the bound the page waits, its bytes kept, until the crawl has taken what comes before.
-  if (!inHand && !page.held && overTheBound(page.record) &&
-      static_cast<int64_t>(page.bytes.size()) != transfers_.announcedLength(page.request)) {
-    page.held = true;
-    page.everHeld = true;
-    transfers_.hold(page.request);
+  if (std::holds_alternative<BodyOnItsWay>(page.body) && overTheBound(page.record) &&
+      static_cast<int64_t>(transfer->bytes.size()) != transfers_.announcedLength(transfer->request)) {
+    const RequestId request = transfer->request;
+    page.body = BodyHeld{std::move(*transfer)};
+    transfers_.hold(request);
   }
   return true;
 }
 
+void PagePrefetch::letGo(CrawlPage& page) {
+  auto* held = std::get_if<BodyHeld>(&page.body);
+  if (held == nullptr) return;
+  const RequestId request = held->transfer.request;
+  page.body = BodyOnItsWay{std::move(held->transfer), true};
+  transfers_.letGo(request);
+}
+
 void PagePrefetch::letGoWhatFits() {
   for (auto& [record, page] : pages_.ahead()) {
-    if (!page->held || page->body != PageBody::kOnItsWay) continue;
+    if (!std::holds_alternative<BodyHeld>(page->body)) continue;
     if (overTheBound(record)) break;  // in queue order
-    page->held = false;
-    transfers_.letGo(page->request);
+    letGo(*page);
   }
 }
 
 void PagePrefetch::promote(CrawlPage& page) {
-  transfers_.promote(page.request);
-  if (page.held) {
-    page.held = false;
-    transfers_.letGo(page.request);
-  }
+  if (const BodyInFlight* transfer = page.inFlight()) transfers_.promote(transfer->request);
+  letGo(page);
   letGoWhatFits();
 }
 
@@ -106,7 +131,7 @@ void PagePrefetch::dropUpTo(RecordNumber record) {
   CrawlPages::Ahead& ahead = pages_.ahead();
   while (!ahead.empty() && ahead.begin()->first <= record) {
     CrawlPage& page = *ahead.begin()->second;
-    if (page.body == PageBody::kOnItsWay) transfers_.cancel(page.request);
+    if (const BodyInFlight* transfer = page.inFlight()) transfers_.cancel(transfer->request);
     ahead.erase(ahead.begin());
   }
   letGoWhatFits();
@@ -122,14 +147,20 @@ size_t PagePrefetch::committedUpTo(RecordNumber last) const {
   size_t committed = heldElsewhere_();
   for (const auto& [record, page] : pages_.ahead()) {
     if (record > last) break;
-    committed += std::max(page->bytes.size(), page->reserved);
+    committed += page->bytesHeld();
   }
   return committed;
 }
 
 size_t PagePrefetch::bytesHeld() const {
   size_t held = 0;
-  for (const auto& [record, page] : pages_.ahead()) held += page->bytes.size();
+  for (const auto& [record, page] : pages_.ahead()) {
+    if (const BodyInFlight* transfer = page->inFlight()) {
+      held += transfer->bytes.size();
+    } else if (const auto* arrived = std::get_if<BodyArrived>(&page->body)) {
+      held += arrived->bytes.size();
+    }
+  }
   return held;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "crawl_limits.h"
@@ -26,16 +27,27 @@ namespace harvalo {
 
 class PagePrefetch {
  public:
-  // `heldElsewhere` gives the bytes held at the pages' turns (CrawlPages::bytesHeldAtTurns).
+  // `heldElsewhere` gives the bytes held at the pages' turns (CrawlPages::bytesHeldAtTurns);
+  // `yieldInHand` lets the window answer while the body of the page in hand comes.
   PagePrefetch(TransferScheduler& transfers, CrawlPages& pages, CrawlLimits limits,
-               std::function<size_t()> heldElsewhere)
-      : transfers_(transfers), pages_(pages), limits_(limits), heldElsewhere_(std::move(heldElsewhere)) {}
+               std::function<size_t()> heldElsewhere, std::function<void()> yieldInHand = [] {})
+      : transfers_(transfers),
+        pages_(pages),
+        limits_(limits),
+        heldElsewhere_(std::move(heldElsewhere)),
+        yieldInHand_(std::move(yieldInHand)) {}
 
   // Asks for the pages of records `first` (none: none) to `last`, at most `recordsAhead` records
   // and `pagesOnTheirWay` pages on their way, while the bytes held allow. `addressOf` gives a
   // record's address as it will be, or false when it cannot be read now: that record and those
   // after it are fetched, or fail, at their turn.
   void fill(RecordNumber first, RecordNumber last, const std::function<bool(RecordNumber, std::u16string&)>& addressOf);
+  // Every page's body is asked for here, ahead of its turn or at it, and comes through one receiver
+  // and one end: `page` (ahead, or the page in hand) asks for `address` (a transfer it had for
+  // another ends). Ahead it may be held at the bound; at its turn the window answers every
+  // kilobyte; either way it is cut at the page limit, and what the transfer ends with is the
+  // page's (a page held once whose transfer fails is asked again at its turn).
+  void ask(const std::shared_ptr<CrawlPage>& page, const std::string& address, TransferScheduler::Priority priority);
   // The page in hand now waits for its body fetched ahead: it starts, and reads, as a body asked
   // for the page in hand would.
   void promote(CrawlPage& page);
@@ -49,8 +61,12 @@ class PagePrefetch {
   size_t pagesHeld() const { return pages_.ahead().size(); }
 
  private:
-  // The body of a page fetched ahead arrives: held at the bound, cut at the page limit.
+  // A piece of a page's body arrives.
   bool receive(CrawlPage& page, std::string_view piece);
+  // Its transfer ends.
+  static void arrive(CrawlPage& page, const HttpResult& result);
+  // A held page reads on; one not held stays as it is.
+  void letGo(CrawlPage& page);
   void letGoWhatFits();
   // The bytes held and the rest of the lengths announced by the pages of records up to `last`,
   // with the bytes held elsewhere.
@@ -63,6 +79,7 @@ class PagePrefetch {
   CrawlLimits limits_;
   bool todaysWeb_ = false;
   std::function<size_t()> heldElsewhere_;
+  std::function<void()> yieldInHand_;
 };
 
 }  // namespace harvalo

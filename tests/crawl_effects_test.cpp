@@ -30,7 +30,7 @@ class CrawlEffectsTest : public ::testing::Test {
       int32_t cursor = 0;
       run.store.insertUrl(asciiText(address), cursor, quiet);
     }
-    run.queueCursor = 1;
+    run.queueCursor = RecordNumber(1);
     view.address = u"http://";
     effects.resetPlan();
   }
@@ -92,20 +92,20 @@ TEST_F(CrawlEffectsTest, TakesAndInsertionsThatPartFromTheDecisionsAskForAReplan
   take(1, u"http://s.example/1.html");
   effects.passRecord(RecordNumber(1));
   EXPECT_TRUE(effects.applyAll().goesOn());
-  EXPECT_EQ(run.queueCursor, 2);
+  EXPECT_EQ(run.queueCursor, RecordNumber(2));
   EXPECT_EQ(testing::storeEntries(folder.file("keyurl.dat"))[0].first, "1");
   EXPECT_EQ(pages.turns().back()->stage(), PageStage::kInHand);  // its links are still to be decided
 
   begin(u"http://s.example/2.html", 2);
   take(2, u"http://s.example/2.html");
-  run.queueCursor = 1;
+  run.queueCursor = RecordNumber(1);
   Outcome outcome = effects.applyAll();
   ASSERT_TRUE(outcome.replans());
   Replan replan = *outcome.replans();
   EXPECT_TRUE(std::holds_alternative<Replan::NewPage>(replan.resume));
   EXPECT_EQ(replan.page, PageNumber(2));
   // A take that gives another address than decided: the page is the one it gave.
-  run.queueCursor = 2;
+  run.queueCursor = RecordNumber(2);
   effects.rollBack(replan);
   EXPECT_EQ(effects.plan().cursor, RecordNumber(2));
   begin(u"http://s.example/x.html", 2);
@@ -122,7 +122,7 @@ TEST_F(CrawlEffectsTest, ARollBackRestoresWhatThePageBeganWith) {
   recent.images[0] = u"http://s.example/before.jpg";
   begin(u"http://s.example/1.html");
   effects.decideWrite(std::make_shared<const std::string>("page one"));
-  pages.turns().back()->decided = true;
+  pages.turns().back()->turn->decided = true;
   recent.images[0] = u"http://s.example/routed.jpg";  // page 1's routing
   begin(u"http://s.example/typed.html");
   recent.images[0] = u"http://s.example/later.jpg";  // page 2's

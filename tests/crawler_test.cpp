@@ -649,7 +649,8 @@ TEST_F(CrawlerTest, ClosingTheWindowMidPageEndsAtOnceAndTheNextStartResumes) {
   std::string storeBefore = folder.read("keyurl.dat");
   platform.onEveryYield = [&] {
     const CrawlPage* inHand = crawler->pageInHand();
-    if (view.address == fromUtf8(url("/a.html")) && inHand != nullptr && inHand->bytes.size() >= 2048) {
+    if (view.address == fromUtf8(url("/a.html")) && inHand != nullptr && inHand->inFlight() != nullptr &&
+        inHand->inFlight()->bytes.size() >= 2048) {
       crawler->closeAllFiles();
       throw ProcessEnded{};
     }

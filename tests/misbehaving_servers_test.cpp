@@ -124,11 +124,11 @@ TEST(MisbehavingServersTest, AClickWhileTheCrawlWaitsOnASilentServerIsTakenInTha
     bool takenWhileItWaited = false;
     f.platform.onWait = [&] {
       const CrawlPage* page = f.crawler->pageInHand();
-      if (!f.view.stopEnabled || page == nullptr || page->body != PageBody::kOnItsWay) return;
+      if (!f.view.stopEnabled || page == nullptr || page->inFlight() == nullptr) return;
       const std::vector<std::string> requests = f.server.requests();
       if (std::find(requests.begin(), requests.end(), "/_/never") == requests.end()) return;
       f.crawler->stopClicked();
-      takenWhileItWaited = !f.view.stopEnabled && f.crawler->pageInHand()->body == PageBody::kOnItsWay;
+      takenWhileItWaited = !f.view.stopEnabled && f.crawler->pageInHand()->inFlight() != nullptr;
     };
     f.run(limits);
     EXPECT_TRUE(takenWhileItWaited);

@@ -46,7 +46,7 @@ class PagePrefetchTest : public ::testing::Test {
     auto found = pages.ahead().find(RecordNumber(record));
     return found == pages.ahead().end() ? nullptr : found->second.get();
   }
-  bool onItsWay(int32_t record) const { return ahead(record) != nullptr && ahead(record)->body == PageBody::kOnItsWay; }
+  bool onItsWay(int32_t record) const { return ahead(record) != nullptr && ahead(record)->inFlight() != nullptr; }
 
   // The turn of `record` as the crawl takes it, asking `at`: the page fetched ahead, waited for
   // while still on its way (the most bytes held ahead meanwhile to `mostHeld`); its body, or
@@ -56,18 +56,17 @@ class PagePrefetchTest : public ::testing::Test {
                                       size_t* mostHeld = nullptr) {
     CrawlPage& page = pages.beginTurn(RecordNumber(record), address(record), {});
     std::optional<std::string> body;
-    if (page.body != PageBody::kNotAsked && page.asked == at) {
-      if (page.body == PageBody::kOnItsWay) prefetch.promote(page);
-      for (int i = 0; i < 1000 && page.body == PageBody::kOnItsWay; ++i) {
+    if (page.asked() != nullptr && *page.asked() == at) {
+      if (page.inFlight() != nullptr) prefetch.promote(page);
+      for (int i = 0; i < 1000 && page.inFlight() != nullptr; ++i) {
         transfers.step(0);
         if (mostHeld != nullptr) *mostHeld = std::max(*mostHeld, prefetch.bytesHeld() + pages.bytesHeldAtTurns());
       }
-      if (page.body == PageBody::kArrived) body = std::move(page.bytes);
+      if (auto* arrived = std::get_if<BodyArrived>(&page.body)) body = std::move(arrived->bytes);
     }
-    if (page.body == PageBody::kOnItsWay) transfers.cancel(page.request);
-    page.bytes = std::string();
-    page.reserved = 0;
-    page.decided = true;
+    if (const BodyInFlight* transfer = page.inFlight()) transfers.cancel(transfer->request);
+    page.body = BodyNotAsked{};
+    page.turn->decided = true;
     prefetch.dropUpTo(RecordNumber(record));
     pages.letGoOfTheApplied();
     return body;
@@ -94,7 +93,7 @@ TEST_F(PagePrefetchTest, AtMostPagesAheadOnTheirWayFromRecordsAheadOfTheCursor) 
   stepAll();
   EXPECT_EQ(prefetch.bytesHeld(), 500u);
   ASSERT_NE(ahead(3), nullptr);
-  EXPECT_EQ(ahead(3)->status, 200);
+  EXPECT_EQ(std::get<BodyArrived>(ahead(3)->body).status, 200);
   EXPECT_EQ(ahead(3)->stage(), PageStage::kArrived);
   std::optional<std::string> page = takeTurn(prefetch, 3, wire(3));
   ASSERT_TRUE(page);
@@ -187,7 +186,7 @@ TEST_F(PagePrefetchTest, APageThatFailsOnceHeldIsFetchedAtItsTurn) {
   for (int i = 0; i < 20; ++i) transfers.step(0);
   EXPECT_FALSE(onItsWay(2));
   ASSERT_NE(ahead(2), nullptr);
-  EXPECT_EQ(ahead(2)->body, PageBody::kNotAsked);  // what came is not the page
+  EXPECT_TRUE(std::holds_alternative<BodyNotAsked>(ahead(2)->body));  // what came is not the page
   EXPECT_EQ(ahead(2)->stage(), PageStage::kQueued);
   EXPECT_FALSE(takeTurn(prefetch, 2, wire(2)));
 }
