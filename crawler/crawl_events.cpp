@@ -1,15 +1,7 @@
 // The crawl's events and transfers (see crawl_events.h).
 #include "crawl_events.h"
 
-#include <chrono>
-
 namespace harvalo {
-namespace {
-int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-}  // namespace
 
 void CrawlEvents::yieldEvents() {
   platform_.yieldEvents();
@@ -17,7 +9,7 @@ void CrawlEvents::yieldEvents() {
   // every character and link, far more often than the clock needs reading for a 2 ms step: the
   // clock is read at every 16th yield only.
   if (stepping_ || transfers_.idle() || (++yieldsSinceClock_ & 15) != 0) return;
-  if (steadyNs() - lastStepNs_ >= 2'000'000) step();
+  if (platform_.steadyMs() - lastStepMs_ >= 2) step();
 }
 
 void CrawlEvents::step() {
@@ -27,7 +19,7 @@ void CrawlEvents::step() {
     ~Stepping() { flag = false; }
   } stepping(stepping_);
   transfers_.step(0);
-  lastStepNs_ = steadyNs();
+  lastStepMs_ = platform_.steadyMs();
 }
 
 void CrawlEvents::wait(int timeoutMs) {

@@ -30,7 +30,7 @@ class CrawlEvents : public EventPump {
   Platform& platform_;
   TransferScheduler& transfers_;
   bool stepping_ = false;
-  int64_t lastStepNs_ = 0;
+  int64_t lastStepMs_ = 0;  // on the platform's clock
   uint32_t yieldsSinceClock_ = 0;
 };
 

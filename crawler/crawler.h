@@ -76,10 +76,6 @@ class Crawler {
   // The page the crawl works on now, null between pages.
   const CrawlPage* pageInHand() const { return pages_.inHand().get(); }
 
-  // The clock of the waits the crawl of today's web keeps for a server (server_manners.h); the
-  // system's unless a test gives its own before `run`.
-  void setMannersClock(ServerManners::Clock clock) { mannersClock_ = std::move(clock); }
-
  private:
   // The steps of the crawl loop, in the order of one page's, each a type holding its own state.
   // A step is taken up again after a wait until it goes on; goTo is the one place that changes it.
@@ -184,7 +180,6 @@ class Crawler {
   CrawlEffects effects_;
   PageLinks links_;
   FileLock storeLock_;  // held from start-up to the end of the process (or the hand-over to seiri)
-  ServerManners::Clock mannersClock_ = ServerManners::systemClock();
 
   // Where the crawl loop stands.
   Step step_ = Turn{};

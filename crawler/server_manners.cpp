@@ -2,9 +2,7 @@
 #include "server_manners.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include "http_address.h"
 #include "retry_after.h"
@@ -30,15 +28,6 @@ int64_t millisecondsOf(double seconds, int64_t most) {
 }
 
 }  // namespace
-
-ServerManners::Clock ServerManners::systemClock() {
-  return {[] {
-            return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now().time_since_epoch())
-                                            .count());
-          },
-          [] { return static_cast<double>(std::time(nullptr)); }};
-}
 
 std::string ServerManners::serverOf(const std::string& address) {
   std::string scheme;

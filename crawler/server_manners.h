@@ -16,23 +16,19 @@
 #include <string_view>
 
 #include "robots_rules.h"
+#include "services.h"
 
 namespace harvalo {
 
 class ServerManners {
  public:
-  // The time the waits are counted in and the date; the crawl's own wait lets it pass.
-  struct Clock {
-    std::function<int64_t()> steadyMs;    // the time waits are counted in
-    std::function<double()> unixSeconds;  // now, for a Retry-After given as a date
-  };
-  static Clock systemClock();
-
   static constexpr int64_t kSlowDownMs = 30'000;           // after a slow-down answer that names no time
   static constexpr int64_t kLongestSlowDownMs = 300'000;
   static constexpr int64_t kLongestCrawlDelayMs = 30'000;
 
-  ServerManners(std::string agent, Clock clock) : agent_(std::move(agent)), clock_(std::move(clock)) {}
+  // The waits count on `clock`, the platform's (its steady time; its calendar time for a
+  // Retry-After given as a date); the crawl's own wait lets it pass.
+  ServerManners(std::string agent, Clock& clock) : agent_(std::move(agent)), clock_(clock) {}
 
   // The server of an address as these rules know it ("http://host:80"), empty when it names none;
   // and the address of that server's robots.txt.
@@ -57,7 +53,7 @@ class ServerManners {
   // A slow-down answer came from `server` with this Retry-After (empty when it had none).
   void slowedDown(const std::string& server, std::string_view retryAfter);
 
-  const Clock& clock() const { return clock_; }
+  Clock& clock() const { return clock_; }
 
  private:
   struct Server {
@@ -69,7 +65,7 @@ class ServerManners {
     int64_t pausedUntilMs = 0;
   };
   std::string agent_;
-  Clock clock_;
+  Clock& clock_;
   std::map<std::string, Server> servers_;
 };
 

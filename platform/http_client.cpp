@@ -2,20 +2,14 @@
 #include "http_client.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 
 #include "failure.h"
 
 namespace harvalo {
 
-int64_t steadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-HttpClient::HttpClient(HttpTimeouts timeouts, std::unique_ptr<Library> library)
-    : timeouts_(timeouts), library_(std::move(library)) {}
+HttpClient::HttpClient(HttpTimeouts timeouts, std::unique_ptr<Library> library, SteadyClock& clock)
+    : timeouts_(timeouts), library_(std::move(library)), clock_(clock) {}
 
 HttpClient::~HttpClient() {
   for (const auto& [transfer, running] : running_) library_->close(transfer);
@@ -28,7 +22,7 @@ HttpClient::Transfer HttpClient::start(const std::string& address, Receiver rece
     endedEarly_.push_back({transfer, std::move(*refused)});
     return transfer;
   }
-  const int64_t now = steadyMs();
+  const int64_t now = clock_.steadyMs();
   Running running;
   running.receive = std::move(receive);
   running.ask = ask;
@@ -48,7 +42,7 @@ void HttpClient::setHeld(Transfer transfer, bool held) {
   Running& running = found->second;
   running.held = held;
   if (!held) {
-    running.letGoMs = steadyMs();
+    running.letGoMs = clock_.steadyMs();
     running.windowStartMs = running.letGoMs;
     running.windowBytes = 0;
     running.moreDecoded = running.decoder != nullptr;  // what it took while held is decoded now
@@ -101,7 +95,7 @@ bool HttpClient::handOn(Transfer transfer, Running& running, std::string bytes, 
   running.moreDecoded = decoded.size() == Library::kReadAhead;
   holdForDecoding(transfer, running);
   if (decoded.empty()) return true;
-  running.letGoMs = steadyMs();  // the body moves: no stall while it is decoded
+  running.letGoMs = clock_.steadyMs();  // the body moves: no stall while it is decoded
   return running.receive(decoded);
 }
 
@@ -139,7 +133,7 @@ NetworkWait HttpClient::networkWait() {
     if (decoding(running) || (running.endWaits && !running.held)) wait.ready = true;
   }
   // The limits are looked at by `step`: it must come when the first of them may be reached.
-  const int64_t now = steadyMs();
+  const int64_t now = clock_.steadyMs();
   for (const auto& [transfer, running] : running_) {
     if (running.held || running.waiting || running.heldForDecoding || running.endWaits) continue;  // the library tells
     const int64_t stall = std::max(running.lastByteMs, running.letGoMs) + timeouts_.stallMs + 1;
@@ -181,7 +175,7 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
           over = true;
         }
       }
-      const int64_t now = steadyMs();
+      const int64_t now = clock_.steadyMs();
       if (!running.endWaits) {
         running.lastByteMs = news.lastByteMs;
         running.waiting = news.waiting;

@@ -20,6 +20,7 @@
 
 #include "content_decoding.h"
 #include "network_wait.h"
+#include "steady_clock.h"
 #include "typed_id.h"
 
 namespace harvalo {
@@ -94,7 +95,7 @@ class HttpClient {
     // What has come for a transfer since the last look.
     struct News {
       std::string bytes;               // body bytes, in order
-      int64_t lastByteMs = 0;          // when the last byte (of a header or the body) arrived
+      int64_t lastByteMs = 0;          // when the last byte (of a header or the body) arrived, on the client's clock
       std::optional<HttpResult> end;   // the library has ended the transfer
       bool waiting = false;            // held back for a place at its server (see HttpTimeouts)
     };
@@ -180,7 +181,8 @@ class HttpClient {
                    const std::function<void(const NetworkWait&)>& wait, HttpAsk ask = {});
 
  protected:
-  HttpClient(HttpTimeouts timeouts, std::unique_ptr<Library> library);
+  // The limits count on `clock`, the platform's; so does what the library tells of the last byte.
+  HttpClient(HttpTimeouts timeouts, std::unique_ptr<Library> library, SteadyClock& clock);
 
  private:
   struct Running {
@@ -211,12 +213,10 @@ class HttpClient {
 
   HttpTimeouts timeouts_;
   std::unique_ptr<Library> library_;
+  SteadyClock& clock_;
   std::map<Transfer, Running> running_;
   std::vector<Ended> endedEarly_;  // for the next step
   Transfer next_{1};
 };
-
-// The clock the stall and speed limits count in.
-int64_t steadyMs();
 
 }  // namespace harvalo

@@ -87,6 +87,7 @@ struct CurlTransfer {
   std::string wire;
   // Filled by curl's callbacks during a step, emptied by the client after it.
   std::string pending;
+  SteadyClock* clock = nullptr;  // the client's
   int64_t lastByteMs = 0;
   // A failure inside a callback (no room for the bytes): the transfer is ended there and the
   // failure thrown once curl has returned.
@@ -131,12 +132,12 @@ struct CurlTransfer {
       self->callbackFailure = std::current_exception();
       return CURL_WRITEFUNC_ERROR;
     }
-    self->lastByteMs = steadyMs();
+    self->lastByteMs = self->clock->steadyMs();
     return size * count;
   }
   static size_t onHeader(char* data, size_t size, size_t count, void* user) noexcept {
     auto* self = static_cast<CurlTransfer*>(user);
-    self->lastByteMs = steadyMs();
+    self->lastByteMs = self->clock->steadyMs();
     const std::string_view line(data, size * count);
     if (line.substr(0, 5) == "HTTP/") {
       const size_t blank = line.find(' ');
@@ -157,7 +158,7 @@ struct CurlTransfer {
         self->inRedirectBody = true;
         curl_easy_getinfo(self->easy, CURLINFO_REDIRECT_COUNT, &self->redirectsBefore);
         self->redirectBodyBytes = -1;
-        self->redirectBodyMs = steadyMs();
+        self->redirectBodyMs = self->clock->steadyMs();
       }
     }
     return size * count;
@@ -173,7 +174,7 @@ struct CurlTransfer {
       self->inRedirectBody = false;  // followed: what comes now is the next request's
       return 0;
     }
-    const int64_t nowMs = steadyMs();
+    const int64_t nowMs = self->clock->steadyMs();
     if (now != self->redirectBodyBytes) {
       self->redirectBodyBytes = now;
       self->redirectBodyMs = nowMs;
@@ -188,7 +189,7 @@ struct CurlTransfer {
     auto* self = static_cast<CurlTransfer*>(user);
     self->inRedirectBody = false;
     self->waiting = false;
-    self->lastByteMs = steadyMs();
+    self->lastByteMs = self->clock->steadyMs();
     return CURL_PREREQFUNC_OK;
   }
   // A header's value, without the blanks around it, at most 200 bytes; none when there is no room.
@@ -219,8 +220,8 @@ class CurlLibrary : public HttpClient::Library {
  public:
   static constexpr int kProbeLookMs = 5;
 
-  CurlLibrary(const std::string& agent, HttpTimeouts timeouts, std::string trustFile)
-      : timeouts_(timeouts), agent_(agent), trustFile_(std::move(trustFile)) {
+  CurlLibrary(const std::string& agent, HttpTimeouts timeouts, std::string trustFile, SteadyClock& clock)
+      : timeouts_(timeouts), agent_(agent), trustFile_(std::move(trustFile)), clock_(clock) {
     initializeCurlOnce();
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw Failure(kInternalFailure, "start the HTTP library");
@@ -251,7 +252,8 @@ class CurlLibrary : public HttpClient::Library {
   std::optional<HttpResult> open(HttpClient::Transfer transfer, const std::string& address, const HttpAsk& ask) override {
     auto t = std::make_unique<CurlTransfer>();
     t->wire = wireAddress(address);
-    t->lastByteMs = steadyMs();
+    t->clock = &clock_;
+    t->lastByteMs = clock_.steadyMs();
     t->easy = takeEasy();
     CURL* easy = t->easy;
     CURLcode refused = CURLE_OK;
@@ -338,7 +340,7 @@ class CurlLibrary : public HttpClient::Library {
         }
       }
     }
-    if (timerDueMs_ >= 0 && steadyMs() >= timerDueMs_) {
+    if (timerDueMs_ >= 0 && clock_.steadyMs() >= timerDueMs_) {
       timerDueMs_ = -1;
       int running = 0;
       curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
@@ -366,7 +368,7 @@ class CurlLibrary : public HttpClient::Library {
     for (const auto& [socket, what] : sockets_) {
       wait.sockets.push_back({socket, (what & CURL_POLL_IN) != 0, (what & CURL_POLL_OUT) != 0});
     }
-    if (timerDueMs_ >= 0) wait.timeoutMs = static_cast<int>(std::clamp<int64_t>(timerDueMs_ - steadyMs(), 0, INT32_MAX));
+    if (timerDueMs_ >= 0) wait.timeoutMs = static_cast<int>(std::clamp<int64_t>(timerDueMs_ - clock_.steadyMs(), 0, INT32_MAX));
     // Bytes or an end that curl gave while the caller was not looking; a name being looked up
     // again is looked at every few milliseconds.
     for (const auto& [id, t] : transfers_) {
@@ -450,7 +452,7 @@ class CurlLibrary : public HttpClient::Library {
   }
   static int onTimer(CURLM*, long timeoutMs, void* user) noexcept {
     auto* self = static_cast<CurlLibrary*>(user);
-    self->timerDueMs_ = timeoutMs < 0 ? -1 : steadyMs() + timeoutMs;
+    self->timerDueMs_ = timeoutMs < 0 ? -1 : self->clock_.steadyMs() + timeoutMs;
     return 0;
   }
 
@@ -470,6 +472,7 @@ class CurlLibrary : public HttpClient::Library {
   HttpTimeouts timeouts_;
   std::string agent_;
   std::string trustFile_;
+  SteadyClock& clock_;
   CURLM* multi_ = nullptr;
   curl_slist* headers_ = nullptr;            // what every request sends
   curl_slist* compressedHeaders_ = nullptr;  // the same, with the compressed codings accepted
@@ -487,8 +490,9 @@ int curlFailureCode(int curlCode, long osErrno, int resolverProbe) {
   return kTransferFailure + curlCode;
 }
 
-CurlHttpClient::CurlHttpClient(const std::string& agent, HttpTimeouts timeouts, std::string trustFile)
-    : HttpClient(timeouts, std::make_unique<CurlLibrary>(agent, timeouts, std::move(trustFile))) {}
+CurlHttpClient::CurlHttpClient(const std::string& agent, HttpTimeouts timeouts, std::string trustFile,
+                               SteadyClock& clock)
+    : HttpClient(timeouts, std::make_unique<CurlLibrary>(agent, timeouts, std::move(trustFile), clock), clock) {}
 
 std::string CurlHttpClient::trustFileFromEnvironment() {
   for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {

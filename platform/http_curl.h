@@ -10,10 +10,12 @@ namespace harvalo {
 
 // Secure addresses are fetched only from servers whose certificate verifies, always: against the
 // system's trust store, or against `trustFile` (a PEM file of certificates) instead when one is
-// given. A certificate that fails is a failed transfer like a refused connection.
+// given. A certificate that fails is a failed transfer like a refused connection. Its limits and
+// libcurl's own timers count on `clock` (the platform's).
 class CurlHttpClient : public HttpClient {
  public:
-  explicit CurlHttpClient(const std::string& agent, HttpTimeouts timeouts = {}, std::string trustFile = "");
+  explicit CurlHttpClient(const std::string& agent, HttpTimeouts timeouts = {}, std::string trustFile = "",
+                          SteadyClock& clock = systemSteadyClock());
 
   // The trust file that the conventional variables name: CURL_CA_BUNDLE, else SSL_CERT_FILE;
   // empty (the system's store) when neither is set or both are empty.

@@ -29,6 +29,10 @@
 namespace harvalo {
 namespace {
 
+// The workers' clock: the system's, which outlives every worker. What they tell of the last byte is
+// handed to the client as an age on its own clock (news).
+int64_t workerMs() { return systemSteadyClock().steadyMs(); }
+
 std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 // An address taken apart; `valid` only for http and https with a host.
@@ -154,7 +158,7 @@ struct Exchange {
   }
   void touched() {
     std::lock_guard<std::mutex> guard(lock);
-    lastByteMs = steadyMs();
+    lastByteMs = workerMs();
   }
 };
 
@@ -229,7 +233,7 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ht
     {
       std::lock_guard<std::mutex> guard(t.lock);
       t.waiting = false;
-      t.lastByteMs = steadyMs();
+      t.lastByteMs = workerMs();
     }
     t.signal->notify();  // its clocks run from here: the caller's wait must know
     struct Held {
@@ -334,7 +338,7 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ht
         {
           std::lock_guard<std::mutex> guard(t.lock);
           t.pending.append(buffer, got);  // the caller empties it at each step
-          t.lastByteMs = steadyMs();
+          t.lastByteMs = workerMs();
         }
         t.signal->notify();
       }
@@ -359,8 +363,8 @@ struct Running {
 // WinHTTP's calls block: each transfer runs on a worker thread of its own.
 class WinHttpLibrary : public HttpClient::Library {
  public:
-  WinHttpLibrary(const std::string& agent, HttpTimeouts timeouts)
-      : timeouts_(timeouts), places_(std::make_shared<ServerPlaces>(timeouts.connectionsPerServer)) {
+  WinHttpLibrary(const std::string& agent, HttpTimeouts timeouts, SteadyClock& clock)
+      : timeouts_(timeouts), clock_(clock), places_(std::make_shared<ServerPlaces>(timeouts.connectionsPerServer)) {
     // The system's proxy settings; where the automatic ones are not known, the configured ones.
     HINTERNET session = WinHttpOpen(wide(agent).c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                     WINHTTP_NO_PROXY_BYPASS, 0);
@@ -386,7 +390,7 @@ class WinHttpLibrary : public HttpClient::Library {
     auto shared = std::make_shared<Exchange>();
     shared->signal = signal_;
     shared->places = places_;
-    shared->lastByteMs = steadyMs();
+    shared->lastByteMs = workerMs();
     Running running;
     running.shared = shared;
     running.worker = std::thread([session = session_, wire, timeouts = timeouts_, ask, shared] {
@@ -439,7 +443,7 @@ class WinHttpLibrary : public HttpClient::Library {
     News news;
     news.bytes.swap(t.pending);
     if (!news.bytes.empty()) t.readable.notify_all();
-    news.lastByteMs = t.lastByteMs;
+    news.lastByteMs = clock_.steadyMs() - (workerMs() - t.lastByteMs);
     news.waiting = t.waiting && !t.finished;
     if (t.finished) {  // the last bytes came before it finished
       HttpResult result;
@@ -501,6 +505,7 @@ class WinHttpLibrary : public HttpClient::Library {
   }
 
   HttpTimeouts timeouts_;
+  SteadyClock& clock_;
   Session session_;
   std::shared_ptr<ServerPlaces> places_;
   std::shared_ptr<Signal> signal_ = std::make_shared<Signal>();
@@ -542,7 +547,7 @@ int winHttpFailureCode(unsigned long error, unsigned long secureFlags, int probe
   }
 }
 
-WinHttpClient::WinHttpClient(const std::string& agent, HttpTimeouts timeouts)
-    : HttpClient(timeouts, std::make_unique<WinHttpLibrary>(agent, timeouts)) {}
+WinHttpClient::WinHttpClient(const std::string& agent, HttpTimeouts timeouts, SteadyClock& clock)
+    : HttpClient(timeouts, std::make_unique<WinHttpLibrary>(agent, timeouts, clock), clock) {}
 
 }  // namespace harvalo

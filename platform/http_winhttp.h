@@ -12,7 +12,8 @@ namespace harvalo {
 
 class WinHttpClient : public HttpClient {
  public:
-  explicit WinHttpClient(const std::string& agent, HttpTimeouts timeouts = {});
+  // Its limits count on `clock` (the platform's); WinHTTP's own time-outs on the system's.
+  explicit WinHttpClient(const std::string& agent, HttpTimeouts timeouts = {}, SteadyClock& clock = systemSteadyClock());
 };
 
 // The failure code of a transfer that WinHTTP ended with `error`, in libcurl's numbers where the

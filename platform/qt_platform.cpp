@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <vector>
 
 #include "data_folder.h"
@@ -98,6 +99,8 @@ std::u16string QtPlatform::todayText() { return systemTodayText(); }
 
 double QtPlatform::secondsNow() { return systemSecondsNow(); }
 
+double QtPlatform::unixSeconds() { return static_cast<double>(std::time(nullptr)); }
+
 QtPlatform::~QtPlatform() = default;
 
 void QtPlatform::idle(int milliseconds) { blockFor(NetworkWait{}, milliseconds); }
@@ -170,11 +173,11 @@ void QtPlatform::watch(const NetworkWait& network) {
 }
 
 void RepaintPacer::repaint(QWidget* widget) {
-  constexpr int64_t kFrame = 15'000'000;
-  const int64_t now = ThrottledEventPump::steadyNow();
-  if (now - lastNanoseconds_ >= kFrame) {
+  constexpr int64_t kFrameMs = 15;
+  const int64_t now = systemSteadyClock().steadyMs();
+  if (now - lastMs_ >= kFrameMs) {
     widget->repaint();
-    lastNanoseconds_ = ThrottledEventPump::steadyNow();
+    lastMs_ = systemSteadyClock().steadyMs();
   } else {
     widget->update();
   }

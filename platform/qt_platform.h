@@ -31,6 +31,8 @@ class QtPlatform : public Platform {
   void startProgram(const std::string& folder, const std::string& name) override;
   std::u16string todayText() override;
   double secondsNow() override;
+  int64_t steadyMs() override { return systemSteadyClock().steadyMs(); }
+  double unixSeconds() override;
   void idle(int milliseconds) override;
   // Blocks in Qt's own event loop, which watches the network's sockets (socket notifiers) and a
   // timer beside the window's events.
@@ -79,7 +81,7 @@ class RepaintPacer {
   void repaint(QWidget* widget);
 
  private:
-  int64_t lastNanoseconds_ = 0;
+  int64_t lastMs_ = 0;
 };
 
 // Places a control at a rectangle given in twips within its window.

@@ -12,14 +12,17 @@ namespace {
 // piece of its body into its buffer.
 class ScriptedLibrary : public HttpClient::Library {
  public:
-  explicit ScriptedLibrary(std::shared_ptr<ScriptedHttpClient::Script> script) : script_(std::move(script)) {}
+  ScriptedLibrary(std::shared_ptr<ScriptedHttpClient::Script> script, SteadyClock& clock)
+      : script_(std::move(script)), clock_(clock) {}
 
   std::optional<HttpResult> open(HttpClient::Transfer transfer, const std::string& address, const HttpAsk& ask) override {
     script_->requests.push_back(address);
     script_->asks.push_back(ask);
+    script_->requestedAtMs.push_back(clock_.steadyMs());
     if (script_->onRequest) script_->onRequest(address);
     Running& t = transfers_[transfer];
     t.address = address;
+    t.lastByteMs = clock_.steadyMs();
     auto first = script_->firstAnswers.find(address);
     if (first != script_->firstAnswers.end() && !first->second.empty()) {
       t.own = first->second.front();
@@ -46,10 +49,15 @@ class ScriptedLibrary : public HttpClient::Library {
         ++t.waited;
         continue;
       }
+      if (stalled(t, answer) || !pieceDue(t, answer)) continue;
       t.status = answer.status;
-      const std::string_view piece = std::string_view(answer.body).substr(t.delivered, script_->pieceSize);
+      size_t size = script_->pieceSize;
+      if (answer.stallsAfter >= 0) size = std::min(size, static_cast<size_t>(answer.stallsAfter) - t.delivered);
+      const std::string_view piece = std::string_view(answer.body).substr(t.delivered, size);
       t.pending.append(piece);
       t.delivered += piece.size();
+      t.lastByteMs = clock_.steadyMs();
+      if (stalled(t, answer)) continue;
       if (t.delivered >= answer.body.size()) {
         HttpResult result;
         result.status = answer.status;
@@ -60,11 +68,23 @@ class ScriptedLibrary : public HttpClient::Library {
       }
     }
   }
-  // Waits are counted in steps: a transfer that moves has news at every step.
+  // Waits are counted in steps: a transfer that moves has news at every step; a trickle's next
+  // piece is due at its time; a stall has none.
   NetworkWait networkWait() override {
     NetworkWait wait;
+    const int64_t now = clock_.steadyMs();
     for (const auto& [id, t] : transfers_) {
-      if (!t.held || t.end) wait.ready = true;
+      const ScriptedHttpClient::Answer* answer = answerOf(t);
+      if (t.end || (!t.held && (answer == nullptr || t.waited < answer->waitSteps))) {
+        wait.ready = true;
+      } else if (!t.held && !stalled(t, *answer)) {
+        const int64_t due = t.lastByteMs + answer->pieceEveryMs - now;
+        if (t.delivered == 0 || due <= 0) {
+          wait.ready = true;
+        } else {
+          wait.timeoutMs = NetworkWait::sooner(wait.timeoutMs, static_cast<int>(due));
+        }
+      }
     }
     return wait;
   }
@@ -73,7 +93,7 @@ class ScriptedLibrary : public HttpClient::Library {
     Running& t = transfers_.at(transfer);
     News news;
     news.bytes.swap(t.pending);
-    news.lastByteMs = steadyMs();  // a script never stalls
+    news.lastByteMs = t.lastByteMs;
     news.end = t.end;
     return news;
   }
@@ -98,6 +118,7 @@ class ScriptedLibrary : public HttpClient::Library {
     std::string pending;
     size_t delivered = 0;
     int waited = 0;
+    int64_t lastByteMs = 0;  // on the clock
     long status = 0;
     bool held = false;
     std::optional<HttpResult> end;
@@ -108,29 +129,36 @@ class ScriptedLibrary : public HttpClient::Library {
     auto found = script_->answers.find(t.address);
     return found == script_->answers.end() ? nullptr : &found->second;
   }
+  // Nothing more comes of a stalling answer once it has given what it gives.
+  static bool stalled(const Running& t, const ScriptedHttpClient::Answer& answer) {
+    return answer.stallsAfter >= 0 && t.delivered >= static_cast<size_t>(answer.stallsAfter);
+  }
+  // A trickle's next piece, at its time.
+  bool pieceDue(const Running& t, const ScriptedHttpClient::Answer& answer) const {
+    return answer.pieceEveryMs <= 0 || t.delivered == 0 || clock_.steadyMs() - t.lastByteMs >= answer.pieceEveryMs;
+  }
   std::shared_ptr<ScriptedHttpClient::Script> script_;
+  SteadyClock& clock_;
   std::map<HttpClient::Transfer, Running> transfers_;
 };
 
-// A script is never too slow.
-HttpTimeouts scriptedTimeouts() {
-  HttpTimeouts timeouts;
-  timeouts.lowSpeedBytesPerSecond = 0;
-  return timeouts;
-}
+
 
 }  // namespace
 
-ScriptedHttpClient::ScriptedHttpClient() : ScriptedHttpClient(std::make_shared<Script>()) {}
+HttpTimeouts ScriptedHttpClient::scriptedTimeouts() { return HttpTimeouts().withLowSpeed(0, HttpTimeouts().lowSpeedSeconds); }
 
-ScriptedHttpClient::ScriptedHttpClient(std::shared_ptr<Script> script)
-    : HttpClient(scriptedTimeouts(), std::make_unique<ScriptedLibrary>(script)),
+ScriptedHttpClient::ScriptedHttpClient(SteadyClock& clock) : ScriptedHttpClient(std::make_shared<Script>(), clock) {}
+
+ScriptedHttpClient::ScriptedHttpClient(std::shared_ptr<Script> script, SteadyClock& clock, HttpTimeouts timeouts)
+    : HttpClient(timeouts, std::make_unique<ScriptedLibrary>(script, clock), clock),
       answers(script->answers),
       firstAnswers(script->firstAnswers),
       pieceSize(script->pieceSize),
       onRequest(script->onRequest),
       requests(script->requests),
       asks(script->asks),
+      requestedAtMs(script->requestedAtMs),
       mostInFlight(script->mostInFlight) {}
 
 }  // namespace harvalo

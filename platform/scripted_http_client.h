@@ -3,7 +3,9 @@
 // number of steps of waiting; none while the client holds it), so that the crawler's engine is
 // tested without a network, with several transfers interleaved in an order the test chooses. It
 // keeps the contract of every client (http_client.h): only the bytes come from the table instead
-// of a network.
+// of a network. An answer may also be slow on the client's clock (the scripted platform's): a
+// piece every so many milliseconds (a trickle), or nothing more after some bytes (a stall, or a
+// server that never answers); the client's limits then end it as they end a real one.
 #pragma once
 
 #include <functional>
@@ -27,6 +29,8 @@ class ScriptedHttpClient : public HttpClient {
     std::string retryAfter = {};  // its Retry-After header, none when empty
     std::string contentType = {};      // its Content-Type header, none when empty
     std::string contentEncoding = {};  // its Content-Encoding header (`body` is then as sent, compressed)
+    int64_t pieceEveryMs = 0;          // a piece at most every so many milliseconds of the clock
+    long stallsAfter = -1;             // nothing after so many bytes of the body, and no end (0: no answer)
   };
   // What the test scripts and what the code under test did.
   struct Script {
@@ -36,13 +40,19 @@ class ScriptedHttpClient : public HttpClient {
     size_t pieceSize = 700;                 // bytes handed over at a time
     std::vector<std::string> requests;      // addresses in the order started
     std::vector<HttpAsk> asks;              // how each of them asked
+    std::vector<int64_t> requestedAtMs;     // when each of them started, on the client's clock
     std::function<void(const std::string&)> onRequest;  // told of each request as it starts
     size_t mostInFlight = 0;                // the most transfers that were in flight at once
   };
 
-  ScriptedHttpClient();
+  // Its limits and its answers' times count on `clock` (the scripted platform's, for a test of
+  // slow answers; the system's by default, where no answer is slow).
+  explicit ScriptedHttpClient(SteadyClock& clock = systemSteadyClock());
   // A client on a script that others may share (several clients of one test, one after another).
-  explicit ScriptedHttpClient(std::shared_ptr<Script> script);
+  explicit ScriptedHttpClient(std::shared_ptr<Script> script, SteadyClock& clock = systemSteadyClock(),
+                              HttpTimeouts timeouts = scriptedTimeouts());
+  // The limits of a client whose answers are never slow: no floor on the speed.
+  static HttpTimeouts scriptedTimeouts();
 
   // The script's fields (the client's library keeps the script alive).
   // --- the script ---
@@ -53,6 +63,7 @@ class ScriptedHttpClient : public HttpClient {
   // --- what the code under test did ---
   std::vector<std::string>& requests;
   std::vector<HttpAsk>& asks;
+  std::vector<int64_t>& requestedAtMs;
   size_t& mostInFlight;
 };
 

@@ -26,8 +26,9 @@ void ScriptedPlatform::startProgram(const std::string& /*folder*/, const std::st
   startedPrograms.push_back(name);
 }
 
-void ScriptedPlatform::idle(int /*milliseconds*/) {
+void ScriptedPlatform::idle(int milliseconds) {
   ++idles;
+  if (milliseconds > 0) nowMs += milliseconds;
   yieldEvents();
 }
 
@@ -36,11 +37,18 @@ void ScriptedPlatform::waitForEvents(const NetworkWait& network, int timeoutMs) 
   if (onWait) onWait();
   if (network.ready) return;
   if (network.watches()) {
+    const int64_t start = systemSteadyClock().steadyMs();
     waitForNetwork(network, timeoutMs);
+    nowMs += systemSteadyClock().steadyMs() - start;
     return;
   }
-  if (onIdleWait) onIdleWait(NetworkWait::sooner(timeoutMs, network.timeoutMs));
+  const int waitMs = NetworkWait::sooner(timeoutMs, network.timeoutMs);
+  const int64_t before = nowMs;
+  if (onIdleWait) onIdleWait(waitMs);
+  if (nowMs == before && waitMs > 0) nowMs += waitMs;
 }
+
+double ScriptedPlatform::unixSeconds() { return 1'800'000'000 + static_cast<double>(nowMs) / 1000; }
 
 double ScriptedPlatform::secondsNow() {
   double now = seconds;

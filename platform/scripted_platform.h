@@ -1,9 +1,14 @@
 // The scripted test double of the platform services: it records what the code under test asked
 // for (yields, message boxes, program starts) and plays back what a test scripted (a click
 // at the n-th yield or in a wait, a clock that passes midnight, a program file that is missing). A
-// wait blocks only on a real network's sockets; the time of any other wait passes at once.
+// wait blocks only on a real network's sockets; the time of any other wait passes at once. Its
+// steady clock is scripted (`nowMs`): it moves by the time of each wait (the real time of one that
+// blocked on sockets, the whole time of any other) and of each idle, and wherever a test moves it,
+// never by itself. So a stall, a trickle or a server's pause is waited out on that clock without
+// waiting on the real one, and a test's outcome does not hang on the speed of the machine.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <set>
@@ -35,8 +40,11 @@ class ScriptedPlatform : public Platform {
   // Runs as a wait begins, before it blocks: a window event that comes while the code waits.
   std::function<void()> onWait;
   // Runs when a wait has nothing of the network to block on, with the time it would wait (-1:
-  // none): on the scripted clock that time passes at once (a test's clock moves on here).
+  // none). That time then passes at once: `nowMs` moves on by it, unless onIdleWait moved
+  // `nowMs` itself (a test that ends the wait early with a click).
   std::function<void(int milliseconds)> onIdleWait;
+  // The steady clock; calendar time is 1'800'000'000 s (2027-01-15) plus it.
+  std::atomic<int64_t> nowMs{0};
   // Runs as a message box is shown (the box is recorded first).
   std::function<void()> onMessage;
   // Programs whose start fails with kFileNotFound.
@@ -58,6 +66,8 @@ class ScriptedPlatform : public Platform {
     return networkState;
   }
   double secondsNow() override;
+  int64_t steadyMs() override { return nowMs; }
+  double unixSeconds() override;
   void idle(int milliseconds) override;
   // Runs the window's events (the script's yield) and onWait; then blocks on the
   // network for real when it has sockets or a signal to watch (a real HTTP client), else lets the

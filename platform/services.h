@@ -5,6 +5,7 @@
 #include <string>
 
 #include "network_wait.h"
+#include "steady_clock.h"
 
 namespace harvalo {
 
@@ -16,13 +17,17 @@ class EventPump {
   virtual void yieldEvents() = 0;
 };
 
-class Clock {
+// The platform's clock, in the three forms the programs read it: the steady milliseconds that waits
+// and limits count in (steady_clock.h), the date and time of day the crawl's pauses and file names
+// use, and the calendar time a server's Retry-After date is read against.
+class Clock : public SteadyClock {
  public:
-  virtual ~Clock() = default;
   // Today's date as "MM-DD-YYYY".
   virtual std::u16string todayText() = 0;
   // The time of day in seconds since midnight (with a fraction), for measuring a pause.
   virtual double secondsNow() = 0;
+  // Seconds since 1970-01-01 UTC.
+  virtual double unixSeconds() = 0;
   // The seconds since `start` (an earlier secondsNow), right also across midnight.
   double secondsSince(double start) {
     const double seconds = secondsNow() - start;

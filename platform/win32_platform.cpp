@@ -4,6 +4,7 @@
 #include <initguid.h>
 #include <netlistmgr.h>
 
+#include <ctime>
 #include <vector>
 
 #include "failure.h"
@@ -77,6 +78,8 @@ void Win32Platform::startProgram(const std::string& folder, const std::string& n
 std::u16string Win32Platform::todayText() { return systemTodayText(); }
 
 double Win32Platform::secondsNow() { return systemSecondsNow(); }
+
+double Win32Platform::unixSeconds() { return static_cast<double>(std::time(nullptr)); }
 
 void Win32Platform::idle(int milliseconds) { waitUntil(NetworkWait{}, milliseconds); }
 

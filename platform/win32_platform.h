@@ -22,6 +22,8 @@ class Win32Platform : public Platform {
   void startProgram(const std::string& folder, const std::string& name) override;
   std::u16string todayText() override;
   double secondsNow() override;
+  int64_t steadyMs() override { return systemSteadyClock().steadyMs(); }
+  double unixSeconds() override;
   void idle(int milliseconds) override;
   void waitForEvents(const NetworkWait& network, int timeoutMs) override;
   // The Network List Manager's connectivity (INetworkListManager::GetConnectivity); unknown when

@@ -13,10 +13,8 @@
 namespace harvalo::testing {
 
 CrawlerFixture::CrawlerFixture(const HttpTimeouts& timeouts)
-    : server(site.path(), site.file("requests.log")), http("Harvalo", CrawlLimits{}.httpTimeouts(timeouts)) {
+    : server(site.path(), site.file("requests.log")), http("Harvalo", CrawlLimits{}.httpTimeouts(timeouts), "", platform) {
   std::filesystem::create_directory(downloadFolder());
-  // A wait with nothing in flight lets its time pass at once on the fast-forward clock.
-  platform.onIdleWait = [skipped = skipped_](int ms) { *skipped += std::max(ms, 0); };
 }
 
 void CrawlerFixture::writeSettings(const std::string& floorKb, int mediaOption, const std::u16string& line7) {
@@ -29,15 +27,8 @@ void CrawlerFixture::writeSettings(const std::string& floorKb, int mediaOption, 
 
 void CrawlerFixture::reserve(const std::string& address) { folder.write("yoyaku.txt", address + "\r\n\r\n\r\n"); }
 
-ServerManners::Clock fastForwardClock(std::shared_ptr<const int64_t> skipped) {
-  const ServerManners::Clock system = ServerManners::systemClock();
-  return {[system, skipped] { return system.steadyMs() + *skipped; },
-          [system, skipped] { return system.unixSeconds() + static_cast<double>(*skipped) / 1000; }};
-}
-
 void CrawlerFixture::run(CrawlLimits limits) {
   crawler = std::make_unique<Crawler>(folder.path(), view, platform, http, limits);
-  crawler->setMannersClock(mannersClock);
   crawler->run();
 }
 

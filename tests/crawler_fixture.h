@@ -16,11 +16,6 @@
 
 namespace harvalo::testing {
 
-// The system's clock and the milliseconds `skipped`: a wait for a server's time with nothing else
-// to do adds its time there and passes at once, so the crawl's order is that of the real waits,
-// without waiting them out.
-ServerManners::Clock fastForwardClock(std::shared_ptr<const int64_t> skipped);
-
 class CrawlerFixture {
  public:
   // The HTTP client's time limits are short: a test waits out no default.
@@ -47,16 +42,12 @@ class CrawlerFixture {
   TempFolder folder;
   TempFolder site;
   TestHttpServer server;
-  CurlHttpClient http;
+  // Its clock is the HTTP client's and the crawl's: a wait for a server's time with nothing else to
+  // do passes at once, so the crawl's order is that of the real waits, without waiting them out.
   ScriptedPlatform platform;
+  CurlHttpClient http;
   ScriptedCrawlerView view;
   std::unique_ptr<Crawler> crawler;
-  // The clock of the waits for a server with today's web (the system's for a test of the waits).
- private:
-  std::shared_ptr<int64_t> skipped_ = std::make_shared<int64_t>(0);
-
- public:
-  ServerManners::Clock mannersClock = fastForwardClock(skipped_);
 };
 
 }  // namespace harvalo::testing

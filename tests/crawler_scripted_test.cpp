@@ -47,6 +47,7 @@ struct Outcome : testing::CrawlFiles {
   std::u16string lastWord;
   size_t mostInFlight = 0;
   size_t compressedAsks = 0;  // requests that accepted compressed answers
+  std::vector<std::pair<std::string, int64_t>> timedRequests;  // in the order started, with the platform's clock then
 };
 
 // A crawl of `answers` from `reserved` in a fresh program folder, each answer's first byte after
@@ -65,13 +66,13 @@ Outcome crawl(Answers answers, const std::string& reserved, CrawlLimits limits, 
   settings.reserved = line7;
   writeSettings(folder.path(), settings);
   folder.write("yoyaku.txt", reserved + "\r\n\r\n\r\n");
-  ScriptedHttpClient http;
+  ScriptedPlatform platform;
+  ScriptedHttpClient http(platform);  // on the platform's clock
   if (seed != 0) {
     std::mt19937 random(seed);
     for (auto& [address, answer] : answers) answer.waitSteps = static_cast<int>(random() % 12);
   }
   http.answers = answers;
-  ScriptedPlatform platform;
   testing::ScriptedCrawlerView view;
   Crawler crawler(folder.path(), view, platform, http, limits);
   if (script) script(crawler, http, platform, view);
@@ -91,6 +92,7 @@ Outcome crawl(Answers answers, const std::string& reserved, CrawlLimits limits, 
   std::sort(o.requests.begin(), o.requests.end());
   o.lastWord = view.address;
   o.mostInFlight = http.mostInFlight;
+  for (size_t i = 0; i < http.requests.size(); ++i) o.timedRequests.emplace_back(http.requests[i], http.requestedAtMs[i]);
   o.compressedAsks = static_cast<size_t>(std::count_if(http.asks.begin(), http.asks.end(), [](const HttpAsk& a) { return a.compressed; }));
   return o;
 }
@@ -623,14 +625,11 @@ TEST(CrawlerDifferentialTest, WithTodaysWebAGoingBackForgetsTheMediaRoutedSince)
 TEST(CrawlerDifferentialTest, WithTodaysWebTheServersMannersChangeOnlyWhenThingsHappen) {
   const Answers site = siteOf(Site::kThreeServersWithManners);
   const std::string s = "http://s.example/", t = "http://t.example/", u = "http://u.example/";
-  auto slowDowns = [s, t](Crawler& crawler, ScriptedHttpClient& http, ScriptedPlatform& platform,
-                          testing::ScriptedCrawlerView&) {
+  // The platform's clock moves as the crawl waits.
+  auto slowDowns = [s, t](Crawler&, ScriptedHttpClient& http, ScriptedPlatform&, testing::ScriptedCrawlerView&) {
     http.firstAnswers[s + "busy.jpg"] = {{"busy", 0, 0, true, 429, "3"}};
     http.firstAnswers[s + "p1.html"] = {{"", 0, 0, true, 503}};  // no Retry-After: 30 s
     http.firstAnswers[t + "t1.jpg"] = {{"later", 0, 2, true, 429, "Thu, 01 Jan 2026 00:00:00 GMT"}};  // a date past
-    auto now = std::make_shared<int64_t>(0);
-    crawler.setMannersClock({[now] { return *now; }, [now] { return 1'800'000'000 + static_cast<double>(*now) / 1000; }});
-    platform.onIdleWait = [now](int ms) { *now += std::max(ms, 0); };  // the clock moves as the crawl waits
   };
   const Outcome one = crawl(site, s + "index.html", CrawlLimits::oneAtATime(), 0, slowDowns, {}, u"kinds=today");
   ASSERT_EQ(one.status, 0);
@@ -670,6 +669,51 @@ TEST(CrawlerDifferentialTest, WithTodaysWebTheServersMannersChangeOnlyWhenThings
   }
 }
 
+// Two servers' waits as the clock shows them: b (no robots.txt) has the reserved page, whose
+// picture busy.jpg answers 429 with Retry-After: 2 the first time, and a link to a's page; a's
+// robots.txt asks for a second between requests. a's requests start at least a second apart,
+// busy.jpg is asked again two seconds after its first answer, and with several in flight a's page
+// is fetched while b waits.
+TEST(CrawlerDifferentialTest, WithTodaysWebEachServersWaitsPassOnTheClock) {
+  const std::string a = "http://a.example/", b = "http://b.example/";
+  Answers site;
+  site[a + "robots.txt"] = {"User-agent: *\r\nCrawl-delay: 1\r\n"};
+  site[b + "robots.txt"] = {"", 0, 0, true, 404};
+  site[b + "index.html"] = {"<a href=\"busy.jpg\">busy</a> <a href=\"" + a + "index.html\">a</a>\r\n"};
+  site[b + "busy.jpg"] = {testing::mediaBody(u".jpg", 3000, 'b')};
+  site[a + "index.html"] = {"<a href=\"a1.jpg\">1</a> <a href=\"a2.jpg\">2</a> <a href=\"page2.html\">p</a>\r\n"};
+  site[a + "page2.html"] = {"<a href=\"a3.jpg\">3</a>\r\n"};
+  for (const char* name : {"a1.jpg", "a2.jpg", "a3.jpg"}) site[a + name] = {testing::mediaBody(u".jpg", 3000, name[1])};
+  auto busyOnce = [b](Crawler&, ScriptedHttpClient& http, ScriptedPlatform&, testing::ScriptedCrawlerView&) {
+    http.firstAnswers[b + "busy.jpg"] = {{"busy", 0, 0, true, 429, "2"}};
+  };
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    for (unsigned seed : {0u, 1u, 2u}) {
+      SCOPED_TRACE(std::to_string(limits.transfers) + " in flight, seed " + std::to_string(seed));
+      const Outcome o = crawl(site, b + "index.html", limits, seed, busyOnce, {}, u"kinds=today");
+      ASSERT_EQ(o.lastWord, u"調査完了です！！");
+      EXPECT_EQ(o.downloads.size(), 4u);  // busy.jpg on its second asking, and a's three
+      std::vector<std::pair<std::string, int64_t>> atA;
+      std::vector<int64_t> busy;
+      for (const auto& [address, at] : o.timedRequests) {
+        if (address.rfind(a, 0) == 0) atA.emplace_back(address, at);
+        if (address == b + "busy.jpg") busy.push_back(at);
+      }
+      ASSERT_EQ(atA.size(), 6u);
+      for (size_t i = 1; i < atA.size(); ++i) {
+        EXPECT_GE(atA[i].second - atA[i - 1].second, 1000) << atA[i - 1].first << " then " << atA[i].first;
+      }
+      ASSERT_EQ(busy.size(), 2u);
+      EXPECT_GE(busy[1] - busy[0], 2000);
+      if (limits.transfers > 1) {
+        EXPECT_TRUE(std::any_of(o.timedRequests.begin(), o.timedRequests.end(), [&](const auto& r) {
+          return r.first == a + "index.html" && r.second >= busy[0] && r.second < busy[1];
+        })) << "a's page waited for b";
+      }
+    }
+  }
+}
+
 // The stop button clicked while the crawl waits for a server's pause (a 503 asking for five
 // minutes): the wait is given up at once, the file not kept, and the run ends. One transfer at a
 // time ends with the page in hand; several may have crawled the next page meanwhile (when depends
@@ -678,20 +722,18 @@ TEST(CrawlerDifferentialTest, WithTodaysWebTheStopButtonEndsAWaitForAServer) {
   const Answers site = siteOf(Site::kTwoPicturesAndANextPage);
   const std::string s = "http://s.example/";
   for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
-    auto now = std::make_shared<int64_t>(0);
+    auto now = std::make_shared<int64_t>(0);  // the platform's clock once the last wait has passed
     auto stopAtTheWait = [s, now](Crawler& crawler, ScriptedHttpClient& http, ScriptedPlatform& platform,
                                   testing::ScriptedCrawlerView& view) {
       http.firstAnswers[s + "later.jpg"] = {{"", 0, 0, true, 503, "300"}};
-      crawler.setMannersClock({[now] { return *now; }, [] { return 1'800'000'000.0; }});
       // Clicked once the server's pause has run for a while: the click ends the wait it comes in.
-      platform.onIdleWait = [&crawler, &view, now](int ms) {
+      platform.onIdleWait = [&crawler, &view, &platform, now](int ms) {
         constexpr int64_t kClick = 10'000;
-        if (*now < kClick && *now + ms >= kClick && view.stopEnabled) {
-          *now = kClick;
+        if (platform.nowMs < kClick && platform.nowMs + ms >= kClick && view.stopEnabled) {
+          platform.nowMs = kClick;
           crawler.stopClicked();
-        } else {
-          *now += std::max(ms, 0);
         }
+        *now = std::max<int64_t>(platform.nowMs, platform.nowMs + ms);
       };
     };
     SCOPED_TRACE(limits.transfers);

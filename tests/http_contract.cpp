@@ -441,18 +441,6 @@ TEST_P(HttpWireContractTest, MisbehavingServersEndInAFailure) {
   EXPECT_EQ(fetch(*http, GetParam().file("ok.html", "ok")).body, "ok");
 }
 
-TEST_P(HttpWireContractTest, ATransferTooSlowForTooLongIsEnded) {
-  // One byte every 0.2 s never stalls for the stall limit, but stays below 1000 bytes a second
-  // for the 2 seconds allowed here.
-  auto http = GetParam().make(HttpTimeouts().withConnectMs(2000).withStallMs(1500).withLowSpeed(1000, 2));
-  Fetched f = fetch(*http, GetParam().special("/_/trickle?n=100&every=0.2"));
-  EXPECT_FALSE(f.result.complete);
-  EXPECT_EQ(f.result.failureCode, kTransferTimedOut);
-  EXPECT_GT(f.body.size(), 0u);
-  EXPECT_LT(f.body.size(), 100u);  // ended before the whole body came
-  EXPECT_EQ(f.body, std::string(f.body.size(), 't'));  // what arrived is handed on
-}
-
 TEST_P(HttpWireContractTest, TheWindowAnswersWhileTheServerIsSlow) {
   auto http = GetParam().make(kTimeouts);
   Fetched f = fetch(*http, GetParam().special("/_/slow?pieces=4&pause=0.25&size=10"));

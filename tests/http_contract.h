@@ -8,9 +8,11 @@
 //    cut where its receiver stops, in bounded pieces; a broken stream a failure).
 //  - HttpWireContractTest, for the clients on a network (the tests' server on 127.0.0.1): the
 //    request headers (Accept-Encoding only when asked), the answer's type and address after
-//    redirects, error pages, redirects only to http and https, misbehaving servers, the
-//    floor on the speed, the window answering while a server is slow, at most four transfers at
-//    a server wherever they were sent from.
+//    redirects, error pages, redirects only to http and https, misbehaving servers (a silent
+//    one, a stall and a stalling redirect ended by short limits on the real clock, as the
+//    libraries time parts of them themselves), the window answering while a server is slow, at
+//    most four transfers at a server wherever they were sent from. The floor on the speed is the
+//    clients' common part: its test runs on a scripted clock (scripted_http_client_test.cpp).
 #pragma once
 
 #include <functional>

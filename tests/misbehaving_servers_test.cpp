@@ -1,17 +1,20 @@
-// Servers on 127.0.0.1 that misbehave: one that never answers, one that stalls mid-body, one that
-// resets the connection, an endless body, a redirect loop, a redirect to a file: address, garbage
-// instead of HTTP, a page of 10001 links, a 5 MB page of one line, an endless video, and bodies
-// that trickle. The crawl goes on with the next page each time, nothing stored is lost, the page
-// and download limits hold (set small here, as the test build may), and a click that comes while
-// the crawl waits on a silent server is taken in that wait.
+// Servers that misbehave. On 127.0.0.1: one that resets the connection, an endless body, a redirect
+// loop, a redirect to a file: address, garbage instead of HTTP, a page of 10001 links, a 5 MB page
+// of one line, an endless video. Scripted, on the platform's clock: one that never answers, one
+// that stalls mid-body, bodies that trickle. The crawl goes on with the next page each time,
+// nothing stored is lost, the page and download limits hold (set small here, as the test build
+// may), and a click that comes while the crawl waits on a silent server is taken in that wait.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "cp932.h"
+#include "crawl_files.h"
 #include "crawler_fixture.h"
 #include "program_runner.h"
+#include "scripted_http_client.h"
+#include "scripted_platform.h"
 #include "settings_file.h"
 #include "store_check.h"
 #include "url_store.h"
@@ -22,7 +25,7 @@ namespace {
 using namespace harvalo::testing;
 
 // The misbehaving addresses, each followed by a plain page, and the pages of many links.
-std::vector<std::string> writeSite(const TempFolder& site, bool withSlowOnes) {
+std::vector<std::string> writeSite(const TempFolder& site) {
   std::string many;
   for (int i = 1; i <= 9999; ++i) many += "<a href=\"d" + std::to_string(i) + ".gif\">\r\n";
   many += "<a href=\"kept.html\">\r\n<a href=\"dropped.html\">\r\n";  // the 10000th and the 10001st
@@ -34,7 +37,6 @@ std::vector<std::string> writeSite(const TempFolder& site, bool withSlowOnes) {
   std::vector<std::string> paths;
   std::vector<std::string> faults = {"/_/reset", "/_/endless", "/_/loop", "/_/redirect?to=file:///etc/passwd",
                                      "/_/garbage", "/many.html", "/oneline.html"};
-  if (withSlowOnes) faults.insert(faults.begin(), {"/_/never", "/_/stall"});
   int n = 0;
   for (const auto& fault : faults) {
     paths.push_back(fault);
@@ -48,7 +50,7 @@ std::vector<std::string> writeSite(const TempFolder& site, bool withSlowOnes) {
 
 TEST(MisbehavingServersTest, TheCrawlGoesOnPastThemAndNothingStoredIsLost) {
   CrawlerFixture f;
-  std::vector<std::string> paths = writeSite(f.site, true);
+  std::vector<std::string> paths = writeSite(f.site);
   f.writeSettings("10");
   {
     UrlStore store;
@@ -106,44 +108,11 @@ TEST(MisbehavingServersTest, TheCrawlGoesOnPastThemAndNothingStoredIsLost) {
   EXPECT_GE(f.crawler->state().keptCount, 1);
 }
 
-// The window answers while the crawl waits on a server that never answers: a click on the stop
-// button that comes during the wait is taken in it, while the page is still on its way (the run
-// then ends after that page, as after any page), and the next page is never begun.
-TEST(MisbehavingServersTest, AClickWhileTheCrawlWaitsOnASilentServerIsTakenInThatWait) {
-  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
-    SCOPED_TRACE(limits.transfers);
-    CrawlerFixture f(HttpTimeouts().withConnectMs(2000).withStallMs(1500));
-    f.site.write("next.html", "the next page");
-    f.writeSettings("0");
-    f.reserve(f.server.url("/_/never"));
-    {
-      UrlStore store;
-      store.openStore(f.folder.path());
-      store.insertUrl(fromUtf8(f.server.url("/next.html")), u"0", nullptr, nullptr);
-    }
-    bool takenWhileItWaited = false;
-    f.platform.onWait = [&] {
-      const CrawlPage* page = f.crawler->pageInHand();
-      if (!f.view.stopEnabled || page == nullptr || page->inFlight() == nullptr) return;
-      const std::vector<std::string> requests = f.server.requests();
-      if (std::find(requests.begin(), requests.end(), "/_/never") == requests.end()) return;
-      f.crawler->stopClicked();
-      takenWhileItWaited = !f.view.stopEnabled && f.crawler->pageInHand()->inFlight() != nullptr;
-    };
-    f.run(limits);
-    EXPECT_TRUE(takenWhileItWaited);
-    EXPECT_EQ(f.view.address, u"end");
-    EXPECT_EQ(f.crawlOrder(), std::vector<std::string>{"/_/never"});
-    EXPECT_EQ(f.storeRecords(), (StoreEntries{{"0", f.server.url("/next.html")}}));  // still queued
-    EXPECT_TRUE(f.platform.messages.empty());
-  }
-}
-
 TEST(MisbehavingServersTest, TheRealProgramSurvivesThem) {
   TempFolder site;
   TempFolder program;
   TestHttpServer server(site.path(), site.file("requests.log"));
-  std::vector<std::string> paths = writeSite(site, false);
+  std::vector<std::string> paths = writeSite(site);
   installProgram(program.path(), "Harvalo");
   CrawlerSettings settings = defaultSettings(program.path(), u"01-23-2004");
   writeSettings(program.path(), settings);
@@ -166,49 +135,115 @@ TEST(MisbehavingServersTest, TheRealProgramSurvivesThem) {
   EXPECT_NE(std::find(requests.begin(), requests.end(), "/plain7.html"), requests.end());
 }
 
-// A server that sends a byte now and then never lets the stall limit fire; the floor on the speed
-// ends the transfer (here 1000 bytes a second over 2 seconds, as the HTTP contract tests it; the
-// programs keep it over 60): the crawl leaves the page or the file, keeps nothing of it, and goes
-// on to the next page.
-struct Trickle {
-  const char* name;
-  bool image;  // an image link of the reserved page trickles; else the reserved page itself
+// A crawler on the scripted client and platform, sharing the platform's clock: a silent server, a
+// stall or a trickle takes the clock's time and none of the machine's, and the limits of the HTTP
+// client end them as they end a real one (the contract tests hold the real clients to them).
+struct ScriptedCrawl {
+  explicit ScriptedCrawl(const HttpTimeouts& timeouts)
+      : http(std::make_shared<ScriptedHttpClient::Script>(), platform, CrawlLimits{}.httpTimeouts(timeouts)) {
+    std::filesystem::create_directory(folder.file("downloads"));
+    CrawlerSettings settings = defaultSettings(folder.file("downloads"), u"01-23-2004");
+    settings.sizeFloorKb = std::u16string(1, u'0');  // (so, not from a literal: a false warning of GCC 12)
+    writeSettings(folder.path(), settings);
+  }
+  void reserve(const std::string& address) { folder.write("yoyaku.txt", address + "\r\n\r\n\r\n"); }
+  void queue(const std::string& address) {
+    UrlStore store;
+    store.openStore(folder.path());
+    store.insertUrl(fromUtf8(address), u"0", nullptr, nullptr);
+  }
+  void run(CrawlLimits limits) {
+    crawler = std::make_unique<Crawler>(folder.path(), view, platform, http, limits);
+    crawler->run();
+  }
+  bool asked(const std::string& address) const {
+    return std::find(http.requests.begin(), http.requests.end(), address) != http.requests.end();
+  }
+
+  TempFolder folder;
+  ScriptedPlatform platform;
+  ScriptedHttpClient http;
+  ScriptedCrawlerView view;
+  std::unique_ptr<Crawler> crawler;
 };
 
-void PrintTo(const Trickle& t, std::ostream* out) { *out << t.name; }
-
-class TrickleTest : public ::testing::TestWithParam<Trickle> {};
-
-TEST_P(TrickleTest, TheCrawlLeavesATricklingTransferAndGoesOn) {
-  const Trickle& t = GetParam();
-  // A byte every 0.2 s: an hour for the whole body.
-  const std::string trickle = "/_/trickle?n=20000&every=0.2&x=a.jpg";
-  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
-    SCOPED_TRACE(limits.transfers);
-    CrawlerFixture f(HttpTimeouts().withConnectMs(2000).withStallMs(1500).withLowSpeed(1000, 2));
-    f.site.write("first.html", "<a href=\"" + f.server.url(trickle) + "\">\r\n<a href=\"next.html\">\r\n");
-    f.site.write("next.html", "the next page");
-    f.writeSettings("0");
-    f.reserve(f.server.url(t.image ? "/first.html" : trickle));
-    if (!t.image) {  // the page after the trickling one comes from the queue
-      UrlStore store;
-      store.openStore(f.folder.path());
-      store.insertUrl(fromUtf8(f.server.url("/next.html")), u"0", nullptr, nullptr);
+// A server that never answers, one that stalls mid-body, and one that sends a little now and then
+// (never for the stall limit, always below the floor on the speed: here 1000 bytes a second over
+// 2 seconds, as the HTTP contract tests it; the programs keep it over 60), as the reserved page or
+// as a picture it links: the crawl leaves the page or the file once the limit has passed on the
+// clock, keeps nothing of it, and goes on to the next page.
+TEST(MisbehavingServersTest, TheCrawlLeavesASilentAStalledAndATricklingTransferAndGoesOn) {
+  const std::string s = "http://s.example/";
+  struct Case {
+    const char* what;
+    ScriptedHttpClient::Answer slow;
+    bool image;           // the reserved page links the slow answer as a picture; else it is the page
+    int64_t limitMs;      // the limit that ends it, on the clock
+  };
+  ScriptedHttpClient::Answer never{"<a href=\"x.jpg\">"};
+  never.stallsAfter = 0;
+  ScriptedHttpClient::Answer stall{"<a href=\"x.jpg\">\r\n" + std::string(5000, 'x')};
+  stall.stallsAfter = 9;
+  ScriptedHttpClient::Answer trickle{std::string(200000, 't')};  // a piece of 700 bytes a second
+  trickle.pieceEveryMs = 1000;
+  trickle.announcesLength = false;
+  const std::vector<Case> cases = {{"never answers", never, false, 1500},    {"stalls", stall, false, 1500},
+                                   {"stalls: a picture", stall, true, 1500}, {"trickles", trickle, false, 2000},
+                                   {"trickles: a picture", trickle, true, 2000}};
+  for (const Case& c : cases) {
+    for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(limits.transfers) + " in flight");
+      ScriptedCrawl f(HttpTimeouts().withConnectMs(2000).withStallMs(1500).withLowSpeed(1000, 2));
+      const std::string slow = s + (c.image ? "slow.jpg" : "slow.html");
+      f.http.answers[slow] = c.slow;
+      f.http.answers[s + "first.html"] = {"<a href=\"" + slow + "\">\r\n<a href=\"next.html\">\r\n"};
+      f.http.answers[s + "next.html"] = {"the next page"};
+      f.reserve(c.image ? s + "first.html" : slow);
+      if (!c.image) f.queue(s + "next.html");  // the page after the slow one comes from the queue
+      f.run(limits);
+      EXPECT_TRUE(f.platform.messages.empty());
+      EXPECT_EQ(f.view.address, u"調査完了です！！");
+      EXPECT_TRUE(f.asked(slow));
+      EXPECT_TRUE(f.asked(s + "next.html"));
+      EXPECT_FALSE(f.asked(s + "x.jpg"));  // nothing of a page cut short is read
+      EXPECT_TRUE(testing::readCrawlFiles(f.folder).downloads.empty());  // an abandoned download leaves nothing
+      EXPECT_EQ(f.folder.read("geturl.txt"), "the next page\r\n");
+      EXPECT_GE(f.platform.nowMs, c.limitMs);  // waited out on the clock
     }
-    f.run(limits);
-    EXPECT_TRUE(f.platform.messages.empty());
-    EXPECT_EQ(f.view.address, u"調査完了です！！");
-    const std::vector<std::string> requests = f.server.requests();
-    EXPECT_NE(std::find(requests.begin(), requests.end(), trickle), requests.end());
-    EXPECT_NE(std::find(requests.begin(), requests.end(), "/next.html"), requests.end());
-    EXPECT_TRUE(f.downloads().empty());  // an abandoned download leaves nothing
-    EXPECT_EQ(f.folder.read("geturl.txt"), "the next page\r\n");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transfers, TrickleTest,
-                         ::testing::Values(Trickle{"page", false}, Trickle{"image", true}),
-                         [](const ::testing::TestParamInfo<Trickle>& param) { return std::string(param.param.name); });
+// The window answers while the crawl waits on a server that never answers: a click on the stop
+// button that comes during the wait is taken in it, while the page is still on its way (the run
+// then ends after that page, as after any page), and the next page is never begun. (That a window
+// event ends a wait blocked on a real network's sockets is the platforms' wait contract.)
+TEST(MisbehavingServersTest, AClickWhileTheCrawlWaitsOnASilentServerIsTakenInThatWait) {
+  const std::string s = "http://s.example/";
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(limits.transfers);
+    ScriptedCrawl f(HttpTimeouts().withConnectMs(2000).withStallMs(1500));
+    f.http.answers[s + "never.html"] = {"", 0, 0, false};
+    f.http.answers[s + "never.html"].stallsAfter = 0;
+    f.http.answers[s + "next.html"] = {"the next page"};
+    f.reserve(s + "never.html");
+    f.queue(s + "next.html");
+    bool takenWhileItWaited = false;
+    f.platform.onWait = [&] {
+      const CrawlPage* page = f.crawler->pageInHand();
+      if (!f.view.stopEnabled || page == nullptr || page->inFlight() == nullptr || !f.asked(s + "never.html")) return;
+      f.crawler->stopClicked();
+      takenWhileItWaited = !f.view.stopEnabled && f.crawler->pageInHand()->inFlight() != nullptr;
+    };
+    f.run(limits);
+    EXPECT_TRUE(takenWhileItWaited);
+    EXPECT_EQ(f.view.address, u"end");
+    const std::vector<std::u16string>& shown = f.view.addressHistory;
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), fromUtf8(s + "next.html")), 0);  // fetched ahead at most
+    EXPECT_EQ(testing::storeEntriesOf(testing::readCrawlFiles(f.folder).store),
+              (StoreEntries{{"0", s + "next.html"}}));  // still queued
+    EXPECT_TRUE(f.platform.messages.empty());
+  }
+}
 
 }  // namespace
 }  // namespace harvalo

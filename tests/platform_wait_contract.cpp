@@ -92,7 +92,15 @@ TEST_P(PlatformWaitContractTest, TheNetworksNewsEndsAWait) {
   std::unique_ptr<Platform> platform = GetParam().make();
   NetworkNews news;
   news.sendIn(30);
-  while (!news.arrived()) platform->waitForEvents(news.watched(), -1);
+  // No time given: a wait ends for the news on its socket, or for a window event (a window may
+  // have a few of its own as it starts). One that did not block on the socket would come back
+  // again and again before the news; one that missed the news would never come back.
+  int waits = 0;
+  while (!news.arrived()) {
+    platform->waitForEvents(news.watched(), -1);
+    ++waits;
+  }
+  EXPECT_LE(waits, 10);
 }
 
 TEST_P(PlatformWaitContractTest, AReadyNetworkIsNotWaitedFor) {

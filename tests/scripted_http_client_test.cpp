@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "compressed_body.h"
 #include "failure.h"
 #include "http_contract.h"
+#include "scripted_platform.h"
 
 namespace harvalo {
 namespace {
@@ -110,6 +112,56 @@ TEST(ScriptedHttpClientTest, RecordsRequestsAndAnswersUnscriptedAddressesAsUnrea
   EXPECT_TRUE(ended[0].result.complete);
   EXPECT_EQ(http.requests, (std::vector<std::string>{"http://a.example/x", "http://b.example/"}));
   EXPECT_EQ(http.mostInFlight, 2u);
+}
+
+// The client's own limits on the clock it is given: a server that never answers and one that
+// stalls end at the stall limit, one that trickles (a piece a second, of fewer bytes than the floor
+// asks) at the end of the floor's window, each as a time-out with what came handed on; a slow one
+// above the floor comes whole. The time passes only as the caller's wait lets it, at once.
+TEST(ScriptedHttpClientTest, TheLimitsEndSlowAnswersOnTheClock) {
+  struct Case {
+    const char* what;
+    ScriptedHttpClient::Answer answer;
+    bool complete;
+    size_t handedOn;      // bytes handed on
+    int64_t endsAtMs;     // on the clock
+  };
+  ScriptedHttpClient::Answer never{"never"}, stall{std::string(100, 's')}, trickle{std::string(7000, 't')},
+      slow{std::string(2800, 'q')};
+  never.stallsAfter = 0;
+  stall.stallsAfter = 64;
+  trickle.pieceEveryMs = 1000;  // 64 bytes a second
+  slow.pieceEveryMs = 40;       // 1600 bytes a second
+  const std::vector<Case> cases = {{"never answers", never, false, 0, 1501},
+                                   {"stalls", stall, false, 64, 1501},
+                                   {"trickles", trickle, false, 192, 2000},
+                                   {"slow, above the floor", slow, true, 2800, 40 * 43}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPlatform clock;
+    auto script = std::make_shared<ScriptedHttpClient::Script>();
+    script->pieceSize = 64;
+    ScriptedHttpClient http(script, clock, HttpTimeouts().withStallMs(1500).withLowSpeed(1000, 2));
+    http.answers["http://a.example/x"] = c.answer;
+    std::string body;
+    http.start("http://a.example/x", [&](std::string_view piece) {
+      body.append(piece);
+      return true;
+    });
+    std::optional<HttpResult> result;
+    while (!result) {
+      for (HttpClient::Ended& e : http.step(0)) result = e.result;
+      const NetworkWait wait = http.networkWait();
+      if (!result && !wait.ready) {
+        ASSERT_GT(wait.timeoutMs, 0) << "a wait with no end";
+        clock.nowMs += wait.timeoutMs;
+      }
+    }
+    EXPECT_EQ(result->complete, c.complete);
+    EXPECT_EQ(result->failureCode, c.complete ? 0 : kTransferTimedOut);
+    EXPECT_EQ(body.size(), c.handedOn);
+    EXPECT_EQ(clock.nowMs, c.endsAtMs);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+
+#include "scripted_platform.h"
 
 namespace harvalo {
 namespace {
@@ -28,8 +31,8 @@ TEST(ServerMannersTest, TheServerAndItsRobotsTxtFromAnyAddressOnIt) {
 }
 
 TEST(ServerMannersTest, TheRulesAreMatchedAgainstThePathAndQueryAsSent) {
-  int64_t now = 0;
-  ServerManners manners("Harvalo", {[&] { return now; }, [] { return 0.0; }});
+  ScriptedPlatform clock;
+  ServerManners manners("Harvalo", clock);
   const std::string server = "http://a.example:80";
   EXPECT_TRUE(manners.allows(server, "http://a.example/private/x"));  // rules not known yet: nothing refused
   manners.robotsAnswered(server, 200, "User-agent: *\nDisallow: /private/\nDisallow: /*?sort=\nAllow: /private/ok$\n");
@@ -52,8 +55,9 @@ TEST(ServerMannersTest, TheRulesAreMatchedAgainstThePathAndQueryAsSent) {
 }
 
 TEST(ServerMannersTest, HowLongARequestWaits) {
-  int64_t now = 0;
-  ServerManners manners("Harvalo", {[&] { return now; }, [] { return 0.0; }});
+  ScriptedPlatform clock;
+  std::atomic<int64_t>& now = clock.nowMs;
+  ServerManners manners("Harvalo", clock);
   struct Case {
     const char* robots;
     int64_t delayMs;

@@ -7,41 +7,45 @@
 namespace harvalo {
 namespace {
 
-ThrottledEventPump::Nanoseconds fakeNow = 0;
-ThrottledEventPump::Nanoseconds readFakeNow() { return fakeNow; }
+// A clock that moves only when the test moves it.
+struct TestClock : SteadyClock {
+  int64_t nowMs = 0;
+  int64_t steadyMs() override { return nowMs; }
+};
 
 TEST(ThrottledEventPumpTest, ProcessesOncePerInterval) {
-  fakeNow = 1'000'000'000;
+  TestClock clock;
+  clock.nowMs = 1'000'000;
   int processed = 0;
-  ThrottledEventPump pump([&] { ++processed; }, 5'000'000, &readFakeNow);
+  ThrottledEventPump pump([&] { ++processed; }, 5, clock);
   pump.yieldEvents();
   EXPECT_EQ(processed, 1);  // the first call processes at once
-  for (int i = 0; i < 1000; ++i) {
-    fakeNow += 4'000;  // 4 microseconds of work between calls
+  for (int i = 1; i <= 1000; ++i) {
+    if (i % 250 == 0) ++clock.nowMs;  // 4 microseconds of work between calls
     pump.yieldEvents();
   }
   EXPECT_EQ(processed, 1);  // 4 ms of work: not yet due
-  fakeNow += 1'000'000;
+  clock.nowMs += 1;
   pump.yieldEvents();
   EXPECT_EQ(processed, 2);
-  fakeNow += 60'000'000'000;  // after a long blocking call, the next yield processes at once
+  clock.nowMs += 60'000;  // after a long blocking call, the next yield processes at once
   pump.yieldEvents();
   EXPECT_EQ(processed, 3);
 }
 
 TEST(ThrottledEventPumpTest, IntervalCountsFromTheEndOfProcessing) {
-  fakeNow = 0;
+  TestClock clock;
   int processed = 0;
-  ThrottledEventPump pump([&] { ++processed; fakeNow += 20'000'000; }, 5'000'000, &readFakeNow);
+  ThrottledEventPump pump([&] { ++processed; clock.nowMs += 20; }, 5, clock);
   pump.yieldEvents();
-  fakeNow += 4'000'000;
+  clock.nowMs += 4;
   pump.yieldEvents();
   EXPECT_EQ(processed, 1);
 }
 
 TEST(ThrottledEventPumpTest, OnTheSteadyClockTheFirstCallProcessesAndTheNextWaitForTheInterval) {
   int processed = 0;
-  ThrottledEventPump pump([&] { ++processed; }, 60'000'000'000);  // a minute: no call here is due
+  ThrottledEventPump pump([&] { ++processed; }, 60'000);  // a minute: no call here is due
   pump.yieldEvents();
   for (int i = 0; i < 1000; ++i) pump.yieldEvents();
   EXPECT_EQ(processed, 1);

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 
 #include "failure.h"
 #include "scripted_http_client.h"
+#include "scripted_platform.h"
 
 namespace harvalo {
 namespace {
@@ -175,7 +177,6 @@ class PoliteSchedulerTest : public ::testing::Test {
  protected:
   PoliteSchedulerTest() {
     http.onRequest = [this](const std::string& address) { startedAt.emplace_back(address, now); };
-    ServerManners::Clock clock{[this] { return now; }, [this] { return kUnixStart + static_cast<double>(now) / 1000; }};
     transfers.keepManners(std::make_unique<ServerManners>("Harvalo", clock));
   }
   struct Ended {
@@ -218,8 +219,9 @@ class PoliteSchedulerTest : public ::testing::Test {
     return found;
   }
 
-  static constexpr double kUnixStart = 1'800'000'000;  // 2027-01-15 08:00:00 UTC
-  int64_t now = 0;
+  // Its calendar time starts at 1'800'000'000 s, 2027-01-15 08:00:00 UTC.
+  ScriptedPlatform clock;
+  std::atomic<int64_t>& now = clock.nowMs;
   std::vector<std::pair<std::string, int64_t>> startedAt;
   std::map<std::string, std::string> bodies;
   std::map<std::string, Ended> ends;

@@ -16,9 +16,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   harvalo::QtPlatform platform;
   const harvalo::CrawlLimits limits = harvalo::crawlLimitsFromOptions(std::vector<std::string>(argv + 1, argv + argc));
-  // The limit per server holds also where redirects lead.
+  // The limit per server holds also where redirects lead. Its limits count on the platform's clock,
+  // as the crawl's waits do.
   harvalo::CurlHttpClient http(harvalo::Crawler::kAgent, limits.httpTimeouts(),
-                               harvalo::CurlHttpClient::trustFileFromEnvironment());
+                               harvalo::CurlHttpClient::trustFileFromEnvironment(), platform);
   harvalo::CrawlerWindow window;
   platform.setWindow(&window);
   const harvalo::ProgramFolders folders = harvalo::runningProgramFolders();

@@ -23,8 +23,9 @@ int main() {
   for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(harvalo::utf8Path(wide[i]));
   LocalFree(wide);
   const harvalo::CrawlLimits limits = harvalo::crawlLimitsFromOptions(arguments);
-  // The limit per server holds also where redirects lead.
-  harvalo::WinHttpClient http(harvalo::Crawler::kAgent, limits.httpTimeouts());
+  // The limit per server holds also where redirects lead. Its limits count on the platform's clock,
+  // as the crawl's waits do.
+  harvalo::WinHttpClient http(harvalo::Crawler::kAgent, limits.httpTimeouts(), platform);
   harvalo::CrawlerWindowWin32 window;
   platform.setWindow(window.handle());
   const harvalo::ProgramFolders folders = harvalo::runningProgramFolders();

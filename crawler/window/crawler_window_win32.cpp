@@ -3,8 +3,8 @@
 #include "crawler_window_win32.h"
 
 #include <algorithm>
-#include <chrono>
 
+#include "steady_clock.h"
 #include "win32_platform.h"
 
 namespace harvalo {
@@ -15,10 +15,8 @@ constexpr int kLabel1 = 102;
 constexpr int kCommand2 = 103;
 constexpr const wchar_t* kClassName = L"HarvaloForm1";
 
-int64_t nowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+// The window's repaints are paced on the system's clock, as its frames are shown.
+int64_t nowMs() { return systemSteadyClock().steadyMs(); }
 
 HWND control(HWND window, const wchar_t* kind, const wchar_t* text, DWORD style, int id) {
   return CreateWindowExW(0, kind, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window,

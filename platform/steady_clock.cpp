@@ -1,0 +1,24 @@
+// The system's steady clock (see steady_clock.h).
+#include "steady_clock.h"
+
+#include <chrono>
+
+namespace harvalo {
+namespace {
+
+class SystemSteadyClock : public SteadyClock {
+ public:
+  int64_t steadyMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+}  // namespace
+
+SteadyClock& systemSteadyClock() {
+  static SystemSteadyClock clock;
+  return clock;
+}
+
+}  // namespace harvalo
