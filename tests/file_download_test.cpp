@@ -221,8 +221,9 @@ TEST_F(FileDownloadTest, WithTodaysKindsAPictureIsKeptOnceInARun) {
 TEST_F(FileDownloadTest, FailedTransfersLeaveNothing) {
   site.write("good.jpg", std::string(3000, 'g'));
   writeSettings("0");
-  page({"http://127.0.0.1:1/photos/unreachable.jpg", server.url("/_/stall?name=stalled.jpg"),
-        server.url("/_/endless?name=endless.mpg"), server.url("/_/reset?name=reset.jpg"), "good.jpg"});
+  // (A stalled download is the scripted crawl's, on its clock: misbehaving_servers_test.cpp.)
+  page({"http://127.0.0.1:1/photos/unreachable.jpg", server.url("/_/endless?name=endless.mpg"),
+        server.url("/_/reset?name=reset.jpg"), "good.jpg"});
   run(CrawlLimits().withMaxDownloadBytes(1 << 20));
   EXPECT_EQ(downloads(), (Files{{named("good.jpg"), std::string(3000, 'g')}}));
   EXPECT_EQ(crawler->state().keptCount, 1);
