@@ -129,6 +129,9 @@ size_t CrawlEffects::bodiesHeld() const {
 Outcome CrawlEffects::apply(Mode mode) {
   // The page is held here: a failure that ends the run closes the files and lets every page go.
   while (const std::shared_ptr<CrawlPage> page = frontPage()) {
+    // The transfers failed while an effect yielded: nothing more reaches the files; the crawl loop
+    // reports the failure before the step goes on.
+    if (events_.failure()) return Outcome::wait();
     const auto* finish = std::get_if<FinishDownload>(&page->turn->effects.front().what);
     if (finish != nullptr && mode == Mode::kReady && !downloads_.isDue(*finish->download)) break;
     Outcome outcome = applyFront(*page);

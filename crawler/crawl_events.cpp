@@ -8,8 +8,13 @@ void CrawlEvents::yieldEvents() {
   // The transfers in flight move on while the crawl works through a page. The crawl yields at
   // every character and link, far more often than the clock needs reading for a 2 ms step: the
   // clock is read at every 16th yield only.
-  if (stepping_ || transfers_.idle() || (++yieldsSinceClock_ & 15) != 0) return;
-  if (platform_.steadyMs() - lastStepMs_ >= 2) step();
+  if (failure_ || stepping_ || transfers_.idle() || (++yieldsSinceClock_ & 15) != 0) return;
+  if (platform_.steadyMs() - lastStepMs_ < 2) return;
+  try {
+    step();
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
 }
 
 void CrawlEvents::step() {

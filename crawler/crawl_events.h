@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 #include "services.h"
 #include "transfer_scheduler.h"
@@ -15,8 +16,13 @@ class CrawlEvents : public EventPump {
   CrawlEvents(Platform& platform, TransferScheduler& transfers) : platform_(platform), transfers_(transfers) {}
 
   // The window's pending events; then, at most every 2 ms and never from inside a step, a step of
-  // the transfers in flight without waiting.
+  // the transfers in flight without waiting. A failure that step meets (a receiver's, or the
+  // client's own: no memory for the bytes that came) is the transfers', not the operation's that
+  // yielded: it is kept (`failure`), nothing more is stepped from a yield, and the crawl reports it
+  // once that operation is done.
   void yieldEvents() override;
+  // The failure a step within a yield met, kept for the crawl to report; null for none.
+  std::exception_ptr failure() const { return failure_; }
   // A step of the transfers, without waiting.
   void step();
   // The crawl's one wait: blocks, using no processor, until a transfer has news, a window event
@@ -30,6 +36,7 @@ class CrawlEvents : public EventPump {
   Platform& platform_;
   TransferScheduler& transfers_;
   bool stepping_ = false;
+  std::exception_ptr failure_;
   int64_t lastStepMs_ = 0;  // on the platform's clock
   uint32_t yieldsSinceClock_ = 0;
 };

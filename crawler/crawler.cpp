@@ -70,6 +70,11 @@ int Crawler::crawlLoop() {
     try {
       Outcome outcome = advance();
       if (const Outcome::End* end = outcome.ends()) return end->status;
+      if (std::exception_ptr failure = events_.failure()) {
+        // Met by the transfers while the step yielded: reported as theirs, and the run is over.
+        (void)policy_.reportAndEnd(failure);
+        return 1;
+      }
       if (const Outcome::EndsHere* ends = outcome.endsHere()) {
         // Met outside the effects (none is): the run ends all the same.
         (void)policy_.endWith(ends->message);

@@ -2,6 +2,7 @@
 #include "scripted_http_client.h"
 
 #include <algorithm>
+#include <new>
 
 #include "failure.h"
 
@@ -91,6 +92,8 @@ class ScriptedLibrary : public HttpClient::Library {
 
   News news(HttpClient::Transfer transfer) override {
     Running& t = transfers_.at(transfer);
+    const ScriptedHttpClient::Answer* scripted = answerOf(t);
+    if (scripted != nullptr && scripted->clientFails && !t.pending.empty()) throw std::bad_alloc();
     News news;
     news.bytes.swap(t.pending);
     news.lastByteMs = t.lastByteMs;

@@ -5,7 +5,8 @@
 // keeps the contract of every client (http_client.h): only the bytes come from the table instead
 // of a network. An answer may also be slow on the client's clock (the scripted platform's): a
 // piece every so many milliseconds (a trickle), or nothing more after some bytes (a stall, or a
-// server that never answers); the client's limits then end it as they end a real one.
+// server that never answers); the client's limits then end it as they end a real one. Or the client
+// itself may fail as its bytes come (no memory for them), as a real one may.
 #pragma once
 
 #include <functional>
@@ -31,6 +32,7 @@ class ScriptedHttpClient : public HttpClient {
     std::string contentEncoding = {};  // its Content-Encoding header (`body` is then as sent, compressed)
     int64_t pieceEveryMs = 0;          // a piece at most every so many milliseconds of the clock
     long stallsAfter = -1;             // nothing after so many bytes of the body, and no end (0: no answer)
+    bool clientFails = false;          // the client has no memory for its bytes: its step throws std::bad_alloc
   };
   // What the test scripts and what the code under test did.
   struct Script {
