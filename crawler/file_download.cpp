@@ -236,7 +236,7 @@ DownloadTrouble FileDownloads::whatFailed(Download& d) const {
     case Refusal::kErrorAnswer: return TransferFailed{kTransferErrorAnswer, what + "an error answer"};
     case Refusal::kNotItsKind: return TransferFailed{kTransferNotItsKind, what + "not a file of its kind"};
   }
-  if (!d.result.complete) {
+  if (!d.result.complete()) {
     return TransferFailed{d.result.failureCode != 0 ? d.result.failureCode : kTransferFailure, what + d.result.error};
   }
   // A body that never came (an empty one) was never looked at on its way.

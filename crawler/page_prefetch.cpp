@@ -59,7 +59,7 @@ void PagePrefetch::arrive(CrawlPage& page, const HttpResult& result) {
   if (transfer == nullptr) return;
   const auto* onItsWay = std::get_if<BodyOnItsWay>(&page.body);
   const bool everHeld = onItsWay == nullptr || onItsWay->everHeld;
-  if (everHeld && !result.complete) {
+  if (everHeld && !result.complete()) {
     // Ended while it waited, or after (set aside for the page in hand, or closed by a server tired
     // of waiting): what came is not the page; it is fetched at its turn.
     page.body = BodyNotAsked{std::move(transfer->asked)};

@@ -280,7 +280,7 @@ void TransferScheduler::askRobots(const Entry& head) {
   };
   robots.done = [this, server = head.mannersServer, body](const HttpResult& result) {
     // A transfer that failed before its end is a robots.txt that could not be fetched.
-    const long status = result.complete || result.stopped ? result.status : 0;
+    const long status = result.answered() ? result.status : 0;
     manners_->robotsAnswered(server, status, *body);
   };
   manners_->robotsAsked(head.mannersServer);

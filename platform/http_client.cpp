@@ -165,7 +165,7 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
         moved = true;
         bool broken = false;
         if (!handOn(transfer, running, std::move(news.bytes), broken)) {
-          result.stopped = true;
+          result.end = HttpEnd::kStopped;
           result.status = library_->answer(transfer).status;
           over = true;
         } else if (broken) {
@@ -182,7 +182,7 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
       }
       if (!over && news.end) {
         // A whole body whose decoder still has bytes ends once they are handed on.
-        if (news.end->complete && running.decoder && running.moreDecoded) {
+        if (news.end->complete() && running.decoder && running.moreDecoded) {
           running.endWaits = std::move(news.end);
         } else {
           result = std::move(*news.end);
@@ -216,8 +216,8 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
         }
       }
       // A compressed body that ends before its stream does is broken.
-      if (over && result.complete && running.decoder && !running.decoder->finished()) {
-        result.complete = false;
+      if (over && result.complete() && running.decoder && !running.decoder->finished()) {
+        result.end = HttpEnd::kFailed;
         result.failureCode = kTransferBadContentEncoding;
         result.error = "the body ended inside its compressed stream";
       }

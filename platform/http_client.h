@@ -25,15 +25,27 @@
 
 namespace harvalo {
 
+// How a transfer ended: every end is one of these, set where the transfer ends.
+enum class HttpEnd {
+  kFailed,   // failureCode says how: the network or the server, the client's limits, a broken
+             // compressed stream, a receiver that failed
+  kWhole,    // the whole body arrived
+  kStopped,  // its receiver ended it
+};
+
 struct HttpResult {
-  bool complete = false;        // the whole body arrived
-  bool stopped = false;         // the receiver ended the transfer
-  int failureCode = 0;          // 0, or kTransferFailure + the transfer library's error number
+  HttpEnd end = HttpEnd::kFailed;
+  int failureCode = 0;          // with kFailed: kTransferFailure + the transfer library's error number, or the client's own
   long status = 0;              // the last response's status code, 0 when there was none
   std::string retryAfter;       // the last response's Retry-After header, empty when it had none
   std::string contentType;      // the last response's Content-Type header, empty when it had none
   std::string address;          // where the last response came from, after redirects (as asked)
   std::string error;            // what went wrong, in the transfer library's words, for reports
+
+  bool complete() const { return end == HttpEnd::kWhole; }
+  bool stopped() const { return end == HttpEnd::kStopped; }
+  // Its answer is the server's word: it came whole, or as far as its receiver wanted it.
+  bool answered() const { return end != HttpEnd::kFailed; }
 };
 
 // How a transfer asks. With `compressed`, it accepts the content codings of kAcceptedEncodings

@@ -394,7 +394,7 @@ class CurlLibrary : public HttpClient::Library {
       HttpResult result;
       curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &result.status);
       if (t.doneCode == CURLE_OK) {
-        result.complete = true;
+        result.end = HttpEnd::kWhole;
       } else if (t.stalledInRedirect) {
         result.failureCode = kTransferTimedOut;
         result.error = "no byte of a redirect's body arrived for too long";

@@ -449,7 +449,7 @@ class WinHttpLibrary : public HttpClient::Library {
       HttpResult result;
       result.status = t.status;
       if (t.error == 0) {
-        result.complete = true;
+        result.end = HttpEnd::kWhole;
       } else {
         result.failureCode = winHttpFailureCode(t.error, t.secureFlags, t.probe);
         result.error = "WinHTTP error " + std::to_string(t.error);

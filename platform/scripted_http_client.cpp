@@ -62,7 +62,7 @@ class ScriptedLibrary : public HttpClient::Library {
       if (t.delivered >= answer.body.size()) {
         HttpResult result;
         result.status = answer.status;
-        result.complete = answer.failureCode == 0;
+        result.end = answer.failureCode == 0 ? HttpEnd::kWhole : HttpEnd::kFailed;
         result.failureCode = answer.failureCode;
         if (answer.failureCode != 0) result.error = "the scripted transfer failed";
         t.end = result;

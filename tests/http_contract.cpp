@@ -49,7 +49,7 @@ TEST_P(HttpSteppingContractTest, BodiesArriveWholeAndInOrder) {
   const std::string address = GetParam().file("page.bin", page);
   for (int round = 0; round < 3; ++round) {
     Fetched f = fetch(*http, address);
-    EXPECT_TRUE(f.result.complete);
+    EXPECT_TRUE(f.result.complete());
     EXPECT_EQ(f.result.status, 200);
     EXPECT_EQ(f.result.failureCode, 0);
     EXPECT_TRUE(f.body == page) << "round " << round << ": " << f.body.size() << " bytes";
@@ -71,8 +71,8 @@ TEST_P(HttpSteppingContractTest, TheReceiverEndsAnEndlessBody) {
         return !stopped;
       },
       [](const NetworkWait& network) { waitForNetwork(network, -1); });
-  EXPECT_TRUE(result.stopped);
-  EXPECT_FALSE(result.complete);
+  EXPECT_TRUE(result.stopped());
+  EXPECT_FALSE(result.complete());
   EXPECT_EQ(result.failureCode, 0);
   EXPECT_EQ(result.status, 200);
   EXPECT_TRUE(stopped);
@@ -114,11 +114,11 @@ TEST_P(HttpSteppingContractTest, AReceiverThatThrowsLosesNoOtherEnd) {
     for (HttpClient::Ended& e : http->step(10)) ended[e.transfer] = e.result;
   }
   ASSERT_EQ(ended.count(first), 1u) << "the end of the other transfer was lost";
-  EXPECT_TRUE(ended[first].complete);
+  EXPECT_TRUE(ended[first].complete());
   EXPECT_EQ(a, "sssss");
   ASSERT_EQ(ended.count(second), 1u);
   EXPECT_EQ(ended[second].failureCode, kTransferAborted);
-  EXPECT_FALSE(ended[second].complete);
+  EXPECT_FALSE(ended[second].complete());
   EXPECT_EQ(http->inFlight(), 0u);
   EXPECT_TRUE(http->step(0).empty());  // each end once
 }
@@ -159,7 +159,7 @@ TEST_P(HttpSteppingContractTest, SeveralTransfersAtOnce) {
   EXPECT_EQ(mostInFlight, 4u);
   int i = 0;
   for (const auto& [transfer, result] : results) {
-    EXPECT_TRUE(result.complete) << transfer;
+    EXPECT_TRUE(result.complete()) << transfer;
     const std::string expected = i < 3 ? std::string(4 * static_cast<size_t>(100 + i), 's') : std::string(3000, 'p');
     EXPECT_EQ(bodies[transfer], expected) << transfer;
     ++i;
@@ -192,7 +192,7 @@ TEST_P(HttpSteppingContractTest, OneCancelledInFlightEndsAloneAndIsNeverReported
   stepUntil(*http, collect, [&] { return http->inFlight() == 0; });
   for (int i = 0; i < 3; i += 2) {
     ASSERT_EQ(results.count(transfers[static_cast<size_t>(i)]), 1u);
-    EXPECT_TRUE(results[transfers[static_cast<size_t>(i)]].complete);
+    EXPECT_TRUE(results[transfers[static_cast<size_t>(i)]].complete());
     EXPECT_EQ(bodies[i], std::string(200, 's'));
   }
   EXPECT_EQ(results.count(transfers[1]), 0u);
@@ -229,7 +229,7 @@ TEST_P(HttpSteppingContractTest, AHeldTransferReadsNoMoreAndEndsWholeWhenLetGo) 
   http->letGo(t);
   stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return result.has_value(); });
   ASSERT_TRUE(result);
-  EXPECT_TRUE(result->complete) << result->error;
+  EXPECT_TRUE(result->complete()) << result->error;
   EXPECT_TRUE(body == page) << body.size() << " bytes";
 }
 
@@ -245,7 +245,7 @@ TEST_P(HttpSteppingContractTest, TheStatusIsKnownOnceTheBodyComes) {
   });
   std::optional<HttpResult> result;
   stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return result.has_value(); });
-  ASSERT_TRUE(result && result->complete);
+  ASSERT_TRUE(result && result->complete());
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 200), static_cast<long>(seen.size()));
   EXPECT_EQ(http->status(t), 0);  // reported: no longer in flight
@@ -274,12 +274,12 @@ TEST_P(HttpSteppingContractTest, CompressedBodiesComeDecodedWhenAsked) {
   const std::string pattern = compressionPattern(300000);
   for (const std::string coding : {"gzip", "deflate", "raw-deflate"}) {
     const Fetched f = fetch(*http, GetParam().special("/_/compressed?coding=" + coding + "&size=300000"), SIZE_MAX, compressed);
-    EXPECT_TRUE(f.result.complete) << coding << ": " << f.result.error;
+    EXPECT_TRUE(f.result.complete()) << coding << ": " << f.result.error;
     EXPECT_TRUE(f.body == pattern) << coding << ": " << f.body.size() << " bytes";
     EXPECT_EQ(f.result.contentType, "text/html; charset=utf-8") << coding;
   }
   const Fetched asSent = fetch(*http, GetParam().special("/_/compressed?coding=gzip&size=300000"));
-  EXPECT_TRUE(asSent.result.complete);
+  EXPECT_TRUE(asSent.result.complete());
   EXPECT_EQ(asSent.body.substr(0, 2), "\x1F\x8B");
   EXPECT_LT(asSent.body.size(), 10000u);
 }
@@ -292,7 +292,7 @@ TEST_P(HttpSteppingContractTest, ABombIsCutWhereTheReceiverStopsAndABrokenStream
   const HttpAsk compressed{true};
   constexpr size_t kReadAhead = HttpClient::Library::kReadAhead;
   const Fetched bomb = fetch(*http, GetParam().special("/_/bomb?mb=64"), size_t{3} << 20, compressed);
-  EXPECT_TRUE(bomb.result.stopped) << bomb.result.error;
+  EXPECT_TRUE(bomb.result.stopped()) << bomb.result.error;
   EXPECT_GE(bomb.body.size(), size_t{3} << 20);
   EXPECT_LE(bomb.body.size(), (size_t{3} << 20) + kReadAhead);
   EXPECT_LE(bomb.largestPiece, kReadAhead);
@@ -300,7 +300,7 @@ TEST_P(HttpSteppingContractTest, ABombIsCutWhereTheReceiverStopsAndABrokenStream
   for (const std::string query : {"coding=gzip&size=300000&broken=1", "coding=deflate&size=300000&cut=1",
                                   "coding=gzip&size=300000&cut=1"}) {
     const Fetched f = fetch(*http, GetParam().special("/_/compressed?" + query), SIZE_MAX, compressed);
-    EXPECT_FALSE(f.result.complete) << query;
+    EXPECT_FALSE(f.result.complete()) << query;
     EXPECT_EQ(f.result.failureCode, kTransferBadContentEncoding) << query << ": " << f.result.error;
   }
   EXPECT_EQ(http->inFlight(), 0u);
@@ -325,7 +325,7 @@ TEST_P(HttpWireContractTest, TheEndNamesTheAnswersTypeAndPlace) {
   auto http = GetParam().make(kTimeouts);
   const std::string target = GetParam().file("typed.css", "p { color: red }");
   Fetched f = fetch(*http, GetParam().special("/_/redirect?to=" + queryValue(target)));
-  EXPECT_TRUE(f.result.complete);
+  EXPECT_TRUE(f.result.complete());
   EXPECT_EQ(f.result.address, target);
   EXPECT_EQ(f.result.contentType, "text/css");
 }
@@ -333,7 +333,7 @@ TEST_P(HttpWireContractTest, TheEndNamesTheAnswersTypeAndPlace) {
 TEST_P(HttpWireContractTest, ErrorPagesAreBodiesToo) {
   auto http = GetParam().make(kTimeouts);
   Fetched f = fetch(*http, GetParam().special("/_/status?code=404&body=gone"));
-  EXPECT_TRUE(f.result.complete);
+  EXPECT_TRUE(f.result.complete());
   EXPECT_EQ(f.result.status, 404);
   EXPECT_EQ(f.body, "gone");
   // The status a receiver sees is the final answer's, after redirects: the error page, never the
@@ -352,7 +352,7 @@ TEST_P(HttpWireContractTest, ErrorPagesAreBodiesToo) {
     std::optional<HttpResult> result;
     stepUntil(*http, [&](HttpClient::Ended& e) { result = e.result; }, [&] { return result.has_value(); });
     ASSERT_TRUE(result) << address;
-    EXPECT_TRUE(result->complete) << address << ": " << result->error;
+    EXPECT_TRUE(result->complete()) << address << ": " << result->error;
     const long status = address.find("204") != std::string::npos ? 204 : 404;
     EXPECT_EQ(result->status, status) << address;
     EXPECT_EQ(body.size(), status == 204 ? 0u : 32000u) << address;
@@ -389,7 +389,7 @@ TEST_P(HttpWireContractTest, RedirectsAreFollowedOnlyToHttp) {
   auto http = GetParam().make(kTimeouts);
   GetParam().file("target.html", "target");
   Fetched f = fetch(*http, GetParam().special("/_/redirect?to=/target.html"));
-  EXPECT_TRUE(f.result.complete);
+  EXPECT_TRUE(f.result.complete());
   EXPECT_EQ(f.body, "target");
   f = fetch(*http, GetParam().special("/_/redirect?to=../target.html"));
   EXPECT_EQ(f.body, "target");
@@ -397,12 +397,12 @@ TEST_P(HttpWireContractTest, RedirectsAreFollowedOnlyToHttp) {
   const std::string secret = GetParam().localFile("secret.txt", "local secret");
   for (const std::string& to : {secret, std::string("ftp://127.0.0.1/x"), std::string("gopher://127.0.0.1/x")}) {
     f = fetch(*http, GetParam().special("/_/redirect?to=" + to));
-    EXPECT_FALSE(f.result.complete) << to;
+    EXPECT_FALSE(f.result.complete()) << to;
     EXPECT_GE(f.result.failureCode, kTransferFailure) << to;
     EXPECT_EQ(f.body.find("secret"), std::string::npos) << to;
   }
   f = fetch(*http, secret);
-  EXPECT_FALSE(f.result.complete);
+  EXPECT_FALSE(f.result.complete());
   EXPECT_GE(f.result.failureCode, kTransferFailure);
   EXPECT_EQ(f.body, "");
 }
@@ -426,7 +426,7 @@ TEST_P(HttpWireContractTest, MisbehavingServersEndInAFailure) {
   };
   for (const Case& c : cases) {
     Fetched f = fetch(*http, c.address);
-    EXPECT_FALSE(f.result.complete) << c.name;
+    EXPECT_FALSE(f.result.complete()) << c.name;
     EXPECT_GE(f.result.failureCode, kTransferFailure) << c.name;
     EXPECT_FALSE(f.result.error.empty()) << c.name;  // the library's own words, for the report
     if (c.silent) {
@@ -444,7 +444,7 @@ TEST_P(HttpWireContractTest, MisbehavingServersEndInAFailure) {
 TEST_P(HttpWireContractTest, TheWindowAnswersWhileTheServerIsSlow) {
   auto http = GetParam().make(kTimeouts);
   Fetched f = fetch(*http, GetParam().special("/_/slow?pieces=4&pause=0.25&size=10"));
-  EXPECT_TRUE(f.result.complete);
+  EXPECT_TRUE(f.result.complete());
   EXPECT_EQ(f.body, std::string(40, 's'));
   // The caller waited (and with a window, handled its events) while the body was only partly there.
   EXPECT_TRUE(std::any_of(f.waits.begin(), f.waits.end(), [](size_t arrived) { return arrived > 0 && arrived < 40; }));
@@ -470,7 +470,7 @@ TEST_P(HttpWireContractTest, AStepThatComesLateFindsNoMoreThanTheReadAhead) {
     most = std::max(most, got - before);
   }
   ASSERT_TRUE(result);
-  EXPECT_TRUE(result->complete) << result->error;
+  EXPECT_TRUE(result->complete()) << result->error;
   EXPECT_EQ(got, page.size());
   EXPECT_LE(most, HttpClient::Library::kReadAhead + 64 * 1024);
 
@@ -512,7 +512,7 @@ TEST_P(HttpWireContractTest, AServerHasAtMostFourTransfersRedirectsIncluded) {
       },
       [&] { return ended == 10; });
   for (size_t i = 0; i < 10; ++i) {
-    EXPECT_TRUE(results[i].complete) << i << ": " << results[i].error;
+    EXPECT_TRUE(results[i].complete()) << i << ": " << results[i].error;
     EXPECT_EQ(bodies[i], std::string(500, 'c')) << i;
   }
   const std::string most = fetch(*http, GetParam().special("/_/most?tag=" + GetParam().name)).body;

@@ -96,11 +96,11 @@ TEST(HttpCurlTlsTest, CertificatesAreAlwaysVerified) {
   CurlHttpClient missingTrustFile("Harvalo", timeouts, site.file("no-such.pem"));
 
   Fetched f = fetch(withAuthority, trusted.url("/secure.html"));
-  EXPECT_TRUE(f.result.complete);
+  EXPECT_TRUE(f.result.complete());
   EXPECT_EQ(f.body, "secure page");
   // Plain to secure through a redirect.
   f = fetch(withAuthority, plain.url("/_/redirect?to=" + trusted.url("/secure.html")));
-  EXPECT_TRUE(f.result.complete);
+  EXPECT_TRUE(f.result.complete());
   EXPECT_EQ(f.body, "secure page");
 
   // Each told as what it is: a certificate not trusted, or a trust file that cannot be read.
@@ -120,7 +120,7 @@ TEST(HttpCurlTlsTest, CertificatesAreAlwaysVerified) {
   };
   for (const Case& c : refused) {
     f = fetch(*c.client, c.address);
-    EXPECT_FALSE(f.result.complete) << c.name;
+    EXPECT_FALSE(f.result.complete()) << c.name;
     EXPECT_EQ(f.result.failureCode, c.code) << c.name;
     EXPECT_FALSE(f.result.error.empty()) << c.name;
     EXPECT_EQ(f.body, "") << c.name;
@@ -189,7 +189,7 @@ TEST(HttpCurlDecodingTest, ABombIsNeverHeldWhole) {
       [](const NetworkWait& network) { waitForNetwork(network, -1); }, HttpAsk{true});
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
-  EXPECT_TRUE(result.complete) << result.error;
+  EXPECT_TRUE(result.complete()) << result.error;
   EXPECT_EQ(received, size_t{256} << 20);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 48L << 10) << "kilobytes";  // ru_maxrss counts kilobytes
 }

@@ -109,7 +109,7 @@ TEST(ScriptedHttpClientTest, RecordsRequestsAndAnswersUnscriptedAddressesAsUnrea
   ended = http.step(0);
   ASSERT_EQ(ended.size(), 1u);
   EXPECT_EQ(ended[0].transfer, known);
-  EXPECT_TRUE(ended[0].result.complete);
+  EXPECT_TRUE(ended[0].result.complete());
   EXPECT_EQ(http.requests, (std::vector<std::string>{"http://a.example/x", "http://b.example/"}));
   EXPECT_EQ(http.mostInFlight, 2u);
 }
@@ -157,7 +157,7 @@ TEST(ScriptedHttpClientTest, TheLimitsEndSlowAnswersOnTheClock) {
         clock.nowMs += wait.timeoutMs;
       }
     }
-    EXPECT_EQ(result->complete, c.complete);
+    EXPECT_EQ(result->complete(), c.complete);
     EXPECT_EQ(result->failureCode, c.complete ? 0 : kTransferTimedOut);
     EXPECT_EQ(body.size(), c.handedOn);
     EXPECT_EQ(clock.nowMs, c.endsAtMs);

@@ -33,7 +33,7 @@ class TransferSchedulerTest : public ::testing::Test {
     return transfers.request(address, priority, [](std::string_view) { return true; },
                              [this, address](const HttpResult& r) {
                                ended.push_back(address);
-                               EXPECT_TRUE(r.complete) << address;
+                               EXPECT_TRUE(r.complete()) << address;
                              });
   }
   const std::vector<std::string>& started() const { return http.requests; }
@@ -249,9 +249,9 @@ TEST_F(PoliteSchedulerTest, RobotsTxtComesFirstOnceAndWhatItDisallowsIsNeverAske
     EXPECT_EQ(ends[a + path].result.failureCode, kTransferRobotsDisallowed) << path;
     EXPECT_EQ(ends[a + path].body, "") << path;
   }
-  EXPECT_TRUE(ends[a + "/page.html"].result.complete);
+  EXPECT_TRUE(ends[a + "/page.html"].result.complete());
   EXPECT_EQ(ends[a + "/page.html"].body, "body of /page.html");
-  EXPECT_TRUE(ends[b + "/private/z.jpg"].result.complete);  // its robots.txt answered 404: everything allowed
+  EXPECT_TRUE(ends[b + "/private/z.jpg"].result.complete());  // its robots.txt answered 404: everything allowed
   // Asked again in the run, nothing asks for robots.txt again.
   ask(a + "/page.html");
   ask(a + "/private/x.jpg");
@@ -286,7 +286,7 @@ TEST_F(PoliteSchedulerTest, WhatARobotsTxtAnswerAllows) {
     http.answers[server + "/late/x"] = {"x"};
     ask(server + "/late/x");
     runUntilIdle();
-    EXPECT_EQ(ends[server + "/late/x"].result.complete, c.allowed) << c.what;
+    EXPECT_EQ(ends[server + "/late/x"].result.complete(), c.allowed) << c.what;
     EXPECT_EQ(ends[server + "/late/x"].result.failureCode, c.allowed ? 0 : kTransferRobotsDisallowed) << c.what;
     EXPECT_EQ(timesOf(server + "/robots.txt").size(), 1u) << c.what;
   }
@@ -312,7 +312,7 @@ TEST_F(PoliteSchedulerTest, ASlowDownAnswerIsAskedAgainOnceAfterTheServersPauseW
   for (int i = 0; i < 3; ++i) ask(b + "/" + std::to_string(i));
   runUntilIdle();
   // Only the answer asked again reaches the receiver; the pause is the one asked for.
-  EXPECT_TRUE(ends[a + "/busy.jpg"].result.complete);
+  EXPECT_TRUE(ends[a + "/busy.jpg"].result.complete());
   EXPECT_EQ(ends[a + "/busy.jpg"].body, "the picture");
   const std::vector<int64_t> busy = timesOf(a + "/busy.jpg");
   ASSERT_EQ(busy.size(), 2u);
@@ -354,7 +354,7 @@ TEST_F(PoliteSchedulerTest, HowLongASlowDownAnswerPausesItsServer) {
     ASSERT_EQ(times.size(), 2u) << c.what;
     EXPECT_GE(times[1] - times[0], c.pauseMs) << c.what;
     EXPECT_LT(times[1] - times[0], c.pauseMs + 100) << c.what;
-    EXPECT_TRUE(ends[s + "/x"].result.complete) << c.what;
+    EXPECT_TRUE(ends[s + "/x"].result.complete()) << c.what;
     now = start;
   }
 }
