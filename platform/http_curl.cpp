@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <atomic>
@@ -20,6 +19,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <variant>
 
 #include "content_decoding.h"
 #include "failure.h"
@@ -107,13 +107,16 @@ struct CurlTransfer {
   std::string contentEncoding;  // its Content-Encoding
   bool headerLocation = false;
   // The body of a redirect that curl follows: curl reads it without handing it on, while the
-  // transfer counts as waiting; its own stall limit runs here until curl has followed.
-  bool inRedirectBody = false;
-  long redirectsBefore = 0;
-  curl_off_t redirectBodyBytes = -1;
-  int64_t redirectBodyMs = 0;
+  // transfer counts as waiting; its own stall limit runs here until curl has followed. None, one
+  // being read (from the moment its headers end), or one that stalled (curl is told to end).
+  struct ReadingRedirect {
+    long redirectsBefore = 0;  // curl's count of redirects followed when its headers ended
+    curl_off_t bytes = -1;     // of it read so far, as curl last told
+    int64_t sinceMs = 0;       // when that count last moved
+  };
+  struct StalledRedirect {};
+  std::variant<std::monostate, ReadingRedirect, StalledRedirect> redirectBody;
   long stallMs = 0;
-  bool stalledInRedirect = false;
 
   // Reading paused: by the client's hold, or while the buffer is full (curl keeps the piece it
   // offered and offers it again when let go).
@@ -155,10 +158,10 @@ struct CurlTransfer {
       // curl follows this answer: the next request may wait for a connection to another server.
       if (self->headerStatus >= 300 && self->headerStatus < 400 && self->headerStatus != 304 && self->headerLocation) {
         self->waiting = true;
-        self->inRedirectBody = true;
-        curl_easy_getinfo(self->easy, CURLINFO_REDIRECT_COUNT, &self->redirectsBefore);
-        self->redirectBodyBytes = -1;
-        self->redirectBodyMs = self->clock->steadyMs();
+        ReadingRedirect reading;
+        curl_easy_getinfo(self->easy, CURLINFO_REDIRECT_COUNT, &reading.redirectsBefore);
+        reading.sinceMs = self->clock->steadyMs();
+        self->redirectBody = reading;
       }
     }
     return size * count;
@@ -167,19 +170,20 @@ struct CurlTransfer {
   // connection): ends a redirect's body that stalls.
   static int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) noexcept {
     auto* self = static_cast<CurlTransfer*>(user);
-    if (!self->inRedirectBody) return 0;
+    auto* reading = std::get_if<ReadingRedirect>(&self->redirectBody);
+    if (reading == nullptr) return 0;
     long redirects = 0;
     curl_easy_getinfo(self->easy, CURLINFO_REDIRECT_COUNT, &redirects);
-    if (redirects != self->redirectsBefore) {
-      self->inRedirectBody = false;  // followed: what comes now is the next request's
+    if (redirects != reading->redirectsBefore) {
+      self->redirectBody = std::monostate();  // followed: what comes now is the next request's
       return 0;
     }
     const int64_t nowMs = self->clock->steadyMs();
-    if (now != self->redirectBodyBytes) {
-      self->redirectBodyBytes = now;
-      self->redirectBodyMs = nowMs;
-    } else if (nowMs - self->redirectBodyMs > self->stallMs) {
-      self->stalledInRedirect = true;
+    if (now != reading->bytes) {
+      reading->bytes = now;
+      reading->sinceMs = nowMs;
+    } else if (nowMs - reading->sinceMs > self->stallMs) {
+      self->redirectBody = StalledRedirect();
       return 1;
     }
     return 0;
@@ -187,7 +191,7 @@ struct CurlTransfer {
   // curl is about to send a request: the transfer has its connection.
   static int onRequest(void* user, char*, char*, int, int) noexcept {
     auto* self = static_cast<CurlTransfer*>(user);
-    self->inRedirectBody = false;
+    self->redirectBody = std::monostate();
     self->waiting = false;
     self->lastByteMs = self->clock->steadyMs();
     return CURL_PREREQFUNC_OK;
@@ -395,7 +399,7 @@ class CurlLibrary : public HttpClient::Library {
       curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &result.status);
       if (t.doneCode == CURLE_OK) {
         result.end = HttpEnd::kWhole;
-      } else if (t.stalledInRedirect) {
+      } else if (std::holds_alternative<CurlTransfer::StalledRedirect>(t.redirectBody)) {
         result.failureCode = kTransferTimedOut;
         result.error = "no byte of a redirect's body arrived for too long";
       } else {
