@@ -54,18 +54,15 @@ void TransferScheduler::letGoWhatMayRead() {
   while (heldCount_ > 0 && moving() < limits_.total) {
     auto next = running_.end();
     for (auto r = running_.begin(); r != running_.end(); ++r) {
-      const Entry& e = r->second;
-      if (!e.letGo) continue;
-      if (next == running_.end() || (!e.ahead && next->second.ahead) ||
-          (e.ahead == next->second.ahead && e.order < next->second.order)) {
+      if (r->second.reading != Reading::kHeldToReadOn) continue;
+      const Entry& e = r->second.entry;
+      const Entry* first = next == running_.end() ? nullptr : &next->second.entry;
+      if (first == nullptr || (!e.ahead && first->ahead) || (e.ahead == first->ahead && e.order < first->order)) {
         next = r;
       }
     }
     if (next == running_.end()) return;
-    next->second.held = false;
-    next->second.letGo = false;
-    --heldCount_;
-    http_.letGo(next->first);
+    setReading(next, Reading::kOn);
   }
 }
 
@@ -85,14 +82,19 @@ void TransferScheduler::setAsideAt(const std::string& server) {
   auto at = runningAt_.find(server);
   if (at == runningAt_.end() || at->second < limits_.perServer) return;
   auto youngest = running_.end();
+  for (const auto& [transfer, robots] : robotsInFlight_) {
+    if (robots.server == server) return;  // its robots.txt moves
+  }
   for (auto r = running_.begin(); r != running_.end(); ++r) {
-    if (r->second.server != server) continue;
-    if (!r->second.held || !r->second.ahead) return;  // one there moves, or is the page in hand's: it ends
-    if (youngest == running_.end() || r->second.order > youngest->second.order) youngest = r;
+    const Entry& e = r->second.entry;
+    if (e.server != server) continue;
+    // One there moves, or is the page in hand's: it ends.
+    if (r->second.reading == Reading::kOn || !e.ahead) return;
+    if (youngest == running_.end() || e.order > youngest->second.entry.order) youngest = r;
   }
   if (youngest == running_.end()) return;
   http_.cancel(youngest->first);
-  Done done = std::move(youngest->second.done);
+  Done done = std::move(youngest->second.entry.done);
   ended(youngest);
   HttpResult result;
   result.failureCode = kTransferAborted;
@@ -100,30 +102,36 @@ void TransferScheduler::setAsideAt(const std::string& server) {
   if (done) done(result);
 }
 
-std::map<HttpClient::Transfer, TransferScheduler::Entry>::iterator TransferScheduler::runningRequest(Request request) {
+std::map<HttpClient::Transfer, TransferScheduler::InFlight>::iterator TransferScheduler::runningRequest(Request request) {
   for (auto r = running_.begin(); r != running_.end(); ++r) {
-    if (r->second.request == request && !r->second.robots) return r;
+    if (r->second.entry.request == request) return r;
   }
   return running_.end();
+}
+
+void TransferScheduler::setReading(std::map<HttpClient::Transfer, InFlight>::iterator running, Reading reading) {
+  const bool wasHeld = running->second.reading != Reading::kOn, held = reading != Reading::kOn;
+  running->second.reading = reading;
+  if (wasHeld == held) return;
+  heldCount_ += held ? 1 : -1;
+  if (held) {
+    http_.hold(running->first);
+  } else {
+    http_.letGo(running->first);
+  }
 }
 
 void TransferScheduler::hold(Request request) {
   auto r = runningRequest(request);
   if (r == running_.end()) return;
-  Entry& e = r->second;
-  e.letGo = false;
-  if (!e.held) {
-    e.held = true;
-    ++heldCount_;
-    http_.hold(r->first);
-  }
+  setReading(r, Reading::kHeld);
   startWhatFits();
 }
 
 void TransferScheduler::letGo(Request request) {
   auto r = runningRequest(request);
   if (r == running_.end()) return;
-  if (r->second.held) r->second.letGo = true;
+  if (r->second.reading == Reading::kHeld) r->second.reading = Reading::kHeldToReadOn;
   startWhatFits();
 }
 
@@ -152,12 +160,10 @@ void TransferScheduler::startFrom(Queues& queues, Queues::iterator queue) {
   HttpClient::Receiver receive = entry.receive;
   if (manners_ && !entry.mannersServer.empty()) {
     manners_->started(entry.mannersServer);
-    entry.answered = false;
-    entry.slowedDown = false;
     receive = [this, request = entry.request](std::string_view piece) { return receivePolitely(request, piece); };
   }
   const HttpClient::Transfer transfer = http_.start(entry.address, std::move(receive), ask_);
-  running_.emplace(transfer, std::move(entry));
+  running_.emplace(transfer, InFlight{std::move(entry)});
 }
 
 TransferScheduler::Entry TransferScheduler::take(Request request) {
@@ -171,9 +177,9 @@ TransferScheduler::Entry TransferScheduler::take(Request request) {
   return entry;
 }
 
-void TransferScheduler::ended(std::map<HttpClient::Transfer, Entry>::iterator running) {
-  if (running->second.held) --heldCount_;
-  auto at = runningAt_.find(running->second.server);
+void TransferScheduler::ended(std::map<HttpClient::Transfer, InFlight>::iterator running) {
+  if (running->second.reading != Reading::kOn) --heldCount_;
+  auto at = runningAt_.find(running->second.entry.server);
   if (--at->second == 0) runningAt_.erase(at);
   running_.erase(running);
 }
@@ -188,8 +194,8 @@ void TransferScheduler::promote(Request request) {
     queue.push_front(std::move(entry));
     where_[request] = {false, queue.front().server, queue.begin()};
   }
-  for (auto& [transfer, entry] : running_) {
-    if (entry.request == request) entry.ahead = false;
+  for (auto& [transfer, running] : running_) {
+    if (running.entry.request == request) running.entry.ahead = false;
   }
   startWhatFits();
 }
@@ -199,7 +205,7 @@ void TransferScheduler::cancel(Request request) {
   refused_.erase(std::remove_if(refused_.begin(), refused_.end(), [&](const Refused& r) { return r.request == request; }),
                  refused_.end());
   for (auto it = running_.begin(); it != running_.end(); ++it) {
-    if (it->second.request == request) {
+    if (it->second.entry.request == request) {
       http_.cancel(it->first);
       ended(it);
       break;
@@ -214,8 +220,10 @@ void TransferScheduler::cancelAll() {
   where_.clear();
   refused_.clear();
   if (manners_) manners_->forgetUnanswered();  // their robots.txt transfers end here
-  for (const auto& [transfer, entry] : running_) http_.cancel(transfer);
+  for (const auto& [transfer, running] : running_) http_.cancel(transfer);
+  for (const auto& [transfer, robots] : robotsInFlight_) http_.cancel(transfer);
   running_.clear();
+  robotsInFlight_.clear();
   runningAt_.clear();
   heldCount_ = 0;
 }
@@ -225,21 +233,26 @@ void TransferScheduler::step(int waitMs) {
   runRefused();
   // When the ends start other requests, a second round without waiting puts them on the wire at
   // once rather than after the crawl's next piece of work.
-  for (int round = 0; round < 2 && !running_.empty(); ++round) {
+  for (int round = 0; round < 2 && !(running_.empty() && robotsInFlight_.empty()); ++round) {
     const int64_t startedBefore = started_;
     for (HttpClient::Ended& e : http_.step(round == 0 ? waitMs : 0)) {
+      if (auto robots = robotsInFlight_.find(e.transfer); robots != robotsInFlight_.end()) {
+        robotsEnded(robots, e.result);
+        continue;
+      }
       auto found = running_.find(e.transfer);
       if (found == running_.end()) continue;
-      if (manners_ && ServerManners::isSlowDown(e.result.status) && !found->second.mannersServer.empty()) {
-        manners_->slowedDown(found->second.mannersServer, e.result.retryAfter);
+      const Entry& entry = found->second.entry;
+      if (manners_ && ServerManners::isSlowDown(e.result.status) && !entry.mannersServer.empty()) {
+        manners_->slowedDown(entry.mannersServer, e.result.retryAfter);
         if (isAskedAgain(found->second, e.result)) {
-          Entry again = found->second;
+          Entry again = entry;
           ended(found);
           putBack(std::move(again));
           continue;
         }
       }
-      Done done = std::move(found->second.done);
+      Done done = std::move(found->second.entry.done);
       ended(found);
       if (done) done(e.result);
     }
@@ -265,30 +278,29 @@ bool TransferScheduler::mayStart(const Entry& head) {
 
 void TransferScheduler::askRobots(const Entry& head) {
   if (moving() >= limits_.total) return;
-  Entry robots;
-  robots.robots = true;
-  robots.address = ServerManners::robotsAddressOf(head.address);
-  robots.server = head.server;
-  robots.mannersServer = head.mannersServer;
-  robots.ahead = head.ahead;
-  robots.order = head.order;
+  RobotsFetch robots{head.server, head.mannersServer, std::make_shared<std::string>()};
   // Read up to the limit of what is read of a robots.txt; the rest is never fetched.
-  auto body = std::make_shared<std::string>();
-  robots.receive = [body](std::string_view piece) {
+  auto receive = [body = robots.body](std::string_view piece) {
     body->append(piece.substr(0, RobotsRules::kMostBytes - std::min(body->size(), RobotsRules::kMostBytes)));
     return body->size() < RobotsRules::kMostBytes;
-  };
-  robots.done = [this, server = head.mannersServer, body](const HttpResult& result) {
-    // A transfer that failed before its end is a robots.txt that could not be fetched.
-    const long status = result.answered() ? result.status : 0;
-    manners_->robotsAnswered(server, status, *body);
   };
   manners_->robotsAsked(head.mannersServer);
   manners_->started(head.mannersServer);
   ++runningAt_[robots.server];
   ++started_;
-  const HttpClient::Transfer transfer = http_.start(robots.address, robots.receive, ask_);
-  running_.emplace(transfer, std::move(robots));
+  const HttpClient::Transfer transfer = http_.start(ServerManners::robotsAddressOf(head.address), receive, ask_);
+  robotsInFlight_.emplace(transfer, std::move(robots));
+}
+
+void TransferScheduler::robotsEnded(std::map<HttpClient::Transfer, RobotsFetch>::iterator robots,
+                                    const HttpResult& result) {
+  const RobotsFetch fetch = std::move(robots->second);
+  auto at = runningAt_.find(fetch.server);
+  if (--at->second == 0) runningAt_.erase(at);
+  robotsInFlight_.erase(robots);
+  if (ServerManners::isSlowDown(result.status)) manners_->slowedDown(fetch.mannersServer, result.retryAfter);
+  // A transfer that failed before its end is a robots.txt that could not be fetched.
+  manners_->robotsAnswered(fetch.mannersServer, result.answered() ? result.status : 0, *fetch.body);
 }
 
 void TransferScheduler::refuseWhatMayNotStart(Queues& queues) {
@@ -327,26 +339,21 @@ void TransferScheduler::runRefused() {
 bool TransferScheduler::receivePolitely(Request request, std::string_view piece) {
   auto r = runningRequest(request);
   if (r == running_.end()) return false;
-  Entry& e = r->second;
-  if (!e.answered) {
-    e.answered = true;
-    e.slowedDown = e.slowDowns == 0 && ServerManners::isSlowDown(http_.status(r->first));
+  InFlight& running = r->second;
+  if (running.answer == Answer::kNotYet) {
+    const bool slowsDown = running.entry.slowDowns == 0 && ServerManners::isSlowDown(http_.status(r->first));
+    running.answer = slowsDown ? Answer::kSlowsDown : Answer::kPassedOn;
   }
-  if (e.slowedDown) return false;  // nothing of it reaches the crawl: the request is asked again
-  return e.receive(piece);
+  if (running.answer == Answer::kSlowsDown) return false;  // nothing of it reaches the crawl: it is asked again
+  return running.entry.receive(piece);
 }
 
-bool TransferScheduler::isAskedAgain(const Entry& entry, const HttpResult& result) const {
-  return !entry.robots && entry.slowDowns == 0 && (entry.slowedDown || !entry.answered) &&
-         ServerManners::isSlowDown(result.status);
+bool TransferScheduler::isAskedAgain(const InFlight& running, const HttpResult& result) const {
+  return running.entry.slowDowns == 0 && running.answer != Answer::kPassedOn && ServerManners::isSlowDown(result.status);
 }
 
 void TransferScheduler::putBack(Entry entry) {
   entry.slowDowns += 1;
-  entry.held = false;
-  entry.letGo = false;
-  entry.answered = false;
-  entry.slowedDown = false;
   // Among the waiting requests of its kind by the order it was asked in.
   Queue& queue = waiting_[entry.ahead ? 1 : 0][entry.server];
   auto at = std::find_if(queue.begin(), queue.end(), [&](const Entry& e) { return e.order > entry.order; });

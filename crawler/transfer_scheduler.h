@@ -84,26 +84,35 @@ class TransferScheduler {
   // started or ended at the next step.
   NetworkWait networkWait();
 
-  bool idle() const { return where_.empty() && running_.empty() && refused_.empty(); }
+  bool idle() const { return where_.empty() && running_.empty() && robotsInFlight_.empty() && refused_.empty(); }
   const Limits& limits() const { return limits_; }
 
  private:
+  // A request as asked, from its asking to its end, waiting or in flight.
   struct Entry {
     Request request;
     int64_t order = 0;  // the order of starting among waiting requests of the same kind
     std::string address;
+    // Its server twice over, as each counts: connections by host and port (as libcurl counts
+    // them, whatever the scheme), and with manners the origin whose robots.txt and pauses hold
+    // (scheme, host and port, as robots.txt rules apply); empty without manners.
     std::string server;
+    std::string mannersServer;
     bool ahead = false;
-    bool held = false;   // in flight, held
-    bool letGo = false;  // held, and asked to read on when a place is free
     HttpClient::Receiver receive;
     Done done;
-    // With manners:
-    std::string mannersServer;  // the server as the manners know it
-    bool robots = false;        // the scheduler's own fetch of a robots.txt
-    int slowDowns = 0;          // slow-down answers so far
-    bool answered = false;      // the body of the answer in flight has begun to come
-    bool slowedDown = false;    // that answer asks to slow down: nothing of it is handed on
+    int slowDowns = 0;  // slow-down answers so far (with manners)
+  };
+  // How a request in flight reads: on, held, or held and let go (it reads on once a place in all
+  // is free).
+  enum class Reading { kOn, kHeld, kHeldToReadOn };
+  // What its answer has done so far (with manners): nothing yet, its body passed on, or a
+  // slow-down answer, of which nothing is passed on (it is asked again once).
+  enum class Answer { kNotYet, kPassedOn, kSlowsDown };
+  struct InFlight {
+    Entry entry;
+    Reading reading = Reading::kOn;
+    Answer answer = Answer::kNotYet;
   };
   // The waiting requests of one kind (ahead or not) at one server, in order. Kept apart by server
   // so that a page of thousands of downloads at one busy server costs no scan of them all: each
@@ -121,18 +130,24 @@ class TransferScheduler {
   // The first queue in order whose request may start now (its server has a place, its manners
   // allow), or the end.
   Queues::iterator firstThatMayStart(Queues& queues);
-  int moving() const { return static_cast<int>(running_.size()) - heldCount_; }
+  int moving() const { return static_cast<int>(running_.size() + robotsInFlight_.size()) - heldCount_; }
   // Ends the youngest held page fetched ahead at `server` when every transfer there is held.
   void setAsideAt(const std::string& server);
-  std::map<HttpClient::Transfer, Entry>::iterator runningRequest(Request request);
+  std::map<HttpClient::Transfer, InFlight>::iterator runningRequest(Request request);
+  // Holds a request in flight, or lets it read on, counting the held.
+  void setReading(std::map<HttpClient::Transfer, InFlight>::iterator running, Reading reading);
   void startFrom(Queues& queues, Queues::iterator queue);
   Entry take(Request request);  // out of the waiting queues, where it is
-  void ended(std::map<HttpClient::Transfer, Entry>::iterator running);
+  void ended(std::map<HttpClient::Transfer, InFlight>::iterator running);
   // --- With manners ---
   // Whether the head of a queue may start now: its server's robots.txt known (asked for here when
   // it is not) and its server's time come.
   bool mayStart(const Entry& head);
   void askRobots(const Entry& head);
+  struct RobotsFetch;
+  // A robots.txt fetch has ended: its server's rules are known (or cannot be), a slow-down answer
+  // pauses the server as any does.
+  void robotsEnded(std::map<HttpClient::Transfer, RobotsFetch>::iterator robots, const HttpResult& result);
   // Ends without a transfer the heads the robots.txt disallows, and when giving up waits those
   // that wait for their server's time; their `done` runs at the next step.
   void refuseWhatMayNotStart(Queues& queues);
@@ -141,7 +156,7 @@ class TransferScheduler {
   bool receivePolitely(Request request, std::string_view piece);
   // The answer that ended a request asks to slow down, and the request was asked once: it is
   // asked again (back in its queue by `putBack`) once its server's pause is over.
-  bool isAskedAgain(const Entry& entry, const HttpResult& result) const;
+  bool isAskedAgain(const InFlight& running, const HttpResult& result) const;
   void putBack(Entry entry);
   // Milliseconds until the first request that waits for its server's time may start, -1 for none.
   int nextServerTime() const;
@@ -160,8 +175,15 @@ class TransferScheduler {
   std::vector<Refused> refused_;
   Queues waiting_[2];  // [ahead]
   std::map<Request, Place> where_;  // every waiting request
-  std::map<HttpClient::Transfer, Entry> running_;
-  std::map<std::string, int> runningAt_;  // transfers in flight by server, held ones included
+  std::map<HttpClient::Transfer, InFlight> running_;
+  // The scheduler's own fetches of a server's robots.txt, in flight: their server (both keys).
+  struct RobotsFetch {
+    std::string server;
+    std::string mannersServer;
+    std::shared_ptr<std::string> body;  // read up to the limit of what is read of a robots.txt
+  };
+  std::map<HttpClient::Transfer, RobotsFetch> robotsInFlight_;
+  std::map<std::string, int> runningAt_;  // transfers in flight by server, held ones and robots.txt included
   int heldCount_ = 0;
   int64_t started_ = 0;  // requests started so far
   Request next_{1};
