@@ -320,10 +320,10 @@ Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
   // part files of the others are given back and each download is fetched alone at its turn, this
   // one first, as one transfer at a time fetches them. (Called again after each wait: what is done
   // is not done twice.)
-  d.finishing = true;
   for (;;) {
     if (mode_ == Mode::kOutOfRoom) fetchAtTheirTurns();
     if (d.progress == Download::Progress::kAskedAtItsTurn) begin(download);  // alone: every other waits for its turn
+    if (d.progress == Download::Progress::kOnItsWay) moveOn(d, Download::Progress::kWaitedFor);
     if (d.progress != Download::Progress::kArrived) return Outcome::wait();
     if (mode_ != Mode::kOutOfRoom) break;
   }

@@ -81,11 +81,11 @@ struct Download {
   // Where its transfer stands; changed only in FileDownloads::moveOn.
   enum class Progress {
     kOnItsWay,        // asked for: in flight, or waiting for a place
+    kWaitedFor,       // on its way, and its turn has begun: the crawl waits for it
     kAskedAtItsTurn,  // to be asked for alone when its turn comes (the folder ran out of room)
     kArrived,         // its transfer has ended: what came waits for its turn
   };
   Progress progress = Progress::kOnItsWay;
-  bool finishing = false;       // its turn has begun: the crawl waits for it
   TransferScheduler::Request request;
   HttpResult result;
 };
@@ -130,7 +130,7 @@ class FileDownloads {
   // to be fetched alone at its turn.
   // A download that is to be fetched alone at its turn is due once it comes to the front.
   static bool isDue(const Download& download) {
-    return download.progress != Download::Progress::kOnItsWay || download.finishing;
+    return download.progress != Download::Progress::kOnItsWay;
   }
   // Gives a download up: its transfer ends, its part file goes.
   void abandon(const std::shared_ptr<Download>& download);
