@@ -9,7 +9,7 @@ void CrawlEvents::yieldEvents() {
   // every character and link, far more often than the clock needs reading for a 2 ms step: the
   // clock is read at every 16th yield only.
   if (failure_ || stepping_ || transfers_.idle() || (++yieldsSinceClock_ & 15) != 0) return;
-  if (platform_.steadyMs() - lastStepMs_ < 2) return;
+  if (platform_.steadyNs() - lastStepNs_ < 2'000'000) return;
   try {
     step();
   } catch (...) {
@@ -24,7 +24,7 @@ void CrawlEvents::step() {
     ~Stepping() { flag = false; }
   } stepping(stepping_);
   transfers_.step(0);
-  lastStepMs_ = platform_.steadyMs();
+  lastStepNs_ = platform_.steadyNs();
 }
 
 void CrawlEvents::wait(int timeoutMs) {

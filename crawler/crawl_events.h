@@ -37,7 +37,7 @@ class CrawlEvents : public EventPump {
   TransferScheduler& transfers_;
   bool stepping_ = false;
   std::exception_ptr failure_;
-  int64_t lastStepMs_ = 0;  // on the platform's clock
+  int64_t lastStepNs_ = 0;  // on the platform's clock
   uint32_t yieldsSinceClock_ = 0;
 };
 

@@ -31,7 +31,7 @@ class QtPlatform : public Platform {
   void startProgram(const std::string& folder, const std::string& name) override;
   std::u16string todayText() override;
   double secondsNow() override;
-  int64_t steadyMs() override { return systemSteadyClock().steadyMs(); }
+  int64_t steadyNs() override { return systemSteadyNs(); }
   double unixSeconds() override;
   void idle(int milliseconds) override;
   // Blocks in Qt's own event loop, which watches the network's sockets (socket notifiers) and a

@@ -66,7 +66,7 @@ class ScriptedPlatform : public Platform {
     return networkState;
   }
   double secondsNow() override;
-  int64_t steadyMs() override { return nowMs; }
+  int64_t steadyNs() override { return nowMs * 1'000'000; }
   double unixSeconds() override;
   void idle(int milliseconds) override;
   // Runs the window's events (the script's yield) and onWait; then blocks on the

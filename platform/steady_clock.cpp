@@ -8,13 +8,15 @@ namespace {
 
 class SystemSteadyClock : public SteadyClock {
  public:
-  int64_t steadyMs() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
+  int64_t steadyNs() override { return systemSteadyNs(); }
 };
 
 }  // namespace
+
+int64_t systemSteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 SteadyClock& systemSteadyClock() {
   static SystemSteadyClock clock;

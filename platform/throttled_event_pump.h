@@ -1,5 +1,5 @@
 // Makes the window's event processing cheap to call very often: a call costs one clock read until
-// `intervalMs` has passed since the last processing, and then runs the processing. The crawler
+// `interval` has passed since the last processing, and then runs the processing. The crawler
 // yields at every character of a page, so a plain processing call there would dominate its time.
 #pragma once
 
@@ -13,23 +13,25 @@ namespace harvalo {
 
 class ThrottledEventPump : public EventPump {
  public:
-  static constexpr int64_t kDefaultIntervalMs = 5;  // events wait at most ~5 ms
+  using Nanoseconds = int64_t;
 
-  explicit ThrottledEventPump(std::function<void()> process, int64_t intervalMs = kDefaultIntervalMs,
+  static constexpr Nanoseconds kDefaultInterval = 5'000'000;  // 5 ms: events wait at most ~5 ms
+
+  explicit ThrottledEventPump(std::function<void()> process, Nanoseconds interval = kDefaultInterval,
                               SteadyClock& clock = systemSteadyClock())
-      : process_(std::move(process)), intervalMs_(intervalMs), clock_(clock), lastMs_(clock_.steadyMs() - intervalMs) {}
+      : process_(std::move(process)), interval_(interval), clock_(clock), last_(clock_.steadyNs() - interval) {}
 
   void yieldEvents() override {
-    if (clock_.steadyMs() - lastMs_ < intervalMs_) return;
+    if (clock_.steadyNs() - last_ < interval_) return;
     process_();
-    lastMs_ = clock_.steadyMs();
+    last_ = clock_.steadyNs();
   }
 
  private:
   std::function<void()> process_;
-  int64_t intervalMs_;
+  Nanoseconds interval_;
   SteadyClock& clock_;
-  int64_t lastMs_;
+  Nanoseconds last_;
 };
 
 }  // namespace harvalo

@@ -22,7 +22,7 @@ class Win32Platform : public Platform {
   void startProgram(const std::string& folder, const std::string& name) override;
   std::u16string todayText() override;
   double secondsNow() override;
-  int64_t steadyMs() override { return systemSteadyClock().steadyMs(); }
+  int64_t steadyNs() override { return systemSteadyNs(); }
   double unixSeconds() override;
   void idle(int milliseconds) override;
   void waitForEvents(const NetworkWait& network, int timeoutMs) override;

@@ -114,8 +114,9 @@ TEST(FailurePolicyTest, EachKindOfFailureCarriesItsCodeAndIsPassedOverOrEndsTheR
   const std::vector<Case> cases = {
       {"a page that cannot be reached", [&](Answers& a, ScriptedPlatform&) { a.erase(s + "next.html"); }, false,
        kTransferUnreachable, true, noMessage, true},
-      {"a page's error answer", [&](Answers& a, ScriptedPlatform&) { a[s + "next.html"].status = 404; }, false,
-       kTransferErrorAnswer, true, noMessage, true},
+      // No failure: the error page is the page (its links are followed).
+      {"a page's error answer", [&](Answers& a, ScriptedPlatform&) { a[s + "next.html"].status = 404; }, false, 0,
+       true, noMessage, true},
       {"a page's transfer timed out", [&](Answers& a, ScriptedPlatform&) { a[s + "next.html"].failureCode = kTransferTimedOut; },
        false, kTransferTimedOut, true, noMessage, true},
       {"a download that cannot be reached", [&](Answers& a, ScriptedPlatform&) { a.erase(s + "pic.jpg"); }, false,
@@ -150,7 +151,7 @@ TEST(FailurePolicyTest, EachKindOfFailureCarriesItsCodeAndIsPassedOverOrEndsTheR
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    {
+    if (c.code != 0) {
       // The code's class, as the policy reads it: a transfer's code is in the skip class, and it
       // ends the run only when it says no page can be fetched now.
       ScriptedPlatform platform;

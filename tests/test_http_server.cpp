@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <locale>
-#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,22 +82,6 @@ std::vector<std::string> TestHttpServer::requests() const {
   std::ifstream in(logFile_);
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-std::vector<std::pair<double, std::string>> TestHttpServer::timedRequests() const {
-  std::vector<std::pair<double, std::string>> lines;
-  std::ifstream in(logFile_ + ".times");
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t blank = line.find(' ');
-    if (blank == std::string::npos) continue;
-    std::istringstream seconds(line.substr(0, blank));
-    seconds.imbue(std::locale::classic());
-    double at = 0;
-    seconds >> at;
-    lines.emplace_back(at, line.substr(blank + 1));
-  }
   return lines;
 }
 

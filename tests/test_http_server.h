@@ -49,8 +49,6 @@ class TestHttpServer {
   std::string url(const std::string& path) const;
   // The request paths logged so far, in order.
   std::vector<std::string> requests() const;
-  // The same with the time each came, in seconds of the machine's monotonic clock.
-  std::vector<std::pair<double, std::string>> timedRequests() const;
 
  private:
   pid_t pid_ = -1;

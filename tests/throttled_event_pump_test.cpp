@@ -8,44 +8,43 @@ namespace harvalo {
 namespace {
 
 // A clock that moves only when the test moves it.
-struct TestClock : SteadyClock {
-  int64_t nowMs = 0;
-  int64_t steadyMs() override { return nowMs; }
-};
+ThrottledEventPump::Nanoseconds fakeNow = 0;
+struct FakeClock : SteadyClock {
+  int64_t steadyNs() override { return fakeNow; }
+} fakeClock;
 
 TEST(ThrottledEventPumpTest, ProcessesOncePerInterval) {
-  TestClock clock;
-  clock.nowMs = 1'000'000;
+  fakeNow = 1'000'000'000;
   int processed = 0;
-  ThrottledEventPump pump([&] { ++processed; }, 5, clock);
+  ThrottledEventPump pump([&] { ++processed; }, 5'000'000, fakeClock);
   pump.yieldEvents();
   EXPECT_EQ(processed, 1);  // the first call processes at once
-  for (int i = 1; i <= 1000; ++i) {
-    if (i % 250 == 0) ++clock.nowMs;  // 4 microseconds of work between calls
+  for (int i = 0; i < 1000; ++i) {
+    fakeNow += 4'000;  // 4 microseconds of work between calls
     pump.yieldEvents();
   }
   EXPECT_EQ(processed, 1);  // 4 ms of work: not yet due
-  clock.nowMs += 1;
+  fakeNow += 1'000'000;
   pump.yieldEvents();
   EXPECT_EQ(processed, 2);
-  clock.nowMs += 60'000;  // after a long blocking call, the next yield processes at once
+  fakeNow += 60'000'000'000;  // after a long blocking call, the next yield processes at once
   pump.yieldEvents();
   EXPECT_EQ(processed, 3);
 }
 
 TEST(ThrottledEventPumpTest, IntervalCountsFromTheEndOfProcessing) {
-  TestClock clock;
+  fakeNow = 0;
   int processed = 0;
-  ThrottledEventPump pump([&] { ++processed; clock.nowMs += 20; }, 5, clock);
+  ThrottledEventPump pump([&] { ++processed; fakeNow += 20'000'000; }, 5'000'000, fakeClock);
   pump.yieldEvents();
-  clock.nowMs += 4;
+  fakeNow += 4'000'000;
   pump.yieldEvents();
   EXPECT_EQ(processed, 1);
 }
 
 TEST(ThrottledEventPumpTest, OnTheSteadyClockTheFirstCallProcessesAndTheNextWaitForTheInterval) {
   int processed = 0;
-  ThrottledEventPump pump([&] { ++processed; }, 60'000);  // a minute: no call here is due
+  ThrottledEventPump pump([&] { ++processed; }, 60'000'000'000);  // a minute: no call here is due
   pump.yieldEvents();
   for (int i = 0; i < 1000; ++i) pump.yieldEvents();
   EXPECT_EQ(processed, 1);
