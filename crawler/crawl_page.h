@@ -54,13 +54,13 @@
 #include <variant>
 
 #include "crawl_ids.h"
-#include "file_download.h"
 #include "link_routing.h"
 #include "url_store.h"
 
 namespace harvalo {
 
 class TransferScheduler;
+struct Download;
 
 enum class PageStage {
   kQueued,

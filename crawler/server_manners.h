@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -52,8 +51,6 @@ class ServerManners {
   void started(const std::string& server);
   // A slow-down answer came from `server` with this Retry-After (empty when it had none).
   void slowedDown(const std::string& server, std::string_view retryAfter);
-
-  Clock& clock() const { return clock_; }
 
  private:
   struct Server {
