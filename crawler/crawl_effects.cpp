@@ -117,10 +117,7 @@ void CrawlEffects::decide(InsertLink insert) {
 
 size_t CrawlEffects::bodiesHeld() const {
   size_t held = 0;
-  for (const auto& page : pages_.turns()) {
-    const PageTurn& turn = *page->turn;
-    held += turn.writeWaits && turn.text ? turn.text->size() : 0;
-  }
+  for (const auto& page : pages_.turns()) held += page->turn->textHeld();
   return held;
 }
 

@@ -22,14 +22,20 @@ const std::string* CrawlPage::asked() const {
   return nullptr;
 }
 
+size_t CrawlPage::bytesCome() const {
+  if (const BodyInFlight* transfer = inFlight()) return transfer->bytes.size();
+  if (const auto* arrived = std::get_if<BodyArrived>(&body)) return arrived->bytes.size();
+  return 0;
+}
+
 size_t CrawlPage::bytesHeld() const {
-  size_t held = 0;
+  size_t reserved = 0;
   if (const BodyInFlight* transfer = inFlight()) {
-    held = std::max(transfer->bytes.size(), transfer->reserved);
+    reserved = transfer->reserved;
   } else if (const auto* arrived = std::get_if<BodyArrived>(&body)) {
-    held = std::max(arrived->bytes.size(), arrived->reserved);
+    reserved = arrived->reserved;
   }
-  return held + (turn && turn->writeWaits && turn->text ? turn->text->size() : 0);
+  return std::max(bytesCome(), reserved) + (turn ? turn->textHeld() : 0);
 }
 
 PageStage CrawlPage::stage() const {

@@ -155,6 +155,9 @@ struct PageTurn {
   bool writeWaits = false;  // its page file is decided and not yet written
   std::deque<PageEffect> effects;  // decided and not yet applied, in order
   bool decided = false;     // routing has decided its links: no more effects come
+
+  // The bytes of its text held while its page file waits.
+  size_t textHeld() const { return writeWaits && text ? text->size() : 0; }
 };
 
 // A page: ahead of its turn, its record and its body; from its turn on, its turn too.
@@ -168,6 +171,8 @@ struct CrawlPage {
   const BodyInFlight* inFlight() const;
   // The address its body was asked for, while on its way, held or arrived; else null.
   const std::string* asked() const;
+  // The bytes that have come of its body, on its way or arrived.
+  size_t bytesCome() const;
   // The bytes of it held in memory: what has come of its body (or the length announced), and its
   // text while the page file waits.
   size_t bytesHeld() const;

@@ -154,13 +154,7 @@ size_t PagePrefetch::committedUpTo(RecordNumber last) const {
 
 size_t PagePrefetch::bytesHeld() const {
   size_t held = 0;
-  for (const auto& [record, page] : pages_.ahead()) {
-    if (const BodyInFlight* transfer = page->inFlight()) {
-      held += transfer->bytes.size();
-    } else if (const auto* arrived = std::get_if<BodyArrived>(&page->body)) {
-      held += arrived->bytes.size();
-    }
-  }
+  for (const auto& [record, page] : pages_.ahead()) held += page->bytesCome();
   return held;
 }
 

@@ -79,11 +79,10 @@ class ScriptedLibrary : public HttpClient::Library {
       if (t.end || (!t.held && (answer == nullptr || t.waited < answer->waitSteps))) {
         wait.ready = true;
       } else if (!t.held && !stalled(t, *answer)) {
-        const int64_t due = t.lastByteMs + answer->pieceEveryMs - now;
-        if (t.delivered == 0 || due <= 0) {
+        if (pieceDue(t, *answer)) {
           wait.ready = true;
         } else {
-          wait.timeoutMs = NetworkWait::sooner(wait.timeoutMs, static_cast<int>(due));
+          wait.timeoutMs = NetworkWait::sooner(wait.timeoutMs, static_cast<int>(t.lastByteMs + answer->pieceEveryMs - now));
         }
       }
     }
