@@ -174,9 +174,10 @@ Outcome Crawler::on(QueueLooksEmpty&) {
   if (run_.queueCursor || view_.addressText() != kIdleAddress) return endOfIteration();
   view_.setAddressText(kQueueExhausted);
   view_.repaintAddress();
-  // A run that reached no page tells the user what can be done about it.
+  // A run that reached no page tells the user what can be done about it: the run's end, not a
+  // failure of the crawler's.
   if (!run_.pageAnswered) {
-    platform_.messageBox(run_.pagesAsked == 0           ? nothingLeftToSurvey(startingAfresh())
+    platform_.informationBox(run_.pagesAsked == 0           ? nothingLeftToSurvey(startingAfresh())
                          : !run_.untrustedSite.empty() ? untrustedCertificate(run_.untrustedSite, startingAfresh())
                                                        : noSiteReached(startingAfresh()),
                          kCrawlerTitle);

@@ -29,7 +29,8 @@ std::optional<int> Crawler::claimStore() {
     return 1;
   }
   if (!locked) {
-    platform_.messageBox(storeHeldMessage(storeHolder(folder_)), kCrawlerTitle);
+    // Not a failure: the store is another program's for now, and the message says what comes.
+    platform_.informationBox(storeHeldMessage(storeHolder(folder_)), kCrawlerTitle);
     return 1;
   }
   return std::nullopt;
@@ -51,7 +52,7 @@ std::optional<int> Crawler::startUp() {
   }
   if (firstRun) {
     // The user is told what comes, then meets the settings editor.
-    platform_.messageBox(kFirstStart, kCrawlerTitle);
+    platform_.informationBox(kFirstStart, kCrawlerTitle);
     if (policy_.attempt([&] { platform_.startProgram(programs_, kSettingsProgram); }) == Attempt::kRunEnds) {
       return kReported;
     }

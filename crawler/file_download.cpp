@@ -15,6 +15,7 @@
 #include "media_kinds.h"
 #include "services.h"
 #include "text.h"
+#include "web_address.h"
 
 namespace harvalo {
 
@@ -120,7 +121,7 @@ std::optional<std::u16string> FileDownloads::nameOf(const Download& d) const {
   return readableFileName(d.link, d.queryEncoding, kindSuffix, d.today, run_.queueCursor.value());
 }
 
-std::shared_ptr<Download> FileDownloads::start(const MediaDownload& file) {
+std::shared_ptr<Download> FileDownloads::start(const MediaDownload& file, const std::string& page) {
   if (mode_ == Mode::kNotAllowed) return nullptr;
   const std::u16string& link = file.link;
   // A link without a host part, a path part or a name tail is abandoned like a failed transfer.
@@ -129,6 +130,7 @@ std::shared_ptr<Download> FileDownloads::start(const MediaDownload& file) {
   const std::optional<LinkParts> parts = splitLink(link);
   auto d = std::make_shared<Download>();
   d->link = link;
+  d->page = page;
   d->today = platform_.todayText();
   d->queryEncoding = file.queryEncoding;
   if (run_.todaysKinds) d->byContent = file.byContent;
@@ -377,6 +379,9 @@ DownloadTrouble FileDownloads::keep(Download& d, const std::u16string& name) {
     d.digest.reset();
     if (keptBodies_.count(*body) != 0) return {};  // kept once in this run already
   }
+  // Marked as browsers mark a download, before it takes its name (the mark goes with it): a file
+  // found holding its bytes already is left as it is. The mark is no part of what is compared.
+  platform_.markOrigin(d.partialPath, markedAddress(d.address), markedAddress(d.page));
   std::optional<PlacedDownload> placed;
   DownloadTrouble met = onItsFiles([&] { placed = placeDownload(d.partialPath, d.received, toUtf8(run_.downloadFolder), name); });
   if (!std::holds_alternative<std::monostate>(met)) return met;

@@ -64,6 +64,7 @@ using DownloadTrouble = std::variant<std::monostate, TransferFailed, Failure, st
 struct Download {
   std::u16string link;
   std::string address;       // as asked of the server
+  std::string page;          // the address the page that linked it was asked for
   std::u16string today;      // the date as routing asked for it, for the name
   std::u16string_view suffix;  // of its kind (kMediaSuffixes); empty for none
   // Today's kinds: the encoding its query was written in (its name is read back in it), and for a
@@ -115,9 +116,10 @@ class FileDownloads {
   // Until allowed, no download starts.
   void allow() { setMode(Mode::kTogether); }
 
-  // Starts the download of a file; nothing when it is not downloaded (downloads not allowed, or a
-  // link without a host part, a path part or a name: abandoned like a failed transfer).
-  std::shared_ptr<Download> start(const MediaDownload& file);
+  // Starts the download of a file linked from the page asked for at `page`; nothing when it is not
+  // downloaded (downloads not allowed, or a link without a host part, a path part or a name:
+  // abandoned like a failed transfer).
+  std::shared_ptr<Download> start(const MediaDownload& file, const std::string& page);
   // At the download's turn: Wait while its transfer is on its way (called again after the wait),
   // then names it, measures it against the size floor, counts and shows it: GoOn. A failure of its
   // part file or its transfer is met here. A failure of the file alone (its transfer, a name the
@@ -174,9 +176,9 @@ class FileDownloads {
   bool tellKind(Download& download) const;
   // The name it is kept under.
   std::optional<std::u16string> nameOf(const Download& download) const;
-  // At the download's turn, once the body is whole and checked: keeps it (a new file, or the file
-  // that holds its bytes already) or lets it go (below the size floor, or a body kept before);
-  // what naming it met.
+  // At the download's turn, once the body is whole and checked: keeps it (a new file, marked with
+  // its origin, or the file that holds its bytes already, untouched) or lets it go (below the size
+  // floor, or a body kept before); what naming it met.
   DownloadTrouble keep(Download& download, const std::u16string& name);
   // What a download's trouble at its turn comes to (see finish).
   Outcome settle(const DownloadTrouble& trouble);

@@ -138,8 +138,10 @@ Outcome Crawler::routeTheLinks() {
   const std::shared_ptr<CrawlPage> inHand = pages_.inHand();
   // Routing decides: a download starts and waits for its turn, a page link waits for its insertion.
   LinkRoutes routes;
-  routes.download = [this](const MediaDownload& file) {
-    if (std::shared_ptr<Download> download = downloads_.start(file)) {
+  const std::string* asked = inHand->asked();
+  const std::string page = asked != nullptr ? *asked : askedPageAddress(inHand->turn->address, run_.todaysKinds);
+  routes.download = [this, &page](const MediaDownload& file) {
+    if (std::shared_ptr<Download> download = downloads_.start(file, page)) {
       effects_.decide(FinishDownload{std::move(download)});
     }
   };

@@ -8,13 +8,14 @@
 
 namespace harvalo {
 
-bool logMessageBox(const std::u16string& title, const std::u16string& text) {
+bool logMessageBox(const std::u16string& title, const std::u16string& text, MessageIcon icon) {
   const std::string log = environmentVariable("HARVALO_MESSAGE_LOG");
   if (log.empty()) return false;
   std::u16string line = title + u"\t" + text;
   for (char16_t& c : line) {
     if (c == u'\r' || c == u'\n') c = u' ';
   }
+  line += icon == MessageIcon::kError ? u"\terror" : u"\tinformation";
   try {
     const std::string bytes = toUtf8(line + u"\n");
     File file;

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <fontconfig/fontconfig.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <csignal>
@@ -29,13 +30,14 @@
 #include "failure.h"
 #include "file.h"
 #include "message_log.h"
+#include "origin_mark.h"
 #include "system_clock.h"
 
 namespace harvalo {
 namespace {
 
-std::function<void(const std::u16string&, const std::u16string&)>& messageBoxHook() {
-  static std::function<void(const std::u16string&, const std::u16string&)> hook;
+QtPlatform::MessageBoxHook& messageBoxHook() {
+  static QtPlatform::MessageBoxHook hook;
   return hook;
 }
 
@@ -60,17 +62,18 @@ QtPlatform::QtPlatform() : pump_([] { QCoreApplication::processEvents(QEventLoop
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("harvalo"), QIcon(QStringLiteral(":/win32/harvalo.ico"))));
 }
 
-void QtPlatform::setMessageBoxHook(std::function<void(const std::u16string&, const std::u16string&)> hook) {
+void QtPlatform::setMessageBoxHook(MessageBoxHook hook) {
   messageBoxHook() = std::move(hook);
 }
 
-void QtPlatform::messageBox(const std::u16string& text, const std::u16string& title) {
+void QtPlatform::showMessage(const std::u16string& text, const std::u16string& title, MessageIcon icon) {
   if (messageBoxHook()) {
-    messageBoxHook()(text, title);
+    messageBoxHook()(text, title, icon);
     return;
   }
-  if (logMessageBox(title, text)) return;  // an unattended run
-  QMessageBox box(QMessageBox::Critical, toQString(title), toQString(text), QMessageBox::Ok, window_);
+  if (logMessageBox(title, text, icon)) return;  // an unattended run
+  QMessageBox box(icon == MessageIcon::kError ? QMessageBox::Critical : QMessageBox::Information, toQString(title),
+                  toQString(text), QMessageBox::Ok, window_);
   // In the windows' Japanese font, not whatever the desktop's theme gives (a monospace font, with
   // no theme at all).
   box.setFont(japaneseUiFont());
@@ -115,6 +118,10 @@ Connectivity QtPlatform::connectivity() {
     case QNetworkInformation::Reachability::Unknown: return Connectivity::kUnknown;
     default: return Connectivity::kOffline;  // disconnected, or the local network or site only
   }
+}
+
+void QtPlatform::markOrigin(const std::string& path, const std::string& address, const std::string& referrer) {
+  writeOriginAttributes(path, address, referrer, ::setxattr);
 }
 
 void QtPlatform::waitForEvents(const NetworkWait& network, int timeoutMs) {

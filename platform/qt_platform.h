@@ -27,7 +27,7 @@ class QtPlatform : public Platform {
   ~QtPlatform() override;
 
   void yieldEvents() override { pump_.yieldEvents(); }
-  void messageBox(const std::u16string& text, const std::u16string& title) override;
+  void showMessage(const std::u16string& text, const std::u16string& title, MessageIcon icon) override;
   void startProgram(const std::string& folder, const std::string& name) override;
   std::u16string todayText() override;
   double secondsNow() override;
@@ -40,10 +40,13 @@ class QtPlatform : public Platform {
   // The reachability of Qt's network information (NetworkManager on a desktop, else GLib's
   // network monitor), loaded when first asked; unknown without a backend.
   Connectivity connectivity() override;
+  // The file's extended attributes (origin_mark.h).
+  void markOrigin(const std::string& path, const std::string& address, const std::string& referrer) override;
 
   // Window tests answer the modal box through this hook: when set, it is called instead of
   // showing the box.
-  static void setMessageBoxHook(std::function<void(const std::u16string& text, const std::u16string& title)> hook);
+  using MessageBoxHook = std::function<void(const std::u16string& text, const std::u16string& title, MessageIcon icon)>;
+  static void setMessageBoxHook(MessageBoxHook hook);
   // The parent window of message boxes.
   void setWindow(QWidget* window) { window_ = window; }
 

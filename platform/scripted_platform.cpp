@@ -16,8 +16,8 @@ void ScriptedPlatform::yieldEvents() {
   if (onEveryYield) onEveryYield();
 }
 
-void ScriptedPlatform::messageBox(const std::u16string& text, const std::u16string& title) {
-  messages.push_back({text, title});
+void ScriptedPlatform::showMessage(const std::u16string& text, const std::u16string& title, MessageIcon icon) {
+  messages.push_back({text, title, icon});
   if (onMessage) onMessage();
 }
 

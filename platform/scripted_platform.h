@@ -1,5 +1,5 @@
 // The scripted test double of the platform services: it records what the code under test asked
-// for (yields, message boxes, program starts) and plays back what a test scripted (a click
+// for (yields, message boxes, program starts, origin marks) and plays back what a test scripted (a click
 // at the n-th yield or in a wait, a clock that passes midnight, a program file that is missing). A
 // wait blocks only on a real network's sockets; the time of any other wait passes at once. Its
 // steady clock is scripted (`nowMs`): it moves by the time of each wait (the real time of one that
@@ -24,6 +24,12 @@ class ScriptedPlatform : public Platform {
   struct ShownMessage {
     std::u16string text;
     std::u16string title;
+    MessageIcon icon = MessageIcon::kError;
+  };
+  struct OriginMark {
+    std::string path;
+    std::string address;
+    std::string referrer;
   };
 
   // --- what the code under test did ---
@@ -31,6 +37,7 @@ class ScriptedPlatform : public Platform {
   long idles = 0;
   std::vector<std::string> startedPrograms;  // names as passed to startProgram
   std::vector<ShownMessage> messages;
+  std::vector<OriginMark> originMarks;  // as markOrigin was asked, in order
 
   // --- the script ---
   // Runs at the yield with that number (counting from 1), once.
@@ -47,6 +54,8 @@ class ScriptedPlatform : public Platform {
   std::atomic<int64_t> nowMs{0};
   // Runs as a message box is shown (the box is recorded first).
   std::function<void()> onMessage;
+  // Runs as a file is marked (after it is recorded): a test that writes the marks for real.
+  std::function<void(const OriginMark&)> onMark;
   // Programs whose start fails with kFileNotFound.
   std::set<std::string> missingPrograms;
   std::u16string today = u"01-23-2004";
@@ -58,7 +67,7 @@ class ScriptedPlatform : public Platform {
   double secondsStep = 0.5;
 
   void yieldEvents() override;
-  void messageBox(const std::u16string& text, const std::u16string& title) override;
+  void showMessage(const std::u16string& text, const std::u16string& title, MessageIcon icon) override;
   void startProgram(const std::string& folder, const std::string& name) override;
   std::u16string todayText() override { return today; }
   Connectivity connectivity() override {
@@ -66,6 +75,10 @@ class ScriptedPlatform : public Platform {
     return networkState;
   }
   double secondsNow() override;
+  void markOrigin(const std::string& path, const std::string& address, const std::string& referrer) override {
+    originMarks.push_back({path, address, referrer});
+    if (onMark) onMark(originMarks.back());
+  }
   int64_t steadyNs() override { return nowMs * 1'000'000; }
   double unixSeconds() override;
   void idle(int milliseconds) override;

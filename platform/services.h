@@ -44,11 +44,34 @@ class ProgramStarter {
   virtual void startProgram(const std::string& folder, const std::string& name) = 0;
 };
 
+// The icon of a message box: the error icon for a failure, the information icon for a message that
+// tells and reports none.
+enum class MessageIcon { kError, kInformation };
 class MessageBoxes {
  public:
   virtual ~MessageBoxes() = default;
-  // A modal box with the error icon and one OK button; returns when the user has dismissed it.
-  virtual void messageBox(const std::u16string& text, const std::u16string& title) = 0;
+  // A modal box with `icon` and one OK button; returns when the user has dismissed it.
+  virtual void showMessage(const std::u16string& text, const std::u16string& title, MessageIcon icon) = 0;
+  // A failure's box, with the error icon.
+  void messageBox(const std::u16string& text, const std::u16string& title) {
+    showMessage(text, title, MessageIcon::kError);
+  }
+  // A box that tells and reports no failure, with the information icon.
+  void informationBox(const std::u16string& text, const std::u16string& title) {
+    showMessage(text, title, MessageIcon::kInformation);
+  }
+};
+
+// Where a downloaded file came from, marked on the file itself as browsers mark their downloads
+// (origin_mark.h): on Linux its extended attributes, on Windows its zone information.
+class FileMarks {
+ public:
+  virtual ~FileMarks() = default;
+  // Marks the file at `path` as fetched from `address`, linked from the page `referrer` (empty:
+  // none). Both are addresses as they are marked, without user name, password or fragment. A
+  // file system or a policy that takes no such mark leaves the file without it, in silence: a mark
+  // never fails and never holds up the file.
+  virtual void markOrigin(const std::string& path, const std::string& address, const std::string& referrer) = 0;
 };
 
 // What the system itself knows of its network, where it keeps such a state (a desktop's network
@@ -66,7 +89,12 @@ class NetworkState {
 };
 
 // All of a program's platform services together.
-class Platform : public EventPump, public Clock, public ProgramStarter, public MessageBoxes, public NetworkState {
+class Platform : public EventPump,
+                 public Clock,
+                 public ProgramStarter,
+                 public MessageBoxes,
+                 public NetworkState,
+                 public FileMarks {
  public:
   // Handles the events that are waiting, then lets about `milliseconds` pass without using the
   // processor (for a pause that keeps the window answering).

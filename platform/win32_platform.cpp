@@ -11,6 +11,7 @@
 #include "file.h"
 #include "line_wrap.h"
 #include "message_log.h"
+#include "origin_mark.h"
 #include "system_clock.h"
 #include "win32_text.h"
 
@@ -53,9 +54,10 @@ int runMessageLoop() {
 
 Win32Platform::Win32Platform() : pump_([] { processWindowMessages(); }) {}
 
-void Win32Platform::messageBox(const std::u16string& text, const std::u16string& title) {
-  if (logMessageBox(title, text)) return;  // an unattended run
-  MessageBoxW(window_, wideText(text).c_str(), wideText(title).c_str(), MB_OK | MB_ICONERROR);
+void Win32Platform::showMessage(const std::u16string& text, const std::u16string& title, MessageIcon icon) {
+  if (logMessageBox(title, text, icon)) return;  // an unattended run
+  const UINT shown = icon == MessageIcon::kError ? UINT{MB_ICONERROR} : UINT{MB_ICONINFORMATION};
+  MessageBoxW(window_, wideText(text).c_str(), wideText(title).c_str(), MB_OK | shown);
 }
 
 void Win32Platform::startProgram(const std::string& folder, const std::string& name) {
@@ -98,6 +100,10 @@ Connectivity Win32Platform::connectivity() {
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return said;
+}
+
+void Win32Platform::markOrigin(const std::string& path, const std::string& address, const std::string& referrer) {
+  writeZoneInformation(path, address, referrer);
 }
 
 void Win32Platform::waitForEvents(const NetworkWait& network, int timeoutMs) {

@@ -18,7 +18,7 @@ class Win32Platform : public Platform {
   Win32Platform();
 
   void yieldEvents() override { pump_.yieldEvents(); }
-  void messageBox(const std::u16string& text, const std::u16string& title) override;
+  void showMessage(const std::u16string& text, const std::u16string& title, MessageIcon icon) override;
   void startProgram(const std::string& folder, const std::string& name) override;
   std::u16string todayText() override;
   double secondsNow() override;
@@ -29,6 +29,8 @@ class Win32Platform : public Platform {
   // The Network List Manager's connectivity (INetworkListManager::GetConnectivity); unknown when
   // the service cannot be reached.
   Connectivity connectivity() override;
+  // The file's zone information (origin_mark.h).
+  void markOrigin(const std::string& path, const std::string& address, const std::string& referrer) override;
 
   // The owner of message boxes.
   void setWindow(HWND window) { window_ = window; }

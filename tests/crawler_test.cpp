@@ -60,8 +60,8 @@ class CrawlerTest : public ::testing::Test, public testing::CrawlerFixture {
     return list;
   }
   // A crawler started on the program folder that ends at once, before its window, with one
-  // message: that message (empty when it did otherwise).
-  std::u16string refusedStart() {
+  // message with `icon`: that message (empty when it did otherwise).
+  std::u16string refusedStart(MessageIcon icon) {
     ScriptedPlatform p;
     ScriptedCrawlerView v;
     Crawler refused(folder.path(), v, p, http);
@@ -70,6 +70,7 @@ class CrawlerTest : public ::testing::Test, public testing::CrawlerFixture {
     EXPECT_EQ(p.messages.size(), 1u);
     if (p.messages.size() != 1) return u"";
     EXPECT_EQ(p.messages[0].title, u"Harvalo");
+    EXPECT_EQ(p.messages[0].icon, icon);
     return p.messages[0].text;
   }
   // Every data file a crawl could touch, as one text.
@@ -102,6 +103,7 @@ TEST_F(CrawlerTest, FirstRunHandsOverToTheSettingsEditorAndTouchesNothingElse) {
     ASSERT_EQ(p.messages.size(), 1u);
     EXPECT_EQ(p.messages[0].text, kFirstStart);
     EXPECT_EQ(p.messages[0].title, u"Harvalo");
+    EXPECT_EQ(p.messages[0].icon, MessageIcon::kInformation);
     EXPECT_EQ(startedAtMessage, 0u);
     EXPECT_TRUE(v.closed);
     EXPECT_FALSE(fresh.exists("keyurl.dat"));
@@ -203,7 +205,7 @@ TEST_F(CrawlerTest, ALockFileThatCannotBeUsedEndsTheCrawlerBeforeItTouchesAFile)
     c.make();
     const int reader = std::filesystem::is_fifo(lock) ? ::open(lock.c_str(), O_RDONLY | O_NONBLOCK) : -1;
     for (int start = 0; start < 2; ++start) {  // a second start beside the first does the same
-      const std::u16string said = refusedStart();
+      const std::u16string said = refusedStart(MessageIcon::kError);
       EXPECT_NE(said.find(u"「" + fromUtf8(lock) + u"」がふつうのファイルではありません"), std::u16string::npos)
           << toUtf8(said);
       EXPECT_NE(said.find(u"削除するか名前を変えて"), std::u16string::npos) << toUtf8(said);
@@ -249,7 +251,8 @@ TEST_F(CrawlerTest, ACrawlerStartedWhileTheStoreIsHeldSaysWhoHoldsIt) {
     SCOPED_TRACE(c.holder);
     FileLock holder;
     ASSERT_TRUE(holder.tryLock(folder.file("keyurl.lock"), c.holder));
-    const std::u16string said = refusedStart();
+    // Not a failure: the information icon.
+    const std::u16string said = refusedStart(MessageIcon::kInformation);
     EXPECT_EQ(said.rfind(c.says, 0), 0u) << toUtf8(said);
   }
   EXPECT_TRUE(requests().empty());
@@ -337,6 +340,7 @@ TEST_F(CrawlerTest, UnreadableFilesAreReportedWithCode62) {
     ASSERT_EQ(p.messages.size(), 1u) << i;
     EXPECT_EQ(p.messages[0].text, message);
     EXPECT_EQ(p.messages[0].title, u"エラー");
+    EXPECT_EQ(p.messages[0].icon, MessageIcon::kError);
     EXPECT_FALSE(c.state().store.isOpen());
     EXPECT_EQ(program.read("yoyaku.txt"), cases[i].reservations);  // not rewritten
   }
@@ -475,6 +479,7 @@ TEST_F(CrawlerTest, ARunThatReachedNoPageSaysWhatCanBeDone) {
       ASSERT_EQ(p.messages.size(), 1u);
       EXPECT_EQ(p.messages[0].text, c.message);
       EXPECT_EQ(p.messages[0].title, u"Harvalo");
+      EXPECT_EQ(p.messages[0].icon, MessageIcon::kInformation);  // the run's end, no failure
       EXPECT_EQ(boxAtMessage, u"調査完了です！！");  // the end word shows behind the message
       EXPECT_FALSE(closedAtMessage);
     }

@@ -53,6 +53,7 @@ TEST(FailurePolicyTest, ASkippedFailureLeavesWhatItWasToSetAndAnotherEndsTheRunW
   ASSERT_EQ(platform.messages.size(), 1u);
   EXPECT_EQ(platform.messages[0].text, u" 62 予期しないエラーです、再起動して続きから取り込願います。");
   EXPECT_EQ(platform.messages[0].title, u"エラー");
+  EXPECT_EQ(platform.messages[0].icon, MessageIcon::kError);
   EXPECT_EQ(closes, 1);
 }
 
@@ -188,6 +189,7 @@ TEST(FailurePolicyTest, EachKindOfFailureCarriesItsCodeAndIsPassedOverOrEndsTheR
       } else {
         ASSERT_EQ(platform.messages.size(), 1u);
         EXPECT_EQ(platform.messages[0].text, c.message);
+        EXPECT_EQ(platform.messages[0].icon, MessageIcon::kError);  // the run ends on a failure
       }
       // Ended, the box shows the page it ended at, which waits for the next start.
       EXPECT_EQ(view.address, c.goesOn ? std::u16string(kQueueExhausted) : std::u16string(u"http://s.example/next.html"));

@@ -9,11 +9,14 @@
 #include <fstream>
 #include <functional>
 #include <unistd.h>
+#include <cerrno>
+#include <sys/xattr.h>
 
 #include "cp932.h"
 #include "crawler_fixture.h"
 #include "fetched.h"
 #include "media_body.h"
+#include "origin_mark.h"
 #include "query_value.h"
 #include "settings_file.h"
 #include "store_fixtures.h"
@@ -91,6 +94,93 @@ TEST_F(FileDownloadTest, TwoLinksWithOneNameKeepTwoFilesUnlessTheyHoldTheSameByt
   EXPECT_EQ(downloads(), (Files{{named("same-2.jpg"), "second"}, {named("same.jpg"), "first"}}));
   EXPECT_EQ(crawler->state().keptCount, 3);
   EXPECT_EQ(view.counter, u"   3");
+}
+
+// The attribute `name` of the file at `path`; nothing when it has none.
+std::optional<std::string> attribute(const std::string& path, const char* name) {
+  char value[1024];
+  const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+  if (size < 0) return std::nullopt;
+  return std::string(value, static_cast<size_t>(size));
+}
+
+// Each kept file is marked with its address and the page that linked it, as browsers mark a
+// download: never with a user name, a password or a fragment, its query kept. The mark goes on the
+// part file before it takes its name, so a file found already holding the bytes is not touched. A
+// file system that refuses the marks keeps the file all the same, and nothing is said.
+TEST_F(FileDownloadTest, KeptFilesCarryTheirOriginAndAFileFoundKeptIsLeftAsItWas) {
+  // Pictures by their first bytes too, for today's kinds.
+  const std::string foundBytes = testing::mediaBody(u".jpg", 300, 'f');
+  site.write("found.jpg", foundBytes);
+  site.write("new.jpg", testing::mediaBody(u".jpg", 300, 'n'));
+  site.write("guarded.jpg", testing::mediaBody(u".jpg", 300, 'g'));
+  const std::string root = server.url("/");  // "http://127.0.0.1:PORT/"
+  const std::string withUser = "http://user:secret@" + root.substr(7);
+  site.write("media.html", "<a href=\"" + root + "found.jpg\">\r\n<a href=\"" + root + "new.jpg\">\r\n<a href=\"" +
+                               withUser + "guarded.jpg\">\r\n");
+  const std::string page = root + "media.html?token=abc";
+  struct Mode {
+    const char* what;
+    SetAttribute set;  // the file system's answer to an attribute
+    std::u16string line7;
+  };
+  SetAttribute refuses = [](const char*, const char*, const void*, size_t, int) {
+    errno = ENOTSUP;
+    return -1;
+  };
+  const Mode modes[] = {{"attributes taken", ::setxattr, u""},
+                        {"attributes taken, today's web", ::setxattr, u"kinds=today"},
+                        {"attributes refused", refuses, u""}};
+  // The test's own file system may keep no user attributes: then only what was asked is seen.
+  folder.write("probe", "");
+  const bool takesAttributes = ::setxattr(folder.file("probe").c_str(), "user.probe", "1", 1, 0) == 0;
+  for (const Mode& mode : modes) {
+    for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+      SCOPED_TRACE(std::string(mode.what) + ", transfers " + std::to_string(limits.transfers));
+      std::filesystem::remove_all(downloadFolder());
+      std::filesystem::create_directory(downloadFolder());
+      // Kept on an earlier run, under the name this run gives it.
+      std::ofstream(downloadFolder() + "/" + named("found.jpg"), std::ios::binary) << foundBytes;
+      folder.write("keyurl.dat", "");
+      writeSettings("0", -1, mode.line7);
+      platform.originMarks.clear();
+      platform.onMark = [&](const ScriptedPlatform::OriginMark& mark) {
+        writeOriginAttributes(mark.path, mark.address, mark.referrer, mode.set);
+      };
+      // The page as the user reserved it: a fragment, and a query that may hold a token.
+      reserve(page + "#top");
+      run(limits);
+      platform.onMark = nullptr;
+      // (The link with a user name names its file by the letters of that name.)
+      const std::vector<std::string> kept = names(downloads());
+      ASSERT_EQ(kept.size(), 3u);
+      EXPECT_EQ(std::vector<std::string>(kept.begin(), kept.begin() + 2), (std::vector<std::string>{named("found.jpg"), named("new.jpg")}));
+      EXPECT_EQ(kept[2].substr(kept[2].size() - 12), "-guarded.jpg");
+      EXPECT_EQ(crawler->state().keptCount, 3);
+      EXPECT_TRUE(platform.messages.empty());
+      // Each file that took its name was marked as a part file, with its address as asked.
+      std::vector<std::pair<std::string, std::string>> marked;
+      for (const auto& mark : platform.originMarks) {
+        EXPECT_TRUE(FileDownloads::isPartialDownloadName(mark.path.substr(mark.path.find_last_of('/') + 1))) << mark.path;
+        EXPECT_EQ(mark.referrer, page);
+        marked.emplace_back(mark.address, mark.referrer);
+      }
+      std::sort(marked.begin(), marked.end());
+      EXPECT_EQ(marked, (std::vector<std::pair<std::string, std::string>>{
+                            {root + "found.jpg", page}, {root + "guarded.jpg", page}, {root + "new.jpg", page}}));
+      const std::string found = downloadFolder() + "/" + named("found.jpg");
+      EXPECT_EQ(attribute(found, "user.xdg.origin.url"), std::nullopt);  // untouched
+      for (const auto& [name, tail] : {std::pair(kept[1], "new.jpg"), std::pair(kept[2], "guarded.jpg")}) {
+        const std::string path = downloadFolder() + "/" + name;
+        if (mode.set == ::setxattr && takesAttributes) {
+          EXPECT_EQ(attribute(path, "user.xdg.origin.url"), root + tail);
+          EXPECT_EQ(attribute(path, "user.xdg.referrer.url"), page);
+        } else if (mode.set != ::setxattr) {
+          EXPECT_EQ(attribute(path, "user.xdg.origin.url"), std::nullopt);
+        }
+      }
+    }
+  }
 }
 
 // A reserved gallery crawled again on another run (the same day of any month gives the same

@@ -58,8 +58,10 @@ TEST(HarvaloProgramTest, AFirstRunStartsTheSettingsEditor) {
   ProgramRun run = runProgram(program.path(), "Harvalo", 30, {{"HARVALO_MESSAGE_LOG", work.file("messages.log")}});
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, 0);
-  // The first start says what comes before the settings editor opens.
-  EXPECT_EQ(work.read("messages.log").rfind("Harvalo\tはじめての起動です。", 0), 0u) << work.read("messages.log");
+  // The first start says what comes before the settings editor opens, with the information icon.
+  const std::string said = work.read("messages.log");
+  EXPECT_EQ(said.rfind("Harvalo\tはじめての起動です。", 0), 0u) << said;
+  EXPECT_EQ(said.substr(said.size() - std::min<size_t>(said.size(), 13)), "\tinformation\n") << said;
   for (int i = 0; i < 100 && startedStandIns(program.path()).empty(); ++i) usleep(20000);
   EXPECT_EQ(startedStandIns(program.path()), std::vector<std::string>{"環境設定"});
   EXPECT_EQ(program.read("mirusu.ini"), "");

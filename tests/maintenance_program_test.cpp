@@ -82,6 +82,7 @@ TEST(MaintenanceProgramTest, ALockFileThatCannotBeUsedTouchesNothing) {
       EXPECT_TRUE(startedStandIns(program.path()).empty());
       const std::string said = work.read("messages.log");
       EXPECT_NE(said.find("「" + program.file("keyurl.lock") + "」がふつうのファイルではありません"), std::string::npos) << said;
+      EXPECT_EQ(said.substr(said.size() - std::min<size_t>(said.size(), 7)), "\terror\n") << said;
     }
   }
 }

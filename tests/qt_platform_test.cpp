@@ -17,6 +17,8 @@
 #include <chrono>
 #include <sys/stat.h>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "failure.h"
 #include "platform_wait_contract.h"
@@ -48,16 +50,17 @@ TEST(QtPlatformTest, AMissingProgramIsFileNotFound) {
 }
 
 TEST(QtPlatformTest, MessageBoxHookAnswersTheBox) {
-  std::u16string shownText, shownTitle;
-  QtPlatform::setMessageBoxHook([&](const std::u16string& text, const std::u16string& title) {
-    shownText = text;
-    shownTitle = title;
+  std::vector<std::tuple<std::u16string, std::u16string, MessageIcon>> shown;
+  QtPlatform::setMessageBoxHook([&](const std::u16string& text, const std::u16string& title, MessageIcon icon) {
+    shown.emplace_back(text, title, icon);
   });
   QtPlatform platform;
   platform.messageBox(u" 62 予期しないエラーです", u"エラー");
+  platform.informationBox(u"はじめての起動です。", u"Harvalo");
   QtPlatform::setMessageBoxHook(nullptr);
-  EXPECT_EQ(shownText, u" 62 予期しないエラーです");
-  EXPECT_EQ(shownTitle, u"エラー");
+  EXPECT_EQ(shown, (std::vector<std::tuple<std::u16string, std::u16string, MessageIcon>>{
+                       {u" 62 予期しないエラーです", u"エラー", MessageIcon::kError},
+                       {u"はじめての起動です。", u"Harvalo", MessageIcon::kInformation}}));
 }
 
 // The windows carry the suite's icon: the desktop theme's, else the one built in (no theme here).
@@ -68,20 +71,26 @@ TEST(QtPlatformTest, TheWindowsCarryTheSuitesIcon) {
   EXPECT_FALSE(icon.pixmap(32, 32).isNull());
 }
 
-// The message box (shown, then closed by a timer) is drawn in the windows' Japanese font.
-TEST(QtPlatformTest, TheMessageBoxSpeaksInTheWindowsFont) {
-  QtPlatform platform;
-  QString family;
-  QTimer::singleShot(50, [&family] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (auto* box = qobject_cast<QMessageBox*>(widget)) {
-        family = box->font().family();
-        box->accept();
+// The message box (shown, then closed by a timer) is drawn in the windows' Japanese font, with the
+// icon of what it tells.
+TEST(QtPlatformTest, TheMessageBoxSpeaksInTheWindowsFontWithItsIcon) {
+  for (MessageIcon icon : {MessageIcon::kInformation, MessageIcon::kError}) {
+    QtPlatform platform;
+    QString family;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    QTimer::singleShot(50, [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+          family = box->font().family();
+          shownIcon = box->icon();
+          box->accept();
+        }
       }
-    }
-  });
-  platform.messageBox(u"はじめての起動です。", u"Harvalo");
-  EXPECT_EQ(family, japaneseUiFont().family());
+    });
+    platform.showMessage(u"はじめての起動です。", u"Harvalo", icon);
+    EXPECT_EQ(family, japaneseUiFont().family());
+    EXPECT_EQ(shownIcon, icon == MessageIcon::kError ? QMessageBox::Critical : QMessageBox::Information);
+  }
 }
 
 TEST(QtPlatformTest, DateAndTime) {

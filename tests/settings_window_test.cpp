@@ -94,7 +94,8 @@ class SettingsWindowTest : public QObject {
  private slots:
   void init() {
     messages_.clear();
-    QtPlatform::setMessageBoxHook([this](const std::u16string& text, const std::u16string& title) {
+    QtPlatform::setMessageBoxHook([this](const std::u16string& text, const std::u16string& title, MessageIcon icon) {
+      QCOMPARE(icon, MessageIcon::kError);  // the settings editor tells only of failures
       messages_.emplace_back(text, title);
     });
   }

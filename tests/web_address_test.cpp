@@ -82,6 +82,27 @@ TEST(WebAddressTest, OnceARunEscapesCompareInCapitals) {
   EXPECT_EQ(comparedForm("/a%2fb%zz%c"), "/a%2Fb%zz%c");
 }
 
+// A kept file is marked with the address it was asked for, never with a user name, a password or a
+// fragment; its query may hold a token the user needs, and stays.
+TEST(WebAddressTest, AKeptFileIsMarkedWithoutUserNameOrFragment) {
+  const struct {
+    const char* asked;
+    const char* marked;
+  } cases[] = {
+      {"http://h.example/a.jpg", "http://h.example/a.jpg"},
+      {"https://user:secret@h.example:8443/a.jpg?t=abc", "https://h.example:8443/a.jpg?t=abc"},
+      {"http://user@h.example/a.jpg#part", "http://h.example/a.jpg"},
+      {"http://a@b:c@h.example/x@y.jpg", "http://h.example/x@y.jpg"},  // the authority's last "@"; the path's stays
+      {"http://h.example/p.html?q=@x#f@g", "http://h.example/p.html?q=@x"},
+      {"http://u:p@h.example", "http://h.example"},
+      // cp932 bytes asked as they are: those outside ASCII escaped (the second byte 0x5E is "^")
+      {"http://h.example/\x8e\xca\x90\x5e.jpg", "http://h.example/%8E%CA%90^.jpg"},
+      {"http://h.example/a b.jpg", "http://h.example/a%20b.jpg"},
+      {"http://h.example/%E7%8C%AB.jpg", "http://h.example/%E7%8C%AB.jpg"},  // escapes kept as asked
+  };
+  for (const auto& c : cases) EXPECT_EQ(markedAddress(c.asked), c.marked) << c.asked;
+}
+
 TEST(WebAddressTest, PercentDecoding) {
   EXPECT_EQ(percentDecoded("%E7%8C%AB%2fx%2%zz%"), "\xE7\x8C\xAB/x%2%zz%");
 }

@@ -1,6 +1,7 @@
 // Addresses as the URL Standard forms them (see web_address.h).
 #include "web_address.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -229,6 +230,21 @@ std::string askedPageAddress(std::u16string_view address, bool todaysWeb) {
     if (std::optional<std::string> formed = formGivenAddress(address)) return *formed;
   }
   return toCp932(address);
+}
+
+std::string markedAddress(std::string_view asked) {
+  const std::string_view address = asked.substr(0, asked.find('#'));
+  std::string kept(address);
+  // The authority runs from after "//" to the path, the query or the end; a user name and a
+  // password end at its last "@".
+  const size_t scheme = address.find("://");
+  if (scheme != std::string_view::npos) {
+    const size_t from = scheme + 3;
+    const size_t end = std::min(address.find_first_of("/?\\", from), address.size());
+    const size_t at = address.substr(from, end - from).rfind('@');
+    if (at != std::string_view::npos) kept = std::string(address.substr(0, from)) + std::string(address.substr(from + at + 1));
+  }
+  return percentEncoded(kept, [](unsigned char b) { return inC0ControlSet(b) || b == ' '; });
 }
 
 std::string comparedForm(std::string_view address) {

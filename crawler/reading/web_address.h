@@ -36,6 +36,12 @@ std::optional<std::string> formGivenAddress(std::u16string_view address);
 // cp932 as the crawler holds it.
 std::string askedPageAddress(std::u16string_view address, bool todaysWeb);
 
+// An address as a kept file is marked with it (origin_mark.h): `asked`, the bytes a file or a page
+// was asked for, without the user name and password of its authority and without its fragment,
+// its query kept; a byte outside printable ASCII (a character a crawl without today's web asks for
+// in cp932) and a space escaped.
+std::string markedAddress(std::string_view asked);
+
 // The form in which addresses are compared once a run: every escape's hex in capitals.
 std::string comparedForm(std::string_view address);
 
