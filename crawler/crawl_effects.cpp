@@ -1,6 +1,8 @@
 // The effects of the crawl's decisions on the files (see crawl_effects.h).
 #include "crawl_effects.h"
 
+#include <algorithm>
+
 #include "cp932.h"
 #include "crawl_events.h"
 #include "crawler_texts.h"
@@ -27,6 +29,13 @@ std::shared_ptr<CrawlPage> CrawlEffects::frontPage() const {
 int64_t CrawlEffects::pagesPending() const {
   const std::shared_ptr<CrawlPage> front = frontPage();
   return front == nullptr ? 0 : pages_.lastNumber().value() - front->turn->number.value() + 1;
+}
+
+int64_t CrawlEffects::downloadsLeftOfTheFirstPage() const {
+  const std::shared_ptr<CrawlPage> front = frontPage();
+  if (front == nullptr) return 0;
+  return std::count_if(front->turn->effects.begin(), front->turn->effects.end(),
+                       [](const PageEffect& e) { return std::holds_alternative<FinishDownload>(e.what); });
 }
 
 // --- The plan ---

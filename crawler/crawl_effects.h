@@ -48,6 +48,9 @@ class CrawlEffects {
   // --- Pages ---
   // Pages at their turns whose effects have not all reached the files, the page in hand counted.
   int64_t pagesPending() const;
+  // The downloads of the first page still waiting for the files that have not reached them yet,
+  // the one waited for included.
+  int64_t downloadsLeftOfTheFirstPage() const;
   // The address of the last page whose take reached the files.
   const std::u16string& lastStartedUrl() const { return lastStartedUrl_; }
   void setLastStartedUrl(const std::u16string& address) { lastStartedUrl_ = address; }

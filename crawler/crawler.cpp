@@ -239,7 +239,7 @@ Outcome Crawler::on(FinishPage&) {
   // One transfer at a time: the page is done when its downloads are, and the insertions that
   // waited for them. Several: the next page is decided while they finish.
   Outcome applied = severalInFlight() ? effects_.applyReady() : effects_.applyAll();
-  if (!applied.goesOn()) return applied;
+  if (!applied.goesOn()) return whileStopping(std::move(applied));
   return endOfIteration();
 }
 
@@ -259,7 +259,7 @@ Outcome Crawler::on(Stop& stop) {
     stop.kept = true;
   }
   Outcome applied = effects_.applyAll();
-  if (!applied.goesOn()) return applied;
+  if (!applied.goesOn()) return whileStopping(std::move(applied));
   view_.setAddressText(kStopRequested);
   return beginTheEnd(TheEnd::kShowsTheLastWord);
 }
@@ -273,6 +273,18 @@ Outcome Crawler::on(ShowTheEnd& end) {
     return Outcome::end(0);
   }
   return Outcome::wait(static_cast<int>((kEndShownSeconds - shown) * 1000) + 1);
+}
+
+Outcome Crawler::whileStopping(Outcome outcome) {
+  // The stop waits for the page in hand's downloads: the box, which nothing reads again in this
+  // run (its page was taken), says so, and how many are still to come.
+  if (run_.stopRequest != StopRequest::kEnd || outcome.waits() == nullptr) return outcome;
+  const int64_t left = effects_.downloadsLeftOfTheFirstPage();
+  if (left > 0 && view_.addressText() != stopWaitWords(left)) {
+    view_.setAddressText(stopWaitWords(left));
+    view_.repaintAddress();
+  }
+  return outcome;
 }
 
 Outcome Crawler::choose() {

@@ -160,6 +160,9 @@ class Crawler {
   Outcome endOfIteration();
   // Closes every file and ends the run, showing its last word first when asked.
   Outcome beginTheEnd(TheEnd how);
+  // What the page in hand's effects gave, while the crawl waits for them to stop: the words of
+  // the stop in the address box.
+  Outcome whileStopping(Outcome outcome);
   void fetchAhead();
   bool severalInFlight() const { return limits_.severalInFlight(); }
 

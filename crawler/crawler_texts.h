@@ -1,9 +1,11 @@
 // What the crawler's window says in its address box and message boxes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "formats.h"
+#include "text.h"
 
 namespace harvalo {
 
@@ -11,6 +13,14 @@ inline constexpr const char16_t* kIdleAddress = u"http://";
 inline constexpr const char16_t* kQueueExhausted = u"調査完了です！！";
 inline constexpr const char16_t* kStopRequested = u"end";
 inline constexpr const char16_t* kCrawlerTitle = u"Harvalo";
+// The stop button's caption once it is clicked, until the window closes.
+inline constexpr const char16_t* kStoppingCaption = u"停止中…";
+// The address box during a stop, while the page in hand's downloads finish (`left` of them, the
+// one on its way included): short enough to show whole in the box.
+inline std::u16string stopWaitWords(int64_t left) { return u"仕上げ中 あと" + decimalText(left) + u"件"; }
+// The box's tip while a long download comes: how far (`received` of `announced` bytes; -1: the
+// server did not say), and which file.
+std::u16string downloadProgressTip(const std::u16string& link, int64_t received, int64_t announced);
 // A run that ended with the queue exhausted and no page answered: every page asked was met by
 // silence (no connection, or sites that are gone), or there was no page left to ask. `afresh`
 // says how sinki is started here (data_folder.h, startingAfresh).

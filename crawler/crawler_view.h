@@ -23,7 +23,9 @@ class CrawlerView {
   virtual void addressTaken() = 0;
   // Label1.
   virtual void setCounterText(const std::u16string& text) = 0;
-  // Command2 takes no further clicks.
+  // The tip the address box shows under the mouse: how a long download comes (empty: none).
+  virtual void setAddressTip(const std::u16string& tip) = 0;
+  // Command2 takes no further clicks, and says that the crawl is stopping (kStoppingCaption).
   virtual void disableStopButton() = 0;
   // The window disappears. Closing the window ends the process.
   virtual void closeWindow() = 0;

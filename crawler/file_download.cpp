@@ -306,12 +306,14 @@ void FileDownloads::discardPartial(Download& d) {
 }
 
 void FileDownloads::abandon(const std::shared_ptr<Download>& d) {
+  if (d->progress == Download::Progress::kWaitedFor) hideProgress();
   transfers_.cancel(d->request);
   discardPartial(*d);
   inFlight_.erase(d);
 }
 
 void FileDownloads::abandonAll() {
+  hideProgress();
   for (const std::shared_ptr<Download>& d : inFlight_) discardPartial(*d);
   inFlight_.clear();
 }
@@ -325,10 +327,14 @@ Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
   for (;;) {
     if (mode_ == Mode::kOutOfRoom) fetchAtTheirTurns();
     if (d.progress == Download::Progress::kAskedAtItsTurn) begin(download);  // alone: every other waits for its turn
-    if (d.progress == Download::Progress::kOnItsWay) moveOn(d, Download::Progress::kWaitedFor);
-    if (d.progress != Download::Progress::kArrived) return Outcome::wait();
+    if (d.progress == Download::Progress::kOnItsWay) {
+      moveOn(d, Download::Progress::kWaitedFor);
+      d.waitedForSinceMs = platform_.steadyMs();
+    }
+    if (d.progress != Download::Progress::kArrived) return waitFor(d);
     if (mode_ != Mode::kOutOfRoom) break;
   }
+  hideProgress();
   struct Finished {
     std::set<std::shared_ptr<Download>>& inFlight;
     const std::shared_ptr<Download>& download;
@@ -368,6 +374,37 @@ Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
   events_.yieldEvents();
   events_.yieldEvents();
   return Outcome::goOn();
+}
+
+Outcome FileDownloads::waitFor(const Download& d) {
+  const int64_t waited = platform_.steadyMs() - d.waitedForSinceMs;
+  if (waited < kProgressShownAfterMs) return Outcome::wait(static_cast<int>(kProgressShownAfterMs - waited));
+  showProgress(d);
+  return Outcome::wait();  // the progress moves as bytes come: each piece ends the wait
+}
+
+void FileDownloads::showProgress(const Download& d) {
+  const int64_t announced = transfers_.announcedLength(d.request);
+  TaskProgress progress;
+  ShownProgress now{-1, d.received >> 20};
+  if (announced > 0) {
+    progress.state = TaskProgress::State::kPart;
+    progress.part = std::min(1.0, static_cast<double>(d.received) / static_cast<double>(announced));
+    now.percent = std::min<int64_t>(100, d.received * 100 / announced);
+  } else {
+    progress.state = TaskProgress::State::kIndeterminate;
+  }
+  if (shown_ && shown_->percent == now.percent && (now.percent >= 0 || shown_->megabytes == now.megabytes)) return;
+  shown_ = now;
+  platform_.showProgress(progress);
+  view_.setAddressTip(downloadProgressTip(d.link, d.received, announced));
+}
+
+void FileDownloads::hideProgress() {
+  if (!shown_) return;
+  shown_.reset();
+  platform_.showProgress(TaskProgress{});
+  view_.setAddressTip(u"");
 }
 
 DownloadTrouble FileDownloads::keep(Download& d, const std::u16string& name) {

@@ -87,12 +87,17 @@ struct Download {
     kArrived,         // its transfer has ended: what came waits for its turn
   };
   Progress progress = Progress::kOnItsWay;
+  int64_t waitedForSinceMs = 0;  // when the crawl began to wait for it at its turn, on the platform's clock
   TransferScheduler::Request request;
   HttpResult result;
 };
 
 class FileDownloads {
  public:
+  // A download the crawl has waited for this long at its turn shows how it comes: on the desktop's
+  // taskbar or launcher (services.h, TaskProgress) and in the address box's tip.
+  static constexpr int64_t kProgressShownAfterMs = 2000;
+
   FileDownloads(CrawlRun& run, int64_t maxBytes, TransferScheduler& transfers, CrawlEvents& events,
                 FailurePolicy& policy, CrawlerView& view, Platform& platform)
       : run_(run), maxBytes_(maxBytes), transfers_(transfers), events_(events), policy_(policy), view_(view),
@@ -120,7 +125,8 @@ class FileDownloads {
   // downloaded (downloads not allowed, or a link without a host part, a path part or a name:
   // abandoned like a failed transfer).
   std::shared_ptr<Download> start(const MediaDownload& file, const std::string& page);
-  // At the download's turn: Wait while its transfer is on its way (called again after the wait),
+  // At the download's turn: Wait while its transfer is on its way (called again after the wait;
+  // once it has run kProgressShownAfterMs, its progress shows until it arrives),
   // then names it, measures it against the size floor, counts and shows it: GoOn. A failure of its
   // part file or its transfer is met here. A failure of the file alone (its transfer, a name the
   // file system refuses, a file too large for it) gives it up: GoOn. A failure of the download
@@ -149,6 +155,12 @@ class FileDownloads {
   void begin(const std::shared_ptr<Download>& download);
   // The one place a download's progress changes.
   static void moveOn(Download& download, Download::Progress progress) { download.progress = progress; }
+  // The crawl waits for the download at its turn: its progress shown once it has run long enough.
+  Outcome waitFor(const Download& download);
+  // Shows how the download comes, where the shown percent (or, with no length announced, the MB)
+  // has changed; hideProgress takes it away again.
+  void showProgress(const Download& download);
+  void hideProgress();
   // Takes a piece of the body that arrives; false when the download is refused from here on (its
   // refusal says why).
   bool takeBody(Download& download, std::string_view piece);
@@ -218,6 +230,13 @@ class FileDownloads {
   int64_t nextPartial_ = 0;     // the number of the next part file's name
   std::set<std::shared_ptr<Download>> inFlight_;  // with a part file, removed when files close
   std::set<std::pair<int64_t, Sha256::Digest>> keptBodies_;  // today's kinds: kept in this run
+  // What the window shows of the download the crawl waits for: its percent (-1: no length was
+  // announced) and its MB; none while nothing is shown.
+  struct ShownProgress {
+    int64_t percent;
+    int64_t megabytes;
+  };
+  std::optional<ShownProgress> shown_;
 };
 
 }  // namespace harvalo

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "data_folder.h"
+#include "launcher_progress.h"
 #include "services.h"
 #include "throttled_event_pump.h"
 
@@ -40,6 +41,8 @@ class QtPlatform : public Platform {
   // The reachability of Qt's network information (NetworkManager on a desktop, else GLib's
   // network monitor), loaded when first asked; unknown without a backend.
   Connectivity connectivity() override;
+  // The launcher entry's progress (launcher_progress.h).
+  void showProgress(const TaskProgress& progress) override { launcher_.show(progress); }
   // The file's extended attributes (origin_mark.h).
   void markOrigin(const std::string& path, const std::string& address, const std::string& referrer) override;
 
@@ -58,6 +61,7 @@ class QtPlatform : public Platform {
   void watch(const NetworkWait& network);
 
   ThrottledEventPump pump_;
+  LauncherProgress launcher_{"harvalo.desktop"};
   QWidget* window_ = nullptr;
   struct Watched {
     std::unique_ptr<QSocketNotifier> read;

@@ -26,6 +26,10 @@ class ScriptedPlatform : public Platform {
     std::u16string title;
     MessageIcon icon = MessageIcon::kError;
   };
+  struct ShownProgress {
+    TaskProgress progress;
+    int64_t atMs;  // on the scripted clock
+  };
   struct OriginMark {
     std::string path;
     std::string address;
@@ -38,6 +42,7 @@ class ScriptedPlatform : public Platform {
   std::vector<std::string> startedPrograms;  // names as passed to startProgram
   std::vector<ShownMessage> messages;
   std::vector<OriginMark> originMarks;  // as markOrigin was asked, in order
+  std::vector<ShownProgress> progressShown;  // every showProgress, in order
 
   // --- the script ---
   // Runs at the yield with that number (counting from 1), once.
@@ -75,6 +80,7 @@ class ScriptedPlatform : public Platform {
     return networkState;
   }
   double secondsNow() override;
+  void showProgress(const TaskProgress& progress) override { progressShown.push_back({progress, nowMs.load()}); }
   void markOrigin(const std::string& path, const std::string& address, const std::string& referrer) override {
     originMarks.push_back({path, address, referrer});
     if (onMark) onMark(originMarks.back());

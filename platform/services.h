@@ -74,6 +74,24 @@ class FileMarks {
   virtual void markOrigin(const std::string& path, const std::string& address, const std::string& referrer) = 0;
 };
 
+// How far the work the user waits for has come, shown where the desktop shows a program's progress:
+// its taskbar button on Windows; its launcher entry on Linux desktops that read the launcher API
+// (KDE Plasma's task manager, GNOME's docks), when the program runs from its package.
+struct TaskProgress {
+  enum class State {
+    kNone,           // nothing shown
+    kIndeterminate,  // at work, with no telling how far
+    kPart,           // `part` of it done
+  };
+  State state = State::kNone;
+  double part = 0;  // with kPart: from 0 to 1
+};
+class ProgressDisplay {
+ public:
+  virtual ~ProgressDisplay() = default;
+  virtual void showProgress(const TaskProgress& progress) = 0;
+};
+
 // What the system itself knows of its network, where it keeps such a state (a desktop's network
 // manager, Windows' Network List Manager).
 enum class Connectivity {
@@ -94,7 +112,8 @@ class Platform : public EventPump,
                  public ProgramStarter,
                  public MessageBoxes,
                  public NetworkState,
-                 public FileMarks {
+                 public FileMarks,
+                 public ProgressDisplay {
  public:
   // Handles the events that are waiting, then lets about `milliseconds` pass without using the
   // processor (for a pause that keeps the window answering).

@@ -3,6 +3,7 @@
 
 #include <initguid.h>
 #include <netlistmgr.h>
+#include <shobjidl.h>
 
 #include <ctime>
 #include <vector>
@@ -100,6 +101,32 @@ Connectivity Win32Platform::connectivity() {
   }
   if (SUCCEEDED(com)) CoUninitialize();
   return said;
+}
+
+void Win32Platform::showProgress(const TaskProgress& progress) {
+  if (window_ == nullptr) return;
+  if (!taskbarAsked_) {
+    taskbarAsked_ = true;
+    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);  // for the program's life on this thread
+    ITaskbarList3* taskbar = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                   reinterpret_cast<void**>(&taskbar)))) {
+      if (SUCCEEDED(taskbar->HrInit())) {
+        taskbar_ = taskbar;
+      } else {
+        taskbar->Release();
+      }
+    }
+  }
+  if (taskbar_ == nullptr) return;
+  switch (progress.state) {
+    case TaskProgress::State::kNone: taskbar_->SetProgressState(window_, TBPF_NOPROGRESS); break;
+    case TaskProgress::State::kIndeterminate: taskbar_->SetProgressState(window_, TBPF_INDETERMINATE); break;
+    case TaskProgress::State::kPart:
+      taskbar_->SetProgressState(window_, TBPF_NORMAL);
+      taskbar_->SetProgressValue(window_, static_cast<ULONGLONG>(progress.part * 1000), 1000);
+      break;
+  }
 }
 
 void Win32Platform::markOrigin(const std::string& path, const std::string& address, const std::string& referrer) {

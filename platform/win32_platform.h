@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shobjidl.h>
 
 #include <cstdint>
 #include <string>
@@ -29,6 +30,8 @@ class Win32Platform : public Platform {
   // The Network List Manager's connectivity (INetworkListManager::GetConnectivity); unknown when
   // the service cannot be reached.
   Connectivity connectivity() override;
+  // The taskbar button's progress (ITaskbarList3), for the window given to setWindow.
+  void showProgress(const TaskProgress& progress) override;
   // The file's zone information (origin_mark.h).
   void markOrigin(const std::string& path, const std::string& address, const std::string& referrer) override;
 
@@ -42,6 +45,8 @@ class Win32Platform : public Platform {
 
   ThrottledEventPump pump_;
   HWND window_ = nullptr;
+  ITaskbarList3* taskbar_ = nullptr;  // asked for at the first progress; null where there is none
+  bool taskbarAsked_ = false;
 };
 
 // Handles every message waiting for this thread's windows (keyboard navigation included), then

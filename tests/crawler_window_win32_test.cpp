@@ -106,6 +106,7 @@ class RecordedWindow : public CrawlerView {
   bool addressEdited() const override { return window_.addressEdited(); }
   void addressTaken() override { window_.addressTaken(); }
   void setCounterText(const std::u16string& text) override { window_.setCounterText(text); }
+  void setAddressTip(const std::u16string& tip) override { window_.setAddressTip(tip); }
   void disableStopButton() override { window_.disableStopButton(); }
   void closeWindow() override { window_.closeWindow(); }
 

@@ -6,12 +6,14 @@
 // may), and a click that comes while the crawl waits on a silent server is taken in that wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "cp932.h"
 #include "crawl_files.h"
 #include "crawler_fixture.h"
+#include "media_body.h"
 #include "program_runner.h"
 #include "scripted_http_client.h"
 #include "scripted_platform.h"
@@ -241,6 +243,107 @@ TEST(MisbehavingServersTest, AClickWhileTheCrawlWaitsOnASilentServerIsTakenInTha
     EXPECT_EQ(std::count(shown.begin(), shown.end(), fromUtf8(s + "next.html")), 0);  // fetched ahead at most
     EXPECT_EQ(testing::storeEntriesOf(testing::readCrawlFiles(f.folder).store),
               (StoreEntries{{"0", s + "next.html"}}));  // still queued
+    EXPECT_TRUE(f.platform.messages.empty());
+  }
+}
+
+// A download the crawl has waited for 2 s at its turn shows how it comes, on the desktop's taskbar (the
+// platform's progress) and in the address box's tip, until it arrives: a share of its announced
+// length, or at work with no telling how far where the server announced none. A download that
+// arrives sooner shows nothing.
+TEST(MisbehavingServersTest, ALongDownloadShowsHowItComesAndAShortOneNothing) {
+  const std::string s = "http://s.example/";
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(limits.transfers);
+    ScriptedCrawl f(HttpTimeouts().withConnectMs(2000).withStallMs(5000).withLowSpeed(100, 60));
+    ScriptedHttpClient::Answer announced{testing::mediaBody(u".jpg", 7000, 'a')};  // 10 pieces, one each 500 ms
+    announced.pieceEveryMs = 500;
+    ScriptedHttpClient::Answer unannounced{testing::mediaBody(u".mpg", 7000, 'u')};  // one each 1000 ms
+    unannounced.pieceEveryMs = 1000;
+    unannounced.announcesLength = false;
+    f.http.answers[s + "short.jpg"] = {testing::mediaBody(u".jpg", 3000, 's')};
+    f.http.answers[s + "long.jpg"] = announced;
+    f.http.answers[s + "unknown.mpg"] = unannounced;
+    f.http.answers[s + "first.html"] = {"<a href=\"short.jpg\">\r\n<a href=\"long.jpg\">\r\n<a href=\"unknown.mpg\">\r\n"};
+    f.reserve(s + "first.html");
+    f.run(limits);
+    EXPECT_EQ(testing::readCrawlFiles(f.folder).downloads.size(), 3u);
+    // Two showings, each ended: the long picture's shares, then the video's state.
+    using State = TaskProgress::State;
+    std::vector<std::vector<ScriptedPlatform::ShownProgress>> showings(1);
+    for (const ScriptedPlatform::ShownProgress& shown : f.platform.progressShown) {
+      if (shown.progress.state == State::kNone) {
+        showings.emplace_back();
+      } else {
+        showings.back().push_back(shown);
+      }
+    }
+    ASSERT_EQ(showings.size(), 3u);
+    EXPECT_TRUE(showings.back().empty());  // nothing shown after the last end
+    const auto askedAt = [&](const std::string& address) {
+      const auto at = std::find(f.http.requests.begin(), f.http.requests.end(), address);
+      return f.http.requestedAtMs.at(static_cast<size_t>(at - f.http.requests.begin()));
+    };
+    // Each shows 2 s after its turn: the long picture's at once (it was asked for at the page's turn),
+    // the video's 2 s after the picture came (one at a time, it is asked for only then).
+    ASSERT_FALSE(showings[0].empty());
+    EXPECT_EQ(showings[0].front().atMs, askedAt(s + "long.jpg") + 2000);
+    double before = -1;
+    for (const auto& shown : showings[0]) {
+      EXPECT_EQ(shown.progress.state, State::kPart);
+      EXPECT_GT(shown.progress.part, before);  // a new share each time, never back
+      EXPECT_LE(shown.progress.part, 1.0);
+      before = shown.progress.part;
+    }
+    ASSERT_FALSE(showings[1].empty());
+    EXPECT_EQ(showings[1].size(), 1u);  // under 1 MB, no new word while it comes
+    EXPECT_EQ(showings[1].front().progress.state, State::kIndeterminate);
+    EXPECT_EQ(showings[1].front().atMs, f.platform.progressShown[showings[0].size()].atMs + 2000);
+    // The tip says how far, and which file; it goes with the progress.
+    const std::vector<std::u16string>& tips = f.view.tipHistory;
+    ASSERT_FALSE(tips.empty());
+    EXPECT_EQ(tips.front().rfind(u"ダウンロード中：", 0), 0u);
+    EXPECT_NE(tips.front().find(u"%（"), std::u16string::npos);
+    EXPECT_NE(tips.front().find(u"\nhttp://s.example/long.jpg"), std::u16string::npos);
+    EXPECT_EQ(std::count(tips.begin(), tips.end(), u"ダウンロード中：0.0 MB（全体の大きさは不明）\nhttp://s.example/unknown.mpg"), 1);
+    EXPECT_EQ(tips.back(), u"");
+    for (const std::u16string& tip : tips) EXPECT_EQ(tip.find(u"short.jpg"), std::u16string::npos);
+  }
+}
+
+// From the click until the window closes the button says that the crawl is stopping, and while
+// the page in hand's downloads finish, the address box says so and how many are still to come.
+TEST(MisbehavingServersTest, AStopSaysWhatItWaitsFor) {
+  const std::string s = "http://s.example/";
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(limits.transfers);
+    ScriptedCrawl f(HttpTimeouts().withConnectMs(2000).withStallMs(5000).withLowSpeed(100, 60));
+    std::string page;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+      ScriptedHttpClient::Answer slow{testing::mediaBody(u".jpg", 3500, name[0])};  // 5 pieces, one each 300 ms
+      slow.pieceEveryMs = 300;
+      f.http.answers[s + name] = slow;
+      page += "<a href=\"" + std::string(name) + "\">\r\n";
+    }
+    f.http.answers[s + "first.html"] = {page + "<a href=\"next.html\">\r\n"};
+    f.http.answers[s + "next.html"] = {"the next page"};
+    f.reserve(s + "first.html");
+    f.platform.onWait = [&] {
+      if (f.view.stopEnabled && f.asked(s + "a.jpg")) f.crawler->stopClicked();
+    };
+    f.run(limits);
+    EXPECT_FALSE(f.view.stopEnabled);
+    EXPECT_EQ(testing::readCrawlFiles(f.folder).downloads.size(), 3u);  // the page's downloads finished
+    std::vector<std::u16string> said;
+    for (const std::u16string& shown : f.view.addressHistory) {
+      if (shown.rfind(u"仕上げ中", 0) == 0 || shown == u"end") said.push_back(shown);
+    }
+    // One at a time each download is waited for in turn; several in flight, the two after the first
+    // have come meanwhile.
+    EXPECT_EQ(said, limits.transfers == 1
+                        ? (std::vector<std::u16string>{u"仕上げ中 あと3件", u"仕上げ中 あと2件", u"仕上げ中 あと1件", u"end"})
+                        : (std::vector<std::u16string>{u"仕上げ中 あと3件", u"end"}));
+    EXPECT_EQ(f.view.address, u"end");
     EXPECT_TRUE(f.platform.messages.empty());
   }
 }

@@ -20,6 +20,7 @@ class ScriptedCrawlerView : public CrawlerView {
   int addressRepaints = 0;
   std::vector<std::u16string> addressHistory;  // every text the engine put in the box
   std::vector<std::u16string> counterHistory;
+  std::vector<std::u16string> tipHistory;  // every tip the engine gave the box
 
   // The user types `text` into the box in place of what it showed.
   void type(const std::u16string& text) {
@@ -40,6 +41,7 @@ class ScriptedCrawlerView : public CrawlerView {
     counter = text;
     counterHistory.push_back(text);
   }
+  void setAddressTip(const std::u16string& tip) override { tipHistory.push_back(tip); }
   void disableStopButton() override { stopEnabled = false; }
   void closeWindow() override { closed = true; }
 };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "crawler_texts.h"
 #include "qt_platform.h"
 
 namespace harvalo {
@@ -68,7 +69,12 @@ void CrawlerWindow::repaintAddress() { pacer_.repaint(text1_); }
 
 void CrawlerWindow::setCounterText(const std::u16string& text) { label1_->setText(toQString(text)); }
 
-void CrawlerWindow::disableStopButton() { command2_->setEnabled(false); }
+void CrawlerWindow::setAddressTip(const std::u16string& tip) { text1_->setToolTip(toQString(tip)); }
+
+void CrawlerWindow::disableStopButton() {
+  command2_->setEnabled(false);
+  command2_->setText(toQString(kStoppingCaption));
+}
 
 void CrawlerWindow::closeWindow() { close(); }
 

@@ -29,6 +29,7 @@ class CrawlerWindow : public QWidget, public CrawlerView {
   bool addressEdited() const override { return edited_; }
   void addressTaken() override { edited_ = false; }
   void setCounterText(const std::u16string& text) override;
+  void setAddressTip(const std::u16string& tip) override;
   void disableStopButton() override;
   void closeWindow() override;
 

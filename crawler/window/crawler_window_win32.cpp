@@ -2,8 +2,12 @@
 // in twips, 15 to a pixel at 96 dots per inch.
 #include "crawler_window_win32.h"
 
-#include <algorithm>
+#include <commctrl.h>
 
+#include <algorithm>
+#include <string>
+
+#include "crawler_texts.h"
 #include "steady_clock.h"
 #include "win32_platform.h"
 
@@ -32,9 +36,11 @@ CrawlerWindowWin32::CrawlerWindowWin32() {
 
   // The address box lies over the left part of the stop button, in front of it: created first, it
   // is first in the order of drawing from the front, and first in the order of the Tab key.
-  text1_ = control(window_, L"EDIT", L"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, kText1);
+  // Each draws only where no control in front of it lies: the button, drawn again when it is
+  // disabled, never paints over the box.
+  text1_ = control(window_, L"EDIT", L"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | WS_CLIPSIBLINGS, kText1);
   SendMessageW(text1_, EM_SETLIMITTEXT, 0, 0);  // an address of any length is kept whole
-  command2_ = control(window_, L"BUTTON", L"調査停止", WS_TABSTOP | BS_PUSHBUTTON | BS_RIGHT, kCommand2);
+  command2_ = control(window_, L"BUTTON", L"調査停止", WS_TABSTOP | BS_PUSHBUTTON | BS_RIGHT | WS_CLIPSIBLINGS, kCommand2);
   label1_ = control(window_, L"STATIC", L"", SS_LEFT, kLabel1);
   placeInTwips(command2_, 120, 120, 1575, 375);
   placeInTwips(text1_, 120, 120, 735, 270);
@@ -122,7 +128,36 @@ void CrawlerWindowWin32::repaintAddress() {
 
 void CrawlerWindowWin32::setCounterText(const std::u16string& text) { SetWindowTextW(label1_, wideText(text).c_str()); }
 
-void CrawlerWindowWin32::disableStopButton() { EnableWindow(command2_, FALSE); }
+void CrawlerWindowWin32::setAddressTip(const std::u16string& tip) {
+  tipText_ = wideText(tip);
+  if (tip_ == nullptr) {
+    if (tip.empty()) return;
+    tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 600);  // its lines as given, the address on a line of its own
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(text1_);
+    tool.lpszText = tipText_.data();
+    SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    return;
+  }
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = window_;
+  tool.uId = reinterpret_cast<UINT_PTR>(text1_);
+  tool.lpszText = tipText_.data();
+  SendMessageW(tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(tip_, TTM_ACTIVATE, tip.empty() ? FALSE : TRUE, 0);
+}
+
+void CrawlerWindowWin32::disableStopButton() {
+  EnableWindow(command2_, FALSE);
+  SetWindowTextW(command2_, wideText(kStoppingCaption).c_str());
+  RedrawWindow(text1_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);  // in front of the button drawn anew
+}
 
 void CrawlerWindowWin32::closeWindow() { SendMessageW(window_, WM_CLOSE, 0, 0); }
 

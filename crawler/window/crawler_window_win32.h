@@ -28,6 +28,7 @@ class CrawlerWindowWin32 : public CrawlerView {
   bool addressEdited() const override { return edited_; }
   void addressTaken() override { edited_ = false; }
   void setCounterText(const std::u16string& text) override;
+  void setAddressTip(const std::u16string& tip) override;
   void disableStopButton() override;
   void closeWindow() override;
 
@@ -38,6 +39,8 @@ class CrawlerWindowWin32 : public CrawlerView {
   HWND text1_ = nullptr;
   HWND label1_ = nullptr;
   HWND command2_ = nullptr;
+  HWND tip_ = nullptr;  // the address box's tooltip
+  std::wstring tipText_;
   int64_t lastRepaintMs_ = 0;
   bool edited_ = false;
   bool settingText_ = false;  // the box changes by setAddressText, not by the user
