@@ -86,6 +86,7 @@ int Crawler::crawlLoop() {
         resume_ = std::move(*replan);
         (void)goTo(Turn{});
       } else if (const Outcome::Wait* wait = outcome.waits()) {
+        if (run_.stopRequest == StopRequest::kEnd) sayWhyTheStopWaits();
         events_.wait(wait->timeoutMs);
       }
     } catch (const std::exception&) {
@@ -171,7 +172,7 @@ Outcome Crawler::on(QueueLooksEmpty&) {
   Outcome applied = effects_.applyAll();
   if (!applied.goesOn()) return applied;
   effects_.resetPlan();
-  if (run_.queueCursor || view_.addressText() != kIdleAddress) return endOfIteration();
+  if (run_.queueCursor || !boxIsIdle()) return endOfIteration();
   view_.setAddressText(kQueueExhausted);
   view_.repaintAddress();
   // A run that reached no page tells the user what can be done about it: the run's end, not a
@@ -239,7 +240,7 @@ Outcome Crawler::on(FinishPage&) {
   // One transfer at a time: the page is done when its downloads are, and the insertions that
   // waited for them. Several: the next page is decided while they finish.
   Outcome applied = severalInFlight() ? effects_.applyReady() : effects_.applyAll();
-  if (!applied.goesOn()) return whileStopping(std::move(applied));
+  if (!applied.goesOn()) return applied;
   return endOfIteration();
 }
 
@@ -259,7 +260,7 @@ Outcome Crawler::on(Stop& stop) {
     stop.kept = true;
   }
   Outcome applied = effects_.applyAll();
-  if (!applied.goesOn()) return whileStopping(std::move(applied));
+  if (!applied.goesOn()) return applied;
   view_.setAddressText(kStopRequested);
   return beginTheEnd(TheEnd::kShowsTheLastWord);
 }
@@ -275,16 +276,20 @@ Outcome Crawler::on(ShowTheEnd& end) {
   return Outcome::wait(static_cast<int>((kEndShownSeconds - shown) * 1000) + 1);
 }
 
-Outcome Crawler::whileStopping(Outcome outcome) {
-  // The stop waits for the page in hand's downloads: the box, which nothing reads again in this
-  // run (its page was taken), says so, and how many are still to come.
-  if (run_.stopRequest != StopRequest::kEnd || outcome.waits() == nullptr) return outcome;
+void Crawler::sayWhyTheStopWaits() {
+  // Once the stop is asked, no page is chosen from the box again: it says what the stop waits for.
   const int64_t left = effects_.downloadsLeftOfTheFirstPage();
-  if (left > 0 && view_.addressText() != stopWaitWords(left)) {
-    view_.setAddressText(stopWaitWords(left));
-    view_.repaintAddress();
-  }
-  return outcome;
+  if (left == 0) return;
+  const std::u16string words = stopWaitWords(left);
+  if (view_.addressText() == words) return;
+  view_.setAddressText(words);
+  view_.repaintAddress();
+  stopWords_ = words;
+}
+
+bool Crawler::boxIsIdle() const {
+  const std::u16string box = view_.addressText();
+  return box == kIdleAddress || (stopWords_ && box == *stopWords_);
 }
 
 Outcome Crawler::choose() {

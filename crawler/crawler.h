@@ -160,9 +160,11 @@ class Crawler {
   Outcome endOfIteration();
   // Closes every file and ends the run, showing its last word first when asked.
   Outcome beginTheEnd(TheEnd how);
-  // What the page in hand's effects gave, while the crawl waits for them to stop: the words of
-  // the stop in the address box.
-  Outcome whileStopping(Outcome outcome);
+  // While a stop waits for the page in hand's downloads (the first page whose effects wait), the
+  // address box says so, and how many are still to come.
+  void sayWhyTheStopWaits();
+  // The box shows no address of the user's: "http://", or the stop's words.
+  bool boxIsIdle() const;
   void fetchAhead();
   bool severalInFlight() const { return limits_.severalInFlight(); }
 
@@ -186,6 +188,7 @@ class Crawler {
 
   // Where the crawl loop stands.
   Step step_ = Turn{};
+  std::optional<std::u16string> stopWords_;  // what sayWhyTheStopWaits last put in the box
   Replan resume_;             // the page taken up again at the next turn (NewPage: none)
 };
 

@@ -28,6 +28,8 @@ import sys
 import tempfile
 import threading
 import time
+import xml.etree.ElementTree
+import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
@@ -69,6 +71,42 @@ def png_size(path):
     if head[:8] != b"\x89PNG\r\n\x1a\n":
         return None
     return struct.unpack(">II", head[16:24])
+
+
+def png_alpha(path):
+    """The alpha of every pixel of an 8-bit RGBA PNG without interlace, row by row; None for any other."""
+    with open(path, "rb") as f:
+        data = f.read()
+    width, height = struct.unpack(">II", data[16:24])
+    if data[24:29] != b"\x08\x06\x00\x00\x00":  # 8 bits, RGBA, deflate, no filter method but 0, no interlace
+        return None
+    packed, at = b"", 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IDAT":
+            packed += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw, rows, previous = zlib.decompress(packed), [], bytearray(width * 4)
+    for y in range(height):
+        line = raw[y * (width * 4 + 1):(y + 1) * (width * 4 + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for i in range(len(row)):
+            a = row[i - 4] if i >= 4 else 0
+            b = previous[i]
+            c = previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                row[i] = (row[i] + a) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + b) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(list(row[3::4]))
+        previous = row
+    return rows
 
 
 def desktop_entry(path):
@@ -125,9 +163,21 @@ def check_package(deb, version, root):
         check(text.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
               and "License: Expat\n Permission is hereby granted" in text and "\n .\n" in text
               and "2026 the Harvalo developers" in text, "the copyright file is not the MIT licence in Debian's format")
+    # The icons for menus and panels: clear around the picture (its corners), not a grey square on a
+    # dark panel, at each size and scalable.
     for size in ICON_SIZES:
         path = os.path.join(root, "usr/share/icons/hicolor/%dx%d/apps/harvalo.png" % (size, size))
-        check(os.path.isfile(path) and png_size(path) == (size, size), "no %d-pixel icon" % size)
+        if check(os.path.isfile(path) and png_size(path) == (size, size), "no %d-pixel icon" % size):
+            alpha = png_alpha(path)
+            check(alpha is not None and alpha[0][0] == 0 and alpha[-1][0] == 0 and alpha[0][-1] == 0
+                  and any(a == 255 for row in alpha for a in row), "the %d-pixel icon is not clear around its picture" % size)
+    scalable = os.path.join(root, "usr/share/icons/hicolor/scalable/apps/harvalo.svg")
+    if check(os.path.isfile(scalable), "no scalable icon"):
+        svg = xml.etree.ElementTree.parse(scalable).getroot()
+        rects = [r for r in svg if r.tag.endswith("rect")]
+        check(svg.get("viewBox") == "0 0 32 32" and len(rects) > 32
+              and not any(r.get("x") == "0" and r.get("y") == "0" for r in rects),
+              "the scalable icon is not the picture's pixels, clear around it")
 
     # The menu entries.
     for name, launcher in ENTRIES.items():
@@ -372,6 +422,19 @@ class Site(http.server.SimpleHTTPRequestHandler):
     def log_request(self, code="-", size="-"):
         Site.asked.append(self.path)
 
+    def do_GET(self):
+        if self.path != "/slow.jpg":
+            return super().do_GET()
+        # 300 kB in 30 pieces, one each 0.15 s: about 4.5 s, its length announced.
+        self.send_response(200)
+        self.send_header("Content-Type", "image/jpeg")
+        self.send_header("Content-Length", str(30 * 10000))
+        self.end_headers()
+        for _ in range(30):
+            self.wfile.write(b"j" * 10000)
+            self.wfile.flush()
+            time.sleep(0.15)
+
     def log_message(self, *args):
         pass
 
@@ -457,6 +520,57 @@ def crawl(root, work, base, pictures, name, grown=False):
           "%s: harvalo-store-check: %s %s" % (name, result.stdout, result.stderr))
 
 
+def a_long_download_on_a_desktop(root, work, base):
+    """The installed crawler on a private session bus, its desktop entry where the desktop looks for
+    it: a long download shows on the launcher entry (dbus-monitor hears the progress come and go),
+    and the kept file carries its origin in its extended attributes."""
+    if shutil.which("dbus-run-session") is None or shutil.which("dbus-monitor") is None:
+        check(False, "dbus-run-session and dbus-monitor are not installed (scripts/install-deps.sh installs them)")
+        return
+    user = User(work, "sakura", download_dir="Downloads")
+    user.env["XDG_DATA_DIRS"] = os.path.join(root, "usr/share")
+    downloads = os.path.join(user.home, "Downloads", "Harvalo")
+    os.makedirs(downloads)
+    os.makedirs(user.data)
+    harvalo_files.write_settings(user.data, downloads, floor_kb=10)
+    harvalo_files.write_store(user.data, [])
+    with open(os.path.join(Site.folder, "long.html"), "w") as f:
+        f.write('<html><body><a href="%s/slow.jpg">a long picture</a></body></html>\n' % base)
+    harvalo_files.write_reservations(user.data, [base + "/long.html?from=menu", "", ""])
+    heard = os.path.join(work, "monitor.txt")
+    script = ('dbus-monitor --session "type=\'signal\',interface=\'com.canonical.Unity.LauncherEntry\'" > "$0" 2>&1 & '
+              'sleep 1; "$1"; status=$?; sleep 0.5; kill $!; exit $status')
+    run = subprocess.run(["dbus-run-session", "--", "sh", "-c", script, heard, os.path.join(root, "usr/bin/harvalo")],
+                         cwd=user.elsewhere, env=user.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    end_programs(root)
+    with open(heard, encoding="utf-8", errors="replace") as f:
+        said = f.read()
+    kept = files_under(downloads)
+    print("a long download on a desktop: crawler status %d, kept %s, the launcher heard %d updates" % (
+        run.returncode, kept, said.count("member=Update")))
+    check(run.returncode == 0 and len(kept) == 1, "the long download was not kept (status %d, %s)" % (run.returncode, kept))
+    updates = said.split("member=Update")[1:]
+    check(len(updates) >= 2 and all('string "application://harvalo.desktop"' in u for u in updates)
+          and '"progress-visible"' in updates[0] and "boolean true" in updates[0] and "boolean false" in updates[-1],
+          "the launcher entry did not hear the progress come and go: %s" % said[-2000:])
+    probe = os.path.join(work, "probe")
+    open(probe, "w").close()
+    try:
+        os.setxattr(probe, "user.probe", b"1")
+    except OSError:
+        print("  (this file system keeps no user attributes: the origin is not read back)")
+        kept = []
+    if kept:
+        path = os.path.join(downloads, kept[0])
+        try:
+            origin = os.getxattr(path, "user.xdg.origin.url").decode()
+            referrer = os.getxattr(path, "user.xdg.referrer.url").decode()
+        except OSError as error:
+            origin = referrer = "(%s)" % error
+        check(origin == base + "/slow.jpg" and referrer == base + "/long.html?from=menu",
+              "the kept file's origin reads %r, from %r" % (origin, referrer))
+
+
 def main():
     deb, version = sys.argv[1], project_version()
     for tool in ("dpkg-deb", "desktop-file-validate"):
@@ -474,6 +588,7 @@ def main():
             crawl(root, work, base, pictures, "grown", grown=True)
             first_start(root, work)  # it builds the store of built-in sites
             first_start_on_a_desktop(root, work)
+            a_long_download_on_a_desktop(root, work, base)
         finally:
             end_programs(root)
             server.shutdown()

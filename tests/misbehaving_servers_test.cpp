@@ -313,10 +313,14 @@ TEST(MisbehavingServersTest, ALongDownloadShowsHowItComesAndAShortOneNothing) {
 
 // From the click until the window closes the button says that the crawl is stopping, and while
 // the page in hand's downloads finish, the address box says so and how many are still to come.
+// The run ends as it would without the words: "end"; or, where nothing is left and several are in
+// flight, the queue's end (the last page's downloads are waited for once the queue looks empty).
 TEST(MisbehavingServersTest, AStopSaysWhatItWaitsFor) {
   const std::string s = "http://s.example/";
+  for (const bool pageLeft : {true, false})
   for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
-    SCOPED_TRACE(limits.transfers);
+    SCOPED_TRACE(std::to_string(limits.transfers) + (pageLeft ? ", a page left" : ", nothing left"));
+    const std::u16string lastWord = pageLeft || limits.transfers == 1 ? u"end" : u"調査完了です！！";
     ScriptedCrawl f(HttpTimeouts().withConnectMs(2000).withStallMs(5000).withLowSpeed(100, 60));
     std::string page;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
@@ -325,7 +329,7 @@ TEST(MisbehavingServersTest, AStopSaysWhatItWaitsFor) {
       f.http.answers[s + name] = slow;
       page += "<a href=\"" + std::string(name) + "\">\r\n";
     }
-    f.http.answers[s + "first.html"] = {page + "<a href=\"next.html\">\r\n"};
+    f.http.answers[s + "first.html"] = {page + (pageLeft ? "<a href=\"next.html\">\r\n" : "")};
     f.http.answers[s + "next.html"] = {"the next page"};
     f.reserve(s + "first.html");
     f.platform.onWait = [&] {
@@ -336,14 +340,14 @@ TEST(MisbehavingServersTest, AStopSaysWhatItWaitsFor) {
     EXPECT_EQ(testing::readCrawlFiles(f.folder).downloads.size(), 3u);  // the page's downloads finished
     std::vector<std::u16string> said;
     for (const std::u16string& shown : f.view.addressHistory) {
-      if (shown.rfind(u"仕上げ中", 0) == 0 || shown == u"end") said.push_back(shown);
+      if (shown.rfind(u"仕上げ中", 0) == 0 || shown == lastWord) said.push_back(shown);
     }
     // One at a time each download is waited for in turn; several in flight, the two after the first
     // have come meanwhile.
     EXPECT_EQ(said, limits.transfers == 1
-                        ? (std::vector<std::u16string>{u"仕上げ中 あと3件", u"仕上げ中 あと2件", u"仕上げ中 あと1件", u"end"})
-                        : (std::vector<std::u16string>{u"仕上げ中 あと3件", u"end"}));
-    EXPECT_EQ(f.view.address, u"end");
+                        ? (std::vector<std::u16string>{u"仕上げ中 あと3件", u"仕上げ中 あと2件", u"仕上げ中 あと1件", lastWord})
+                        : (std::vector<std::u16string>{u"仕上げ中 あと3件", lastWord}));
+    EXPECT_EQ(f.view.address, lastWord);
     EXPECT_TRUE(f.platform.messages.empty());
   }
 }

@@ -2,8 +2,12 @@
 // at 96 dots per inch.
 #include "crawler_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QToolTip>
+
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +19,9 @@ namespace harvalo {
 CrawlerWindow::CrawlerWindow() {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Harvalo"));
+  // A crawl runs for hours: the window can be minimized, and has nothing to show maximized.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFont(japaneseUiFont());
   setFixedSize(twipsToPixels(this, 1875), twipsToPixels(this, 690));
 
@@ -45,6 +52,22 @@ CrawlerWindow::CrawlerWindow() {
   if (label1_->x() + label1_->width() > width()) setFixedWidth(label1_->x() + label1_->width());
   const int lineBottom = label1_->y() + metrics.height();
   if (lineBottom > height()) setFixedHeight(lineBottom);
+  // The window is wider than laid out where its caption would not show whole in the title bar
+  // (its icon, the caption in the desktop's bold title font, and two buttons with room beside
+  // them) or the stop's words in the address box; the box and the button grow by what it gains.
+  QFont titleFont = QApplication::font();
+  titleFont.setBold(true);
+  const int bar = QFontMetrics(titleFont).height() + 8;  // a title bar's button, about as wide as it is high
+  const int captionNeed = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + 4 * bar + 16;
+  const int wordsNeed = metrics.horizontalAdvance(toQString(stopWaitWords(999))) + 12;  // the box's frame and margins
+  const int extra = std::max({0, captionNeed - width(), wordsNeed - text1_->width()});
+  if (extra > 0) {
+    setFixedWidth(width() + extra);
+    text1_->resize(text1_->width() + extra, text1_->height());
+    command2_->resize(command2_->width() + extra, command2_->height());
+  }
+  // The tip of a long download in the windows' font, as the message boxes are.
+  QToolTip::setFont(japaneseUiFont());
 
   setTabOrder(text1_, command2_);
   text1_->setFocus();

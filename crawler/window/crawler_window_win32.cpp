@@ -64,9 +64,48 @@ CrawlerWindowWin32::CrawlerWindowWin32() {
   MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
   const int labelWidth = std::max<int>(place.right - place.left, digits.cx + 2);
   SetWindowPos(label1_, nullptr, 0, 0, labelWidth, place.bottom - place.top, SWP_NOMOVE | SWP_NOZORDER);
+  // The window is wider than laid out where its caption would not show whole in the system's
+  // caption font beside its icon and its three buttons (a window that can be minimized shows the
+  // maximize button too, disabled), or the stop's words in the address box; the box and the button
+  // grow by what it gains.
+  const UINT dpi = GetDpiForWindow(window_);
+  NONCLIENTMETRICSW nonClient{};
+  nonClient.cbSize = sizeof nonClient;
+  int captionNeed = 0;
+  if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof nonClient, &nonClient, 0, dpi)) {
+    HFONT captionFont = CreateFontIndirectW(&nonClient.lfCaptionFont);
+    HDC caption = GetDC(window_);
+    HGDIOBJ before = SelectObject(caption, captionFont);
+    SIZE title{};
+    GetTextExtentPoint32W(caption, L"Harvalo", 7, &title);
+    SelectObject(caption, before);
+    ReleaseDC(window_, caption);
+    DeleteObject(captionFont);
+    // The title bar spans the frame's borders too; 24 pixels for the room around the icon and text.
+    captionNeed = title.cx + GetSystemMetricsForDpi(SM_CXSMICON, dpi) + 3 * nonClient.iCaptionWidth + 24 -
+                  2 * GetSystemMetricsForDpi(SM_CXFRAME, dpi);
+  }
+  dc = GetDC(text1_);
+  old = SelectObject(dc, font);
+  const std::wstring words = wideText(stopWaitWords(999));
+  SIZE wordsSize{};
+  GetTextExtentPoint32W(dc, words.c_str(), static_cast<int>(words.size()), &wordsSize);
+  SelectObject(dc, old);
+  ReleaseDC(text1_, dc);
+  RECT box;
+  GetWindowRect(text1_, &box);
   RECT client;
   GetClientRect(window_, &client);
-  const int needWidth = std::max<int>(client.right, place.left + labelWidth);
+  const int extra = std::max({0, captionNeed - static_cast<int>(client.right),
+                              static_cast<int>(wordsSize.cx) + 10 - static_cast<int>(box.right - box.left)});
+  if (extra > 0) {
+    RECT button;
+    GetWindowRect(command2_, &button);
+    SetWindowPos(text1_, nullptr, 0, 0, box.right - box.left + extra, box.bottom - box.top, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(command2_, nullptr, 0, 0, button.right - button.left + extra, button.bottom - button.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+  }
+  const int needWidth = std::max<int>(client.right + extra, place.left + labelWidth);
   const int needHeight = std::max<int>(client.bottom, place.top + metrics.tmHeight);
   if (needWidth != client.right || needHeight != client.bottom) {
     RECT outer{0, 0, needWidth, needHeight};
@@ -135,6 +174,8 @@ void CrawlerWindowWin32::setAddressTip(const std::u16string& tip) {
     tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
     SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 600);  // its lines as given, the address on a line of its own
+    // In the windows' Japanese font: the system's tooltip font may have no Japanese letters.
+    SendMessageW(tip_, WM_SETFONT, reinterpret_cast<WPARAM>(japaneseUiFont(window_)), FALSE);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
