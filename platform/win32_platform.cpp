@@ -230,6 +230,29 @@ void* windowOwner(HWND window, UINT message, LPARAM l) {
   return reinterpret_cast<void*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+int textWidth(HWND window, HFONT font, const std::wstring& text) {
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return size.cx;
+}
+
+int captionClientWidth(HWND window, const std::wstring& caption) {
+  const UINT dpi = GetDpiForWindow(window);
+  NONCLIENTMETRICSW nonClient{};
+  nonClient.cbSize = sizeof nonClient;
+  if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof nonClient, &nonClient, 0, dpi)) return 0;
+  HFONT captionFont = CreateFontIndirectW(&nonClient.lfCaptionFont);
+  const int title = textWidth(window, captionFont, caption);
+  DeleteObject(captionFont);
+  // The title bar spans the frame's borders too; 24 pixels for the room around the icon and text.
+  return title + GetSystemMetricsForDpi(SM_CXSMICON, dpi) + 3 * nonClient.iCaptionWidth + 24 -
+         2 * GetSystemMetricsForDpi(SM_CXFRAME, dpi);
+}
+
 HICON suiteIcon(int size) {
   return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_SHARED));
 }

@@ -68,6 +68,12 @@ void sizeClientInTwips(HWND window, int width, int height);
 HFONT japaneseUiFont(HWND window);
 // Gives `window` and every control in it the font.
 void useFont(HWND window, HFONT font);
+// The width in pixels of `text` drawn in `font` on the screen of `window`.
+int textWidth(HWND window, HFONT font, const std::wstring& text);
+// The width of the title bar a top-level window of `window`'s resolution needs to show `caption`
+// whole in the system's caption font, beside its small icon and three caption buttons, as a width of
+// its client area (the frame's borders lie beside it); 0 where the system does not say.
+int captionClientWidth(HWND window, const std::wstring& caption);
 
 // Draws an owner-drawn label (SS_OWNERDRAW): its text in its font, wrapped to its width the
 // Japanese way (line_wrap.h), from its top left, on the colour of dialogs. Windows' own labels

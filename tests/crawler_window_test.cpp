@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
+
+#include "crawler_texts.h"
 
 #include "qt_platform.h"
 #include "qt_text_fit.h"
@@ -24,15 +27,22 @@ TEST(CrawlerWindowTest, ControlsAtTheirPlaces) {
   window.show();
   auto px = [&](int twips) { return twipsToPixels(&window, twips); };
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Harvalo"));
-  EXPECT_EQ(window.width(), px(1875));
+  // Minimized, never maximized.
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
+  // Wider than laid out by what its caption and the stop's words need: the box and the button gain
+  // that, the rest keeps its place.
+  EXPECT_GE(window.width(), px(1875));
+  const int gained = window.width() - px(1875);
   EXPECT_GE(window.height(), px(690));  // taller only to show the counter's line whole
   EXPECT_LE(window.height(), px(520) + QFontMetrics(window.font()).height());
   auto* text1 = window.findChild<QLineEdit*>(QStringLiteral("Text1"));
   auto* label1 = window.findChild<QLabel*>(QStringLiteral("Label1"));
   auto* command2 = window.findChild<QPushButton*>(QStringLiteral("Command2"));
   ASSERT_TRUE(text1 && label1 && command2);
-  EXPECT_EQ(command2->geometry(), QRect(px(120), px(120), px(1575), px(375)));
-  EXPECT_EQ(text1->geometry(), QRect(px(120), px(120), px(735), px(270)));
+  EXPECT_EQ(command2->geometry(), QRect(px(120), px(120), px(1575) + gained, px(375)));
+  EXPECT_EQ(text1->geometry(), QRect(px(120), px(120), px(735) + gained, px(270)));
   EXPECT_EQ(label1->pos(), QPoint(px(720), px(520)));
   EXPECT_GE(label1->width(), px(380));  // wider only to show four digits whole
   EXPECT_EQ(label1->height(), px(255));
@@ -47,10 +57,31 @@ TEST(CrawlerWindowTest, ControlsAtTheirPlaces) {
   };
   EXPECT_EQ(nextTabStop(text1), command2);
   EXPECT_EQ(nextTabStop(command2), text1);
-  // At 96 dots per inch, 15 twips are one pixel.
-  if (window.screen()->logicalDotsPerInch() == 96) {
-    EXPECT_EQ(window.width(), 125);
-  }
+}
+
+// From the click on, the button says that the crawl stops, whole in the part the box leaves it; the
+// box shows the stop's words whole (three digits of downloads left), and a download's tip.
+TEST(CrawlerWindowTest, TheStopsWordsAndADownloadsTipShowWhole) {
+  CrawlerWindow window;
+  window.show();
+  auto* text1 = window.findChild<QLineEdit*>(QStringLiteral("Text1"));
+  auto* command2 = window.findChild<QPushButton*>(QStringLiteral("Command2"));
+  // The caption sits right of the box, in the button's visible part.
+  const auto visiblePart = [&] { return command2->geometry().right() - text1->geometry().right(); };
+  const auto captionWidth = [&] { return QFontMetrics(command2->font()).horizontalAdvance(command2->text()); };
+  EXPECT_LE(captionWidth(), visiblePart()) << command2->text().toStdString();
+  window.disableStopButton();
+  EXPECT_FALSE(command2->isEnabled());
+  EXPECT_EQ(command2->text(), QStringLiteral("停止中…"));
+  EXPECT_LE(captionWidth(), visiblePart());
+  for (const std::string& cut : testing::captionsCutOff(window)) ADD_FAILURE() << "cut off: " << cut;
+  window.setAddressText(stopWaitWords(999));
+  const int textWidth = QFontMetrics(text1->font()).horizontalAdvance(toQString(stopWaitWords(999)));
+  EXPECT_LE(textWidth, text1->contentsRect().width() - 2 * text1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 4);
+  window.setAddressTip(u"ダウンロード中：20%（0.2 MB / 1.1 MB）\nhttp://h.example/a.jpg");
+  EXPECT_EQ(text1->toolTip(), QStringLiteral("ダウンロード中：20%（0.2 MB / 1.1 MB）\nhttp://h.example/a.jpg"));
+  window.setAddressTip(u"");
+  EXPECT_TRUE(text1->toolTip().isEmpty());
 }
 
 // Every caption shows whole with the font the window took (a second run under ja_JP.UTF-8).

@@ -11,6 +11,7 @@
 
 #include "cp932.h"
 #include "crawler.h"
+#include "crawler_texts.h"
 #include "environment.h"
 #include "http_winhttp.h"
 #include "settings_file.h"
@@ -38,11 +39,19 @@ TEST(CrawlerWindowWin32Test, ControlsAtTheirPlacesInTwips) {
   GetClientRect(form, &client);
   EXPECT_GE(client.right, px(1875));
   EXPECT_GE(client.bottom, px(690));
+  // Wider than laid out by what its caption and the stop's words need: the box and the button gain
+  // that, the rest keeps its place.
   const RECT text = placeOf(text1), button = placeOf(command2), label = placeOf(label1);
+  const int gained = (text.right - text.left) - px(735);
+  EXPECT_GE(gained, 0);
   EXPECT_EQ(text.left, px(120));
   EXPECT_EQ(text.top, px(120));
-  EXPECT_EQ(text.right - text.left, px(735));
-  EXPECT_EQ(button.right - button.left, px(1575));
+  EXPECT_EQ(button.right - button.left, px(1575) + gained);
+  EXPECT_GE(client.right, px(1875) + gained);
+  // Minimized, never maximized.
+  const LONG_PTR style = GetWindowLongPtrW(form, GWL_STYLE);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
   EXPECT_EQ(label.left, px(720));
   EXPECT_GE(label.right - label.left, px(380));
   EXPECT_EQ(GetWindow(form, GW_CHILD), text1);  // the address box is in front
@@ -53,6 +62,37 @@ TEST(CrawlerWindowWin32Test, ControlsAtTheirPlacesInTwips) {
   EXPECT_EQ(std::wstring(caption), L"調査停止");
   GetWindowTextW(form, caption, 32);
   EXPECT_EQ(std::wstring(caption), L"Harvalo");
+  DestroyWindow(form);
+}
+
+// The width of `text` in the font of `control`.
+int textWidth(HWND control, const std::wstring& text) {
+  return harvalo::textWidth(control, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), text);
+}
+
+// From the click on, the button says that the crawl stops; the box shows the stop's words whole, and
+// the caption shows whole beside the window's icon and buttons in the system's caption font.
+TEST(CrawlerWindowWin32Test, TheStopsWordsAndTheCaptionShowWhole) {
+  CrawlerWindowWin32 window;
+  HWND form = window.handle(), text1 = GetDlgItem(form, 101), command2 = GetDlgItem(form, 103);
+  window.showWindow();
+  window.setAddressText(stopWaitWords(999));
+  window.disableStopButton();
+  wchar_t caption[32];
+  GetWindowTextW(command2, caption, 32);
+  EXPECT_EQ(std::wstring(caption), L"停止中…");
+  const RECT text = placeOf(text1), button = placeOf(command2);
+  EXPECT_LE(textWidth(command2, caption), button.right - text.right);
+  RECT inside;
+  GetClientRect(text1, &inside);
+  EXPECT_LE(textWidth(text1, wideText(stopWaitWords(999))), inside.right - 4);
+  // The title bar has room for the caption in the caption font, the small icon and three buttons.
+  RECT client;
+  GetClientRect(form, &client);
+  EXPECT_GT(captionClientWidth(form, L"Harvalo"), 0);
+  EXPECT_GE(client.right, captionClientWidth(form, L"Harvalo"));
+  window.setAddressTip(u"ダウンロード中：20%（0.2 MB / 1.1 MB）\nhttp://h.example/a.jpg");
+  window.setAddressTip(u"");
   DestroyWindow(form);
 }
 

@@ -68,36 +68,13 @@ CrawlerWindowWin32::CrawlerWindowWin32() {
   // caption font beside its icon and its three buttons (a window that can be minimized shows the
   // maximize button too, disabled), or the stop's words in the address box; the box and the button
   // grow by what it gains.
-  const UINT dpi = GetDpiForWindow(window_);
-  NONCLIENTMETRICSW nonClient{};
-  nonClient.cbSize = sizeof nonClient;
-  int captionNeed = 0;
-  if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof nonClient, &nonClient, 0, dpi)) {
-    HFONT captionFont = CreateFontIndirectW(&nonClient.lfCaptionFont);
-    HDC caption = GetDC(window_);
-    HGDIOBJ before = SelectObject(caption, captionFont);
-    SIZE title{};
-    GetTextExtentPoint32W(caption, L"Harvalo", 7, &title);
-    SelectObject(caption, before);
-    ReleaseDC(window_, caption);
-    DeleteObject(captionFont);
-    // The title bar spans the frame's borders too; 24 pixels for the room around the icon and text.
-    captionNeed = title.cx + GetSystemMetricsForDpi(SM_CXSMICON, dpi) + 3 * nonClient.iCaptionWidth + 24 -
-                  2 * GetSystemMetricsForDpi(SM_CXFRAME, dpi);
-  }
-  dc = GetDC(text1_);
-  old = SelectObject(dc, font);
-  const std::wstring words = wideText(stopWaitWords(999));
-  SIZE wordsSize{};
-  GetTextExtentPoint32W(dc, words.c_str(), static_cast<int>(words.size()), &wordsSize);
-  SelectObject(dc, old);
-  ReleaseDC(text1_, dc);
+  const int captionNeed = captionClientWidth(window_, L"Harvalo");
+  const int wordsNeed = textWidth(text1_, font, wideText(stopWaitWords(999))) + 10;  // the box's frame and margins
   RECT box;
   GetWindowRect(text1_, &box);
   RECT client;
   GetClientRect(window_, &client);
-  const int extra = std::max({0, captionNeed - static_cast<int>(client.right),
-                              static_cast<int>(wordsSize.cx) + 10 - static_cast<int>(box.right - box.left)});
+  const int extra = std::max({0, captionNeed - static_cast<int>(client.right), wordsNeed - static_cast<int>(box.right - box.left)});
   if (extra > 0) {
     RECT button;
     GetWindowRect(command2_, &button);

@@ -489,6 +489,11 @@ def japanese_web(args, work):
         classic = results[("linux", "one-at-a-time", False)]
         check(classic["status"] == 0 and not classic["downloads"],
               "without the box the classic crawl reaches none of the blog's Japanese addresses")
+        # Each kept file is marked with its origin (its zone information, where the volume keeps it):
+        # under Wine, whose drives keep no named streams, the download folder holds no other entry.
+        marked = [name for key, value in results.items() if key[0] == "windows" for name in value["downloads"]
+                  if ":" in name or "Zone.Identifier" in name]
+        check(marked == [], "the Windows crawls left no entry beside the kept files: %s" % marked)
         for key, value in results.items():
             if key[:2] != ("linux", "one-at-a-time"):
                 check(value == results[("linux", "one-at-a-time", key[2])],
