@@ -104,7 +104,7 @@ std::optional<int> Crawler::startUp() {
     // Today's web: a server's manners kept, compressed answers asked for as a browser asks, page
     // addresses asked for in their ASCII form.
     transfers_.keepManners(std::make_unique<ServerManners>(kAgent, platform_));
-    transfers_.askAs(HttpAsk{true});
+    transfers_.askAs(HttpAsk().withCompressed());
     prefetch_.askAsTodaysWeb();
     stylesheets_.setMediaOption(run_.mediaOption);
   }

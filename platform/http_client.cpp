@@ -241,6 +241,7 @@ bool HttpClient::deliver(std::vector<Ended>& ended) {
     const Library::Answer answer = library_->answer(transfer);
     result.retryAfter = answer.retryAfter;
     result.contentType = answer.contentType;
+    result.contentRange = answer.contentRange;
     result.address = answer.address;
     library_->close(transfer);
     ended.push_back({transfer, std::move(result)});

@@ -39,6 +39,7 @@ struct HttpResult {
   long status = 0;              // the last response's status code, 0 when there was none
   std::string retryAfter;       // the last response's Retry-After header, empty when it had none
   std::string contentType;      // the last response's Content-Type header, empty when it had none
+  std::string contentRange;     // the last response's Content-Range header, empty when it had none
   std::string address;          // where the last response came from, after redirects (as asked)
   std::string error;            // what went wrong, in the transfer library's words, for reports
 
@@ -48,11 +49,24 @@ struct HttpResult {
   bool answered() const { return end != HttpEnd::kFailed; }
 };
 
+// Bytes of a resource asked for by themselves: `length` bytes from `offset` on.
+struct HttpRange {
+  int64_t offset = 0;
+  int64_t length = 0;
+};
+
 // How a transfer asks. With `compressed`, it accepts the content codings of kAcceptedEncodings
 // (content_decoding.h: "Accept-Encoding: gzip, deflate") and its receiver gets the body decoded,
-// whichever of them the answer came in; without, it asks for none and gets the body as sent.
+// whichever of them the answer came in; without, it asks for none and gets the body as sent. With
+// `range`, it asks for those bytes alone ("Range: bytes=first-last"); whether the answer is them
+// (206 with their Content-Range) or the whole (200) is the caller's to see. Built by name:
+// HttpAsk().withCompressed(), HttpAsk().withRange({offset, length}).
 struct HttpAsk {
   bool compressed = false;
+  std::optional<HttpRange> range;
+
+  HttpAsk withCompressed() const { HttpAsk a = *this; a.compressed = true; return a; }
+  HttpAsk withRange(HttpRange r) const { HttpAsk a = *this; a.range = r; return a; }
 };
 
 // The HTTP client's limits, each with its default, built by name: HttpTimeouts().withConnectMs(2000)
@@ -118,6 +132,7 @@ class HttpClient {
       std::string retryAfter;        // its headers as sent, empty when absent
       std::string contentType;
       std::string contentEncoding;
+      std::string contentRange;
       std::string address;           // where it came from, after redirects
     };
     virtual ~Library() = default;

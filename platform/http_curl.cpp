@@ -105,6 +105,8 @@ struct CurlTransfer {
   long headerStatus = 0;   // of the answer whose headers are arriving
   std::string retryAfter;  // its Retry-After
   std::string contentEncoding;  // its Content-Encoding
+  std::string contentRange;     // its Content-Range
+  std::string range;            // the bytes asked for, "first-last" (CURLOPT_RANGE keeps no copy)
   bool headerLocation = false;
   // The body of a redirect that curl follows: curl reads it without handing it on, while the
   // transfer counts as waiting; its own stall limit runs here until curl has followed. None, one
@@ -148,6 +150,9 @@ struct CurlTransfer {
       self->headerLocation = false;
       self->retryAfter.clear();
       self->contentEncoding.clear();
+      self->contentRange.clear();
+    } else if (line.size() > 14 && startsWithLetters(line, "content-range:")) {
+      keepValue(line.substr(14), self->contentRange);
     } else if (line.size() > 12 && startsWithLetters(line, "retry-after:")) {
       keepValue(line.substr(12), self->retryAfter);
     } else if (line.size() > 17 && startsWithLetters(line, "content-encoding:")) {
@@ -284,6 +289,10 @@ class CurlLibrary : public HttpClient::Library {
       // client does, so that libcurl never decodes a coding the crawl did not ask for (br).
       curl_easy_setopt(easy, CURLOPT_HTTPHEADER, ask.compressed ? compressedHeaders_ : headers_);
       require(curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L));
+      if (ask.range) {
+        t->range = std::to_string(ask.range->offset) + "-" + std::to_string(ask.range->offset + ask.range->length - 1);
+        require(curl_easy_setopt(easy, CURLOPT_RANGE, t->range.c_str()));
+      }
       curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeouts_.connectMs);
       curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
       curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
@@ -422,6 +431,7 @@ class CurlLibrary : public HttpClient::Library {
     if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) answer.length = length;
     answer.retryAfter = t.retryAfter;
     answer.contentEncoding = t.contentEncoding;
+    answer.contentRange = t.contentRange;
     char* text = nullptr;
     if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &text) == CURLE_OK && text != nullptr) answer.contentType = text;
     text = nullptr;

@@ -138,6 +138,7 @@ struct Exchange {
   std::string retryAfter;  // the last answer's Retry-After
   std::string contentType;      // its Content-Type
   std::string contentEncoding;  // its Content-Encoding
+  std::string contentRange;     // its Content-Range
   std::string address;          // where it came from
   std::wstring host;            // the server of its last request
   INTERNET_PORT port = 0;
@@ -270,6 +271,10 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ht
     // does (WinHTTP's own decompression is not asked for: Wine's does not decode).
     std::wstring headers = L"Cache-Control: no-cache\r\nPragma: no-cache\r\n";
     if (ask.compressed) headers += L"Accept-Encoding: " + wide(kAcceptedEncodings) + L"\r\n";
+    if (ask.range) {
+      headers += L"Range: bytes=" + std::to_wstring(ask.range->offset) + L"-" +
+                 std::to_wstring(ask.range->offset + ask.range->length - 1) + L"\r\n";
+    }
     DWORD error = 0;
     if (!WinHttpSendRequest(request, headers.c_str(), static_cast<DWORD>(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request, nullptr)) {
@@ -288,11 +293,13 @@ DWORD runTransfer(HINTERNET session, std::wstring url, HttpTimeouts timeouts, Ht
       std::string retryAfter = headerText(request, WINHTTP_QUERY_RETRY_AFTER);
       std::string contentType = headerText(request, WINHTTP_QUERY_CONTENT_TYPE);
       std::string contentEncoding = headerText(request, WINHTTP_QUERY_CONTENT_ENCODING);
+      std::string contentRange = headerText(request, WINHTTP_QUERY_CONTENT_RANGE);
       std::lock_guard<std::mutex> guard(t.lock);
       t.status = static_cast<long>(status);
       t.retryAfter = std::move(retryAfter);
       t.contentType = std::move(contentType);
       t.contentEncoding = std::move(contentEncoding);
+      t.contentRange = std::move(contentRange);
       t.address = std::string(url.begin(), url.end());
       t.length = announced ? static_cast<int64_t>(_wcstoi64(text, nullptr, 10)) : -1;
     }
@@ -468,6 +475,7 @@ class WinHttpLibrary : public HttpClient::Library {
     answer.retryAfter = t.retryAfter;
     answer.contentType = t.contentType;
     answer.contentEncoding = t.contentEncoding;
+    answer.contentRange = t.contentRange;
     answer.address = t.address;
     return answer;
   }

@@ -29,6 +29,20 @@ class ScriptedLibrary : public HttpClient::Library {
       t.own = first->second.front();
       first->second.erase(first->second.begin());
     }
+    if (ask.range) {
+      // A server that answers ranges sends those bytes alone (206, with their Content-Range).
+      const ScriptedHttpClient::Answer* whole = answerOf(t);
+      if (whole != nullptr && whole->answersRanges && whole->status == 200) {
+        ScriptedHttpClient::Answer part = *whole;
+        const size_t size = whole->body.size();
+        const size_t from = std::min(size, static_cast<size_t>(ask.range->offset));
+        const size_t to = std::min(size, static_cast<size_t>(ask.range->offset + ask.range->length));
+        part.body = whole->body.substr(from, to - from);
+        part.status = 206;
+        part.contentRange = "bytes " + std::to_string(from) + "-" + std::to_string(to - 1) + "/" + std::to_string(size);
+        t.own = std::move(part);
+      }
+    }
     script_->mostInFlight = std::max(script_->mostInFlight, transfers_.size());
     return std::nullopt;
   }
@@ -109,6 +123,7 @@ class ScriptedLibrary : public HttpClient::Library {
     answer.retryAfter = scripted->retryAfter;
     answer.contentType = scripted->contentType;
     answer.contentEncoding = scripted->contentEncoding;
+    answer.contentRange = scripted->contentRange;
     answer.address = t.address;
     return answer;
   }

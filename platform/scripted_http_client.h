@@ -33,6 +33,8 @@ class ScriptedHttpClient : public HttpClient {
     int64_t pieceEveryMs = 0;          // a piece at most every so many milliseconds of the clock
     long stallsAfter = -1;             // nothing after so many bytes of the body, and no end (0: no answer)
     bool clientFails = false;          // the client has no memory for its bytes: its step throws std::bad_alloc
+    bool answersRanges = true;         // a range asked of a 200 answer comes as 206 with its bytes alone
+    std::string contentRange = {};     // its Content-Range header, none when empty
   };
   // What the test scripts and what the code under test did.
   struct Script {

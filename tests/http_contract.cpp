@@ -270,7 +270,7 @@ TEST_P(HttpSteppingContractTest, ExceptionsFromTheReceiverOrTheWaitComeThrough) 
 // servers send) comes decoded, with the answer's Content-Type; asked for as sent, as sent.
 TEST_P(HttpSteppingContractTest, CompressedBodiesComeDecodedWhenAsked) {
   auto http = GetParam().make(kTimeouts);
-  const HttpAsk compressed{true};
+  const HttpAsk compressed = HttpAsk().withCompressed();
   const std::string pattern = compressionPattern(300000);
   for (const std::string coding : {"gzip", "deflate", "raw-deflate"}) {
     const Fetched f = fetch(*http, GetParam().special("/_/compressed?coding=" + coding + "&size=300000"), SIZE_MAX, compressed);
@@ -289,7 +289,7 @@ TEST_P(HttpSteppingContractTest, CompressedBodiesComeDecodedWhenAsked) {
 // failed transfer.
 TEST_P(HttpSteppingContractTest, ABombIsCutWhereTheReceiverStopsAndABrokenStreamFails) {
   auto http = GetParam().make(kTimeouts);
-  const HttpAsk compressed{true};
+  const HttpAsk compressed = HttpAsk().withCompressed();
   constexpr size_t kReadAhead = HttpClient::Library::kReadAhead;
   const Fetched bomb = fetch(*http, GetParam().special("/_/bomb?mb=64"), size_t{3} << 20, compressed);
   EXPECT_TRUE(bomb.result.stopped()) << bomb.result.error;
@@ -316,8 +316,30 @@ TEST_P(HttpWireContractTest, RequestHeaders) {
   EXPECT_NE(f.body.find("Pragma: no-cache\n"), std::string::npos) << f.body;
   EXPECT_EQ(f.body.find("Accept-Encoding"), std::string::npos) << f.body;
   // Asked for compressed answers, it says which: gzip and deflate, never br.
-  Fetched asked = fetch(*http, GetParam().special("/_/headers"), SIZE_MAX, HttpAsk{true});
+  Fetched asked = fetch(*http, GetParam().special("/_/headers"), SIZE_MAX, HttpAsk().withCompressed());
   EXPECT_NE(asked.body.find("Accept-Encoding: gzip, deflate\n"), std::string::npos) << asked.body;
+}
+
+// A range is asked for by itself; the answer says which bytes it holds (206, its Content-Range),
+// or it is the whole (200, none) from a server that keeps no ranges.
+TEST_P(HttpWireContractTest, ARangeIsAskedForAndTheAnswerSaysWhatItHolds) {
+  auto http = GetParam().make(kTimeouts);
+  std::string bytes;
+  for (int i = 0; i < 100; ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+  const std::string file = GetParam().file("ranged.bin", bytes);
+  Fetched part = fetch(*http, file, SIZE_MAX, HttpAsk().withRange({10, 20}));
+  EXPECT_TRUE(part.result.complete());
+  EXPECT_EQ(part.result.status, 206);
+  EXPECT_EQ(part.result.contentRange, "bytes 10-29/100");
+  EXPECT_EQ(part.body, bytes.substr(10, 20));
+  Fetched whole = fetch(*http, file + "?whole", SIZE_MAX, HttpAsk().withRange({10, 20}));
+  EXPECT_EQ(whole.result.status, 200);
+  EXPECT_EQ(whole.result.contentRange, "");
+  EXPECT_EQ(whole.body, bytes);
+  Fetched plain = fetch(*http, file);  // no range asked: the whole, with no Content-Range
+  EXPECT_EQ(plain.result.status, 200);
+  EXPECT_EQ(plain.result.contentRange, "");
+  EXPECT_EQ(plain.body, bytes);
 }
 
 // The end says what the last answer was and where it came from, after redirects.

@@ -186,7 +186,7 @@ TEST(HttpCurlDecodingTest, ABombIsNeverHeldWhole) {
         received += piece.size();
         return true;
       },
-      [](const NetworkWait& network) { waitForNetwork(network, -1); }, HttpAsk{true});
+      [](const NetworkWait& network) { waitForNetwork(network, -1); }, HttpAsk().withCompressed());
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
   EXPECT_TRUE(result.complete()) << result.error;

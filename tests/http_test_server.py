@@ -2,6 +2,8 @@
 """An HTTP server on 127.0.0.1 for the tests: static files from a folder, and misbehaving
 addresses under /_/. Prints its port on the first line of standard output, then serves until it
 is killed. A file that has a NAME.gz beside it is sent as that, compressed, to a client that accepts gzip.
+A request for a file with "Range: bytes=FIRST-LAST" gets those bytes (206, with their Content-Range),
+unless its query holds "whole": then the whole file (200), as a server that keeps no ranges.
 Every request line is appended to the log file (one path per line) when one is given,
 and to LOGFILE.times with the time it came (seconds of the machine's monotonic clock, a blank,
 the path).
@@ -120,6 +122,27 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.send_response(200)
                 self.send_header("Content-Type", self.guess_type(plain))
                 self.send_header("Content-Encoding", "gzip")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return None
+            asked = self.headers.get("Range", "")
+            if asked.startswith("bytes=") and os.path.isfile(plain) and "whole" not in url.query:
+                first, _, last = asked[6:].partition("-")
+                with open(plain, "rb") as f:
+                    data = f.read()
+                first = int(first)
+                last = min(int(last) if last else len(data) - 1, len(data) - 1)
+                if first >= len(data) or last < first:
+                    self.send_response(416)
+                    self.send_header("Content-Range", "bytes */%d" % len(data))
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return None
+                body = data[first:last + 1]
+                self.send_response(206)
+                self.send_header("Content-Type", self.guess_type(plain))
+                self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, len(data)))
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body)

@@ -114,6 +114,36 @@ TEST(ScriptedHttpClientTest, RecordsRequestsAndAnswersUnscriptedAddressesAsUnrea
   EXPECT_EQ(http.mostInFlight, 2u);
 }
 
+// A range asked of a scripted answer comes as a server that keeps ranges sends it (206, its bytes
+// alone, their Content-Range), or whole from one that keeps none.
+TEST(ScriptedHttpClientTest, ARangeComesAsTheServerAnswersIt) {
+  ScriptedHttpClient http;
+  http.answers["http://a.example/r"] = {"0123456789"};
+  http.answers["http://a.example/whole"] = {"0123456789"};
+  http.answers["http://a.example/whole"].answersRanges = false;
+  const struct {
+    const char* address;
+    HttpRange range;
+    long status;
+    const char* contentRange;
+    const char* body;
+  } cases[] = {
+      {"http://a.example/r", {2, 3}, 206, "bytes 2-4/10", "234"},
+      {"http://a.example/r", {8, 5}, 206, "bytes 8-9/10", "89"},  // past the end: what there is
+      {"http://a.example/whole", {2, 3}, 200, "", "0123456789"},
+  };
+  for (const auto& c : cases) {
+    std::string body;
+    const HttpResult result = http.fetch(
+        c.address, [&](std::string_view piece) { body.append(piece); return true; }, [](const NetworkWait&) {},
+        HttpAsk().withRange(c.range));
+    EXPECT_TRUE(result.complete()) << c.address;
+    EXPECT_EQ(result.status, c.status) << c.address;
+    EXPECT_EQ(result.contentRange, c.contentRange) << c.address;
+    EXPECT_EQ(body, c.body) << c.address;
+  }
+}
+
 // The client's own limits on the clock it is given: a server that never answers and one that
 // stalls end at the stall limit, one that trickles (a piece a second, of fewer bytes than the floor
 // asks) at the end of the floor's window, each as a time-out with what came handed on; a slow one
