@@ -10,7 +10,8 @@
 namespace harvalo {
 
 TransferScheduler::Request TransferScheduler::request(const std::string& address, Priority priority,
-                                                      HttpClient::Receiver receive, Done done) {
+                                                      HttpClient::Receiver receive, Done done,
+                                                      std::optional<HttpAsk> ask) {
   const bool ahead = priority == Priority::kAhead;
   const Request id = next_;
   next_ = next_.next();
@@ -24,6 +25,7 @@ TransferScheduler::Request TransferScheduler::request(const std::string& address
   entry.ahead = ahead;
   entry.receive = std::move(receive);
   entry.done = std::move(done);
+  entry.ask = std::move(ask);
   if (manners_) entry.mannersServer = ServerManners::serverOf(address);
   queue.push_back(std::move(entry));
   where_[id] = {ahead, server, std::prev(queue.end())};
@@ -162,7 +164,7 @@ void TransferScheduler::startFrom(Queues& queues, Queues::iterator queue) {
     manners_->started(entry.mannersServer);
     receive = [this, request = entry.request](std::string_view piece) { return receivePolitely(request, piece); };
   }
-  const HttpClient::Transfer transfer = http_.start(entry.address, std::move(receive), ask_);
+  const HttpClient::Transfer transfer = http_.start(entry.address, std::move(receive), entry.ask.value_or(ask_));
   running_.emplace(transfer, InFlight{std::move(entry)});
 }
 

@@ -15,6 +15,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,10 @@ class TransferScheduler {
   // take any free place, so that every place is busy while the crawl works through the page in
   // hand; a request for the page in hand that finds none goes first when the first transfer in
   // flight ends (every transfer ends, within the stall limit and the floor on the speed).
-  // `receive` gets the body as in HttpClient; `done` runs from `step` when the transfer ends.
-  Request request(const std::string& address, Priority priority, HttpClient::Receiver receive, Done done);
+  // `receive` gets the body as in HttpClient; `done` runs from `step` when the transfer ends. With
+  // `ask`, the request asks so (a range of a stream's file, say) instead of as askAs says.
+  Request request(const std::string& address, Priority priority, HttpClient::Receiver receive, Done done,
+                  std::optional<HttpAsk> ask = std::nullopt);
   // A request fetched ahead that the page in hand now waits for: it starts as soon as one asked for
   // the page in hand would.
   void promote(Request request);
@@ -101,6 +104,7 @@ class TransferScheduler {
     bool ahead = false;
     HttpClient::Receiver receive;
     Done done;
+    std::optional<HttpAsk> ask;  // how it asks, where not as askAs says
     int slowDowns = 0;  // slow-down answers so far (with manners)
   };
   // How a request in flight reads: on, held, or held and let go (it reads on once a place in all

@@ -61,6 +61,24 @@ TEST_F(TransferSchedulerTest, LimitsInAllAndPerServer) {
   EXPECT_LE(http.mostInFlight, 4u);
 }
 
+// A request asks as the crawl asks (compressed answers accepted, with today's web), or as it says
+// itself: a range of a file, not compressed.
+TEST_F(TransferSchedulerTest, ARequestAsksAsTheCrawlAsksOrAsItSays) {
+  transfers.askAs(HttpAsk().withCompressed());
+  answer("http://a.example/page", 0);
+  answer("http://a.example/file.ts", 0);
+  transfers.request("http://a.example/page", kInHand, [](std::string_view) { return true; }, [](const HttpResult&) {});
+  transfers.request("http://a.example/file.ts", kInHand, [](std::string_view) { return true; }, [](const HttpResult&) {},
+                    HttpAsk().withRange({100, 50}));
+  ASSERT_EQ(http.asks.size(), 2u);
+  EXPECT_TRUE(http.asks[0].compressed);
+  EXPECT_FALSE(http.asks[0].range);
+  EXPECT_FALSE(http.asks[1].compressed);
+  ASSERT_TRUE(http.asks[1].range);
+  EXPECT_EQ(http.asks[1].range->offset, 100);
+  EXPECT_EQ(http.asks[1].range->length, 50);
+}
+
 TEST_F(TransferSchedulerTest, PagesFetchedAheadTakeEveryPlaceAndThePageInHandGoesFirst) {
   for (int i = 0; i < 5; ++i) ask("http://s" + std::to_string(i) + ".example/ahead", kAhead);
   // Four of four places: none is kept idle.
