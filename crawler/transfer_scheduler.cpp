@@ -142,6 +142,11 @@ std::string TransferScheduler::contentType(Request request) {
   return r == running_.end() ? std::string() : http_.contentType(r->first);
 }
 
+std::string TransferScheduler::contentRange(Request request) {
+  const auto r = runningRequest(request);
+  return r == running_.end() ? std::string() : http_.contentRange(r->first);
+}
+
 int64_t TransferScheduler::announcedLength(Request request) {
   auto r = runningRequest(request);
   return r == running_.end() ? -1 : http_.announcedLength(r->first);

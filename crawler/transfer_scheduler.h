@@ -75,6 +75,8 @@ class TransferScheduler {
   long status(Request request);
   // Its Content-Type, empty when none has come or the request is not in flight.
   std::string contentType(Request request);
+  // Its Content-Range, empty when it had none, none has come or the request is not in flight.
+  std::string contentRange(Request request);
   // Ends a request: if waiting, it never starts; in flight, it ends at once. `done` does not run.
   void cancel(Request request);
   void cancelAll();

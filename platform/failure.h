@@ -45,6 +45,9 @@ enum FailureCode : int {
   // A name not resolved because the resolver could not be reached (EAI_AGAIN: "temporary failure
   // in name resolution").
   kTransferNoResolver = kTransferFailure + 1003,
+  // A streamed video that cannot be one file: live, protected, its audio apart, past the limits, a
+  // range not answered as asked (hls_playlist.h, stream_fetch.h).
+  kTransferStreamRefused = kTransferFailure + 1004,
 };
 
 // What is wrong with a failure's place when it is something the user can mend; the user is told

@@ -74,6 +74,10 @@ std::string HttpClient::contentType(Transfer transfer) {
   return running_.count(transfer) != 0 ? library_->answer(transfer).contentType : std::string();
 }
 
+std::string HttpClient::contentRange(Transfer transfer) {
+  return running_.count(transfer) != 0 ? library_->answer(transfer).contentRange : std::string();
+}
+
 bool HttpClient::decoding(const Running& running) { return running.decoder && !running.held && running.moreDecoded; }
 
 bool HttpClient::handOn(Transfer transfer, Running& running, std::string bytes, bool& broken) {

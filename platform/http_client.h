@@ -193,6 +193,8 @@ class HttpClient {
   long status(Transfer transfer);
   // The Content-Type of that answer, empty when it had none or none has come.
   std::string contentType(Transfer transfer);
+  // Its Content-Range, empty when it had none or none has come.
+  std::string contentRange(Transfer transfer);
   // The transfers in flight (started, not yet reported or cancelled).
   size_t inFlight() const { return running_.size(); }
   // What a wait for the transfers in flight blocks on: the library's sockets or signal, and the
