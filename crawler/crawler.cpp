@@ -30,7 +30,7 @@ Crawler::Crawler(ProgramFolders folders, CrawlerView& view, Platform& platform, 
       policy_(platform, platform, [this] { closeAllFiles(); }),
       transfers_(http, {limits.transfers, limits.transfersPerServer}),
       events_(platform, transfers_),
-      downloads_(run_, limits.maxDownloadBytes, transfers_, events_, policy_, view, platform),
+      downloads_(run_, limits.maxDownloadBytes, limits.aheadBytes, transfers_, events_, policy_, view, platform),
       pages_(transfers_),
       prefetch_(
           transfers_, pages_, limits_, [this] { return pages_.bytesHeldAtTurns(); },

@@ -115,6 +115,13 @@ std::u16string FileDownloads::refusal(Folder state, const std::u16string& folder
 
 std::optional<std::u16string> FileDownloads::nameOf(const Download& d) const {
   if (!run_.todaysKinds) return mediaFileName(d.link, false, d.today, run_.queueCursor.value());
+  // A stream: its playlist's name, ".m3u8" and the query left out, in the suffix of what came.
+  if (d.stream) {
+    const std::u16string_view path = linkPath(d.link);
+    const std::u16string named(namesAStream(path) ? path.substr(0, path.size() - 5) : path);
+    return readableFileName(named, d.queryEncoding, d.suffix.empty() ? u".mp4" : d.suffix, d.today,
+                            run_.queueCursor.value());
+  }
   // Today's web: a name a user can read; a file named by its first bytes ends in its kind's suffix
   // (before they have come, any will do to tell whether there is a name).
   const std::u16string_view kindSuffix = !d.byContent ? std::u16string_view() : d.suffix.empty() ? u".jpg" : d.suffix;
@@ -134,9 +141,10 @@ std::shared_ptr<Download> FileDownloads::start(const MediaDownload& file, const 
   d->today = platform_.todayText();
   d->queryEncoding = file.queryEncoding;
   if (run_.todaysKinds) d->byContent = file.byContent;
+  d->stream = run_.todaysKinds && file.stream;
   if (!parts || !nameOf(*d)) return nullptr;
   d->address = toCp932(parts->hostPart + u"/" + parts->pathPart);
-  if (const std::optional<MediaMatch> kind = mediaKindOf(link, run_.todaysKinds)) d->suffix = kind->suffix;
+  if (const std::optional<MediaMatch> kind = mediaKindOf(link, run_.todaysKinds); kind && !d->stream) d->suffix = kind->suffix;
   inFlight_.insert(d);
   if (mode_ == Mode::kAtTheirTurns) {
     moveOn(*d, Download::Progress::kAskedAtItsTurn);  // fetched when its turn comes
@@ -177,7 +185,19 @@ void FileDownloads::begin(const std::shared_ptr<Download>& d) {
   };
   if (run_.todaysKinds) d->digest.emplace();
   moveOn(*d, Download::Progress::kOnItsWay);
+  if (d->stream) {
+    d->streamFetch = StreamFetch::start(transfers_, d->address, maxBytes_, heldAhead_, receive, done);
+    return;
+  }
   d->request = transfers_.request(d->address, TransferScheduler::Priority::kPageInHand, receive, done);
+}
+
+void FileDownloads::cancelTransfers(Download& d) {
+  if (d.streamFetch) {
+    d.streamFetch->cancel();
+    d.streamFetch.reset();
+  }
+  transfers_.cancel(d.request);
 }
 
 Failure FileDownloads::namingTheFolder(const Failure& failure) const {
@@ -186,8 +206,9 @@ Failure FileDownloads::namingTheFolder(const Failure& failure) const {
 }
 
 bool FileDownloads::takeBody(Download& d, std::string_view piece) {
-  // Refused as soon as it shows what it is, before a byte of an error page reaches the disk.
-  if (d.received == 0 && !isSuccess(transfers_.status(d.request))) {
+  // Refused as soon as it shows what it is, before a byte of an error page reaches the disk. (A
+  // stream's parts are each checked as they come, stream_fetch.h.)
+  if (!d.stream && d.received == 0 && !isSuccess(transfers_.status(d.request))) {
     d.refusal = Refusal::kErrorAnswer;
     return false;
   }
@@ -202,11 +223,7 @@ bool FileDownloads::takeBody(Download& d, std::string_view piece) {
   }
   if (run_.todaysKinds && d.head.size() < kMediaHeadBytes) {
     d.head.append(piece.substr(0, kMediaHeadBytes - d.head.size()));
-    if (d.head.size() == kMediaHeadBytes && d.byContent && d.suffix.empty() && !tellKind(d)) {
-      d.refusal = Refusal::kNotItsKind;
-      return false;
-    }
-    if (d.head.size() == kMediaHeadBytes && !d.suffix.empty() && !startsAsItsKind(d.suffix, d.head)) {
+    if (d.head.size() == kMediaHeadBytes && !headIsOfItsKind(d)) {
       d.refusal = Refusal::kNotItsKind;
       return false;
     }
@@ -218,7 +235,17 @@ bool FileDownloads::takeBody(Download& d, std::string_view piece) {
   return true;
 }
 
+bool FileDownloads::headIsOfItsKind(Download& d) const {
+  if (d.stream || (d.byContent && d.suffix.empty())) return tellKind(d);
+  return d.suffix.empty() || startsAsItsKind(d.suffix, d.head);
+}
+
 bool FileDownloads::tellKind(Download& d) const {
+  if (d.stream) {
+    const std::optional<std::u16string_view> suffix = streamSuffixOf(d.head);
+    if (suffix) d.suffix = *suffix;
+    return suffix.has_value();
+  }
   const std::optional<HeadKind> kind = kindOfHead(d.head);
   if (!kind) return false;
   if ((kind->kind == MediaKind::kVideo && run_.mediaOption == kDropVideo) ||
@@ -244,8 +271,10 @@ DownloadTrouble FileDownloads::whatFailed(Download& d) const {
   // A body that never came (an empty one) was never looked at on its way.
   if (!isSuccess(d.result.status)) return TransferFailed{kTransferErrorAnswer, what + "an error answer"};
   // A body shorter than the bytes that tell its kind is told by what came.
-  if (d.byContent && d.suffix.empty() && !tellKind(d)) return TransferFailed{kTransferNotItsKind, what + "no file of a kind kept"};
-  if (run_.todaysKinds && !d.suffix.empty() && !startsAsItsKind(d.suffix, d.head)) {
+  if ((d.byContent || d.stream) && d.suffix.empty() && !tellKind(d)) {
+    return TransferFailed{kTransferNotItsKind, what + "no file of a kind kept"};
+  }
+  if (run_.todaysKinds && !d.stream && !d.suffix.empty() && !startsAsItsKind(d.suffix, d.head)) {
     return TransferFailed{kTransferNotItsKind, what + "not a file of its kind"};
   }
   return {};
@@ -254,7 +283,7 @@ DownloadTrouble FileDownloads::whatFailed(Download& d) const {
 void FileDownloads::fetchAtTheirTurns() {
   setMode(Mode::kAtTheirTurns);
   for (const std::shared_ptr<Download>& d : inFlight_) {
-    transfers_.cancel(d->request);
+    cancelTransfers(*d);
     discardPartial(*d);
     d->received = 0;
     d->head.clear();
@@ -263,7 +292,7 @@ void FileDownloads::fetchAtTheirTurns() {
     d->trouble = {};
     d->result = HttpResult{};
     moveOn(*d, Download::Progress::kAskedAtItsTurn);
-    if (d->byContent) d->suffix = {};  // told again by the bytes fetched again
+    if (d->byContent || d->stream) d->suffix = {};  // told again by the bytes fetched again
   }
 }
 
@@ -307,7 +336,7 @@ void FileDownloads::discardPartial(Download& d) {
 
 void FileDownloads::abandon(const std::shared_ptr<Download>& d) {
   if (d->progress == Download::Progress::kWaitedFor) hideProgress();
-  transfers_.cancel(d->request);
+  cancelTransfers(*d);
   discardPartial(*d);
   inFlight_.erase(d);
 }
@@ -330,6 +359,11 @@ Outcome FileDownloads::finish(const std::shared_ptr<Download>& download) {
     if (d.progress == Download::Progress::kOnItsWay) {
       moveOn(d, Download::Progress::kWaitedFor);
       d.waitedForSinceMs = platform_.steadyMs();
+    }
+    // At a stop a stream still on its way is given up: it may run for long.
+    if (d.stream && d.progress != Download::Progress::kArrived && run_.stopRequest == StopRequest::kEnd) {
+      abandon(download);
+      return Outcome::goOn();
     }
     if (d.progress != Download::Progress::kArrived) return waitFor(d);
     if (mode_ != Mode::kOutOfRoom) break;
@@ -387,7 +421,12 @@ void FileDownloads::showProgress(const Download& d) {
   const int64_t announced = transfers_.announcedLength(d.request);
   TaskProgress progress;
   ShownProgress now{-1, d.received >> 20};
-  if (announced > 0) {
+  if (d.streamFetch && d.streamFetch->parts() > 0) {
+    // A stream: the parts done of its parts.
+    progress.state = TaskProgress::State::kPart;
+    progress.part = static_cast<double>(d.streamFetch->partsDone()) / static_cast<double>(d.streamFetch->parts());
+    now.percent = static_cast<int64_t>(progress.part * 100);
+  } else if (announced > 0) {
     progress.state = TaskProgress::State::kPart;
     progress.part = std::min(1.0, static_cast<double>(d.received) / static_cast<double>(announced));
     now.percent = std::min<int64_t>(100, d.received * 100 / announced);

@@ -35,6 +35,7 @@
 #include "http_client.h"
 #include "link_routing.h"
 #include "sha256.h"
+#include "stream_fetch.h"
 #include "transfer_scheduler.h"
 
 namespace harvalo {
@@ -72,6 +73,10 @@ struct Download {
   // suffix, and its Content-Type must be an image's, a video's or application/octet-stream.
   TextEncoding queryEncoding = TextEncoding::kUtf8;
   std::optional<MediaKind> byContent;
+  // Today's web: a streamed video's playlist, fetched as one file (stream_fetch.h); its suffix
+  // (".ts", ".mp4") told by the first bytes of its segments. Its fetch while on its way.
+  bool stream = false;
+  std::shared_ptr<StreamFetch> streamFetch;
   std::string partialPath;   // empty until the first bytes arrive
   File partial;
   int64_t received = 0;
@@ -98,10 +103,12 @@ class FileDownloads {
   // taskbar or launcher (services.h, TaskProgress) and in the address box's tip.
   static constexpr int64_t kProgressShownAfterMs = 2000;
 
-  FileDownloads(CrawlRun& run, int64_t maxBytes, TransferScheduler& transfers, CrawlEvents& events,
+  // `heldAhead`: the most bytes of a stream's segments that come before their turn and wait in
+  // memory before no more are asked for.
+  FileDownloads(CrawlRun& run, int64_t maxBytes, size_t heldAhead, TransferScheduler& transfers, CrawlEvents& events,
                 FailurePolicy& policy, CrawlerView& view, Platform& platform)
-      : run_(run), maxBytes_(maxBytes), transfers_(transfers), events_(events), policy_(policy), view_(view),
-        platform_(platform) {}
+      : run_(run), maxBytes_(maxBytes), heldAhead_(heldAhead), transfers_(transfers), events_(events), policy_(policy),
+        view_(view), platform_(platform) {}
 
   // The file a download is written to as it arrives, in the download folder, until it is complete:
   // ".harvalo-download.part" (n = 0), or ".harvalo-download-N.part". A run names its part files
@@ -184,8 +191,13 @@ class FileDownloads {
   // its bytes are whole and what it says it is.
   DownloadTrouble whatFailed(Download& download) const;
   // A file whose address names no kind: its kind told by its first bytes, when they name one the
-  // media option keeps (its suffix set); false otherwise.
+  // media option keeps (its suffix set); false otherwise. A stream's by its segments' first bytes.
   bool tellKind(Download& download) const;
+  // Today's kinds, once its first kMediaHeadBytes have come: whether they are of its kind (a file
+  // named by them, or a stream, takes its suffix from them).
+  bool headIsOfItsKind(Download& download) const;
+  // Stops the transfers of a download, its stream's all.
+  void cancelTransfers(Download& download);
   // The name it is kept under.
   std::optional<std::u16string> nameOf(const Download& download) const;
   // At the download's turn, once the body is whole and checked: keeps it (a new file, marked with
@@ -206,6 +218,7 @@ class FileDownloads {
 
   CrawlRun& run_;
   int64_t maxBytes_;
+  size_t heldAhead_;
   TransferScheduler& transfers_;
   CrawlEvents& events_;
   FailurePolicy& policy_;

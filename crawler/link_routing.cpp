@@ -114,22 +114,29 @@ void filterLinks(PageLinks& links, const MediaChoice& choice, EventPump& events)
   }
 }
 
+// Today's kinds: a linked file is downloaded once in a run, whichever page links it; a stream's
+// playlist is a video, fetched as one file, never a page. False for a link that is no file.
+bool routeTodaysFile(const std::u16string& link, TextEncoding encoding, const std::optional<MediaMatch>& media,
+                     const MediaChoice& choice, RecentMediaLinks& recent, const LinkRoutes& routes, EventPump& events) {
+  const bool stream = namesAStream(link);
+  if (!stream && !media) return false;
+  const bool video = stream || media->kind == MediaKind::kVideo;
+  if (!recent.fetched.contains(link) && choice.mediaOption != (video ? kDropVideo : kDropImage)) {
+    routes.download(MediaDownload{link, encoding, std::nullopt, stream});
+    recent.fetched.add(link);
+  }
+  events.yieldEvents();
+  return true;
+}
+
 // One link of the page, in its order: a file downloaded (once in a run with today's kinds; else
 // unless among the last four of its kind), a page stored.
 void routeLink(const std::u16string& link, TextEncoding encoding, const MediaChoice& choice, RecentMediaLinks& recent,
                const LinkRoutes& routes, EventPump& events) {
   const std::optional<MediaMatch> media = mediaKindOf(link, choice.todaysKinds);
+  if (choice.todaysKinds && routeTodaysFile(link, encoding, media, choice, recent, routes, events)) return;
   const bool video = media && media->kind == MediaKind::kVideo;
   const bool image = media && media->kind == MediaKind::kImage;
-  if (choice.todaysKinds && (video || image)) {
-    // Once in a run, whichever page links it.
-    if (!recent.fetched.contains(link) && choice.mediaOption != (video ? kDropVideo : kDropImage)) {
-      routes.download(MediaDownload{link, encoding, std::nullopt});
-      recent.fetched.add(link);
-    }
-    events.yieldEvents();
-    return;
-  }
   if (video && !isRecent(recent.videos, link)) {
     if (choice.mediaOption != kDropVideo) routes.download(MediaDownload{link, TextEncoding::kUtf8, std::nullopt});
     pushRecent(recent.videos, link);
@@ -149,9 +156,11 @@ void routeEmbedded(const EmbeddedLink& embedded, const MediaChoice& choice, Rece
                    const LinkRoutes& routes, EventPump& events) {
   const MediaLink* file = std::get_if<MediaLink>(&embedded);
   if (file == nullptr || file->address.empty() || recent.fetched.contains(file->address)) return;
-  MediaDownload download{file->address, file->queryEncoding, std::nullopt};
+  MediaDownload download{file->address, file->queryEncoding, std::nullopt, file->stream};
   std::optional<MediaKind> kind;
-  if (const std::optional<MediaMatch> media = mediaKindOf(file->address, true)) {
+  if (file->stream) {
+    kind = MediaKind::kVideo;
+  } else if (const std::optional<MediaMatch> media = mediaKindOf(file->address, true)) {
     kind = media->kind;
   } else if (file->place && namesNoKind(file->address)) {
     kind = file->place;

@@ -85,6 +85,8 @@ struct MediaDownload {
   TextEncoding queryEncoding = TextEncoding::kUtf8;
   // A file whose address names no kind, at a place of this kind: its first bytes name its kind.
   std::optional<MediaKind> byContent;
+  // Today's web: a streamed video's playlist, fetched as one file (stream_fetch.h).
+  bool stream = false;
 };
 
 struct LinkRoutes {

@@ -51,7 +51,7 @@ class CrawlEffectsTest : public ::testing::Test {
   ScriptedHttpClient http;
   TransferScheduler transfers{http, {1, 1}};
   CrawlEvents events{platform, transfers};
-  FileDownloads downloads{run, 1 << 20, transfers, events, policy, view, platform};
+  FileDownloads downloads{run, 1 << 20, size_t{1} << 20, transfers, events, policy, view, platform};
   RecentMediaLinks recent;
   CrawlPages pages{transfers};
   CrawlEffects effects{folder.path(), run, pages, view, policy, events, downloads, recent};

@@ -128,6 +128,12 @@ TEST(FailurePolicyTest, EachKindOfFailureCarriesItsCodeAndIsPassedOverOrEndsTheR
        false, kTransferFailure + 18, true, noMessage, true},
       {"a download not of its kind", [&](Answers& a, ScriptedPlatform&) { a[s + "pic.jpg"].body = "<html>not a picture"; },
        true, kTransferNotItsKind, true, noMessage, true},
+      {"a stream that cannot be one file (a live one)",
+       [&](Answers& a, ScriptedPlatform&) {
+         a[s + "index.html"].body += "<a href=\"live.m3u8\">\r\n";
+         a[s + "live.m3u8"] = {"#EXTM3U\n#EXTINF:2,\nseg.ts\n"};
+       },
+       true, kTransferStreamRefused, true, noMessage, true},
       {"a page the robots.txt disallows",
        [&](Answers& a, ScriptedPlatform&) { a[s + "robots.txt"] = {"User-agent: *\nDisallow: /next.html\n"}; }, true,
        kTransferRobotsDisallowed, true, noMessage, true},

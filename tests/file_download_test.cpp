@@ -183,6 +183,97 @@ TEST_F(FileDownloadTest, KeptFilesCarryTheirOriginAndAFileFoundKeptIsLeftAsItWas
   }
 }
 
+// Bytes that read as MPEG-TS (a sync byte every 188 bytes) or fragmented MP4 (ISO boxes).
+std::string transportPackets(size_t packets, char fill) {
+  std::string bytes;
+  for (size_t i = 0; i < packets; ++i) bytes += "\x47" + std::string(187, fill);
+  return bytes;
+}
+std::string isoBox(const char* type, size_t size, char fill) {
+  std::string box = {0, 0, static_cast<char>(size >> 8), static_cast<char>(size & 0xFF)};
+  return box + type + std::string(size - 8, fill);
+}
+
+// With today's web, a streamed video the page names (a video's src, a source typed as a playlist,
+// a link) is kept as one file: its best variant's map and segments joined, named from its
+// playlist with the suffix of what its segments are, the query left out; the playlist is never
+// filed as a page. Byte ranges are asked for; a server that answers one with the whole file, a
+// live playlist and a protected one are passed over, and so is every stream when videos are
+// dropped. Without today's web a playlist's link is a page, as before.
+TEST_F(FileDownloadTest, WithTodaysWebAStreamedVideoIsKeptAsOneFile) {
+  for (const char* place : {"v", "v/hi", "v/lo", "ts", "hls", "r", "live", "key"}) std::filesystem::create_directories(site.file(place));
+  site.write("v/master.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=500000,RESOLUTION=640x360\nlo/i.m3u8\n"
+                              "#EXT-X-STREAM-INF:BANDWIDTH=3000000,RESOLUTION=1280x720\nhi/i.m3u8\n");
+  const auto media = [](const std::vector<std::string>& uris, const std::string& map) {
+    std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+    if (!map.empty()) text += "#EXT-X-MAP:URI=\"" + map + "\"\n";
+    for (const std::string& uri : uris) text += "#EXTINF:2,\n" + uri + "\n";
+    return text + "#EXT-X-ENDLIST\n";
+  };
+  site.write("v/hi/i.m3u8", media({"s0.m4s", "s1.m4s", "s2.m4s"}, "init.mp4"));
+  site.write("v/lo/i.m3u8", media({"s0.m4s"}, "init.mp4"));
+  const std::string init = isoBox("ftyp", 24, 'i') + isoBox("moov", 600, 'm');
+  site.write("v/hi/init.mp4", init);
+  site.write("v/lo/init.mp4", isoBox("ftyp", 24, 'l'));
+  std::string fragmented = init;
+  for (int i = 0; i < 3; ++i) {
+    const std::string part = isoBox("moof", 300, char('0' + i)) + isoBox("mdat", 2000, char('a' + i));
+    site.write("v/hi/s" + std::to_string(i) + ".m4s", part);
+    fragmented += part;
+  }
+  site.write("v/lo/s0.m4s", isoBox("moof", 100, 'x'));
+  std::string transport;
+  for (int i = 0; i < 3; ++i) {
+    const std::string part = transportPackets(20, char('p' + i));
+    site.write("ts/seg" + std::to_string(i) + ".ts", part);
+    transport += part;
+  }
+  site.write("ts/index.m3u8", media({"seg0.ts", "seg1.ts", "seg2.ts"}, ""));
+  site.write("hls/x", media({"/ts/seg0.ts"}, ""));  // a playlist by its type alone
+  const std::string one = transportPackets(30, 'r');
+  site.write("r/one.ts", one);
+  site.write("r/index.m3u8", "#EXTM3U\n#EXTINF:2,\n#EXT-X-BYTERANGE:1880@0\none.ts\n#EXTINF:2,\n#EXT-X-BYTERANGE:3760\none.ts\n"
+                             "#EXT-X-ENDLIST\n");
+  site.write("r/whole.m3u8", "#EXTM3U\n#EXTINF:2,\n#EXT-X-BYTERANGE:1880@0\none.ts?whole\n#EXT-X-ENDLIST\n");
+  site.write("live/index.m3u8", "#EXTM3U\n#EXTINF:2,\n/ts/seg0.ts\n");
+  site.write("key/index.m3u8", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k\"\n#EXTINF:2,\n/ts/seg0.ts\n#EXT-X-ENDLIST\n");
+  site.write("media.html", "<video src=\"v/master.m3u8?t=abc\"></video>\r\n<a href=\"ts/index.m3u8\">ts</a>\r\n"
+                           "<video><source src=\"hls/x\" type=\"application/x-mpegURL\"></video>\r\n"
+                           "<a href=\"r/index.m3u8\">r</a>\r\n<a href=\"r/whole.m3u8\">w</a>\r\n"
+                           "<a href=\"live/index.m3u8\">l</a>\r\n<a href=\"key/index.m3u8\">k</a>\r\n");
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(limits.transfers);
+    std::filesystem::remove_all(downloadFolder());
+    std::filesystem::create_directory(downloadFolder());
+    folder.write("keyurl.dat", "");
+    writeSettings("0", -1, u"kinds=today");
+    reserve(server.url("/media.html"));
+    run(limits);
+    // (The ranges' stream is named "index" too: it takes a numbered name.)
+    EXPECT_EQ(downloads(), (Files{{named("index-2.ts"), one.substr(0, 188 * 30)},
+                                  {named("index.ts"), transport},
+                                  {named("master.mp4"), fragmented},
+                                  {named("x.ts"), transport.substr(0, 188 * 20)}}));
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_TRUE(storeRecords().empty());  // no playlist is a page
+  }
+  // Videos dropped: no stream.
+  std::filesystem::remove_all(downloadFolder());
+  std::filesystem::create_directory(downloadFolder());
+  folder.write("keyurl.dat", "");
+  writeSettings("0", 1, u"kinds=today");
+  reserve(server.url("/media.html"));
+  run();
+  EXPECT_TRUE(downloads().empty());
+  // Without today's web the playlists' links are pages.
+  folder.write("keyurl.dat", "");
+  writeSettings("0");
+  reserve(server.url("/media.html"));
+  run();
+  EXPECT_TRUE(downloads().empty());
+  EXPECT_EQ(storeRecords().size(), 5u);
+}
+
 // A reserved gallery crawled again on another run (the same day of any month gives the same
 // names): what the first run kept is never replaced, nor deleted by a floor raised since. The
 // same bytes fetched again are the file kept before and count; new bytes take a numbered name.

@@ -352,5 +352,62 @@ TEST(MisbehavingServersTest, AStopSaysWhatItWaitsFor) {
   }
 }
 
+// A stop does not wait for a streamed video of the page in hand, which may run for long: the
+// stream is given up, nothing of it stays in the download folder, and the page's other downloads
+// are finished as always. A long stream shows its parts done of its parts meanwhile.
+TEST(MisbehavingServersTest, AStopGivesUpAStreamStillOnItsWay) {
+  const std::string s = "http://s.example/";
+  for (const bool stop : {false, true})
+  for (const CrawlLimits& limits : {CrawlLimits::oneAtATime(), CrawlLimits{}}) {
+    SCOPED_TRACE(std::to_string(limits.transfers) + (stop ? ", stopped" : ""));
+    ScriptedCrawl f(HttpTimeouts().withConnectMs(2000).withStallMs(5000).withLowSpeed(100, 60));
+    CrawlerSettings settings = defaultSettings(f.folder.file("downloads"), u"01-23-2004");
+    settings.sizeFloorKb = std::u16string(1, u'0');
+    settings.reserved = u"kinds=today";
+    writeSettings(f.folder.path(), settings);
+    std::string playlist = "#EXTM3U\n";
+    for (int i = 0; i < 10; ++i) {
+      playlist += "#EXTINF:2,\nseg" + std::to_string(i) + ".ts\n";
+      std::string packets;  // MPEG-TS: a sync byte every 188 bytes
+      for (int k = 0; k < 8; ++k) packets += "\x47" + std::string(187, char('a' + i));
+      ScriptedHttpClient::Answer segment{packets};  // 3 pieces, one each 400 ms
+      segment.pieceEveryMs = 400;
+      f.http.answers[s + "seg" + std::to_string(i) + ".ts"] = segment;
+    }
+    f.http.answers[s + "v.m3u8"] = {playlist + "#EXT-X-ENDLIST\n"};
+    f.http.answers[s + "robots.txt"] = {"", 0, 0, true, 404};  // (today's web asks for it first)
+    f.http.answers[s + "pic.jpg"] = {testing::mediaBody(u".jpg", 3000, 'p')};
+    f.http.answers[s + "first.html"] = {"<a href=\"pic.jpg\">\r\n<video src=\"v.m3u8\"></video>\r\n"};
+    f.reserve(s + "first.html");
+    if (stop) {
+      f.platform.onWait = [&] {
+        if (f.view.stopEnabled && f.asked(s + "seg1.ts")) f.crawler->stopClicked();
+      };
+    }
+    f.run(limits);
+    const auto kept = testing::readCrawlFiles(f.folder).downloads;
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : kept) names.push_back(name.substr(name.rfind('-') + 1));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, stop ? std::vector<std::string>{"pic.jpg"} : (std::vector<std::string>{"pic.jpg", "v.ts"}));
+    // (Several in flight, the stop comes as the queue ends: its last word, as for any last page.)
+    EXPECT_EQ(f.view.address, stop && limits.transfers == 1 ? u"end" : u"調査完了です！！");
+    EXPECT_TRUE(f.platform.messages.empty());
+    for (const auto& m : f.platform.messages) ADD_FAILURE() << toUtf8(m.text);
+    if (!stop) {
+      // Its parts done of its parts, rising, shown once it was waited for 2 s.
+      double before = -1;
+      int shown = 0;
+      for (const auto& p : f.platform.progressShown) {
+        if (p.progress.state != TaskProgress::State::kPart) continue;
+        EXPECT_GT(p.progress.part, before);
+        before = p.progress.part;
+        ++shown;
+      }
+      EXPECT_GE(shown, limits.transfers == 1 ? 5 : 1);  // one at a time its parts come one by one
+    }
+  }
+}
+
 }  // namespace
 }  // namespace harvalo

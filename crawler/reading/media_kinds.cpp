@@ -63,6 +63,41 @@ bool namesAnotherKind(std::u16string_view link) {
   return false;
 }
 
+bool namesAStream(std::u16string_view link) {
+  const std::u16string_view path = linkPath(link);
+  if (path.size() < 5) return false;
+  std::u16string end(path.substr(path.size() - 5));
+  for (char16_t& c : end) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return end == u".m3u8";
+}
+
+bool isStreamType(std::u16string_view type) {
+  std::u16string t(type.substr(0, type.find(u';')));
+  for (char16_t& c : t) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  while (!t.empty() && t.back() == u' ') t.pop_back();
+  while (!t.empty() && t.front() == u' ') t.erase(t.begin());
+  return t == u"application/x-mpegurl" || t == u"application/vnd.apple.mpegurl";
+}
+
+std::optional<std::u16string_view> streamSuffixOf(std::string_view head) {
+  if (head.size() >= 189) {
+    bool synced = true;
+    for (size_t at = 0; at < head.size(); at += 188) synced = synced && head[at] == '\x47';
+    if (synced) return u".ts"sv;
+  }
+  if (head.size() >= 8) {
+    const std::string_view box = head.substr(4, 4);
+    for (std::string_view iso : {"ftyp"sv, "styp"sv, "moof"sv, "moov"sv, "sidx"sv}) {
+      if (box == iso) return u".mp4"sv;
+    }
+  }
+  return std::nullopt;
+}
+
 bool namesNoKind(std::u16string_view link) { return !mediaKindOf(link, true) && !namesAnotherKind(link); }
 
 std::optional<HeadKind> kindOfHead(std::string_view head) {

@@ -158,6 +158,17 @@ struct HeadKind {
 };
 std::optional<HeadKind> kindOfHead(std::string_view head);
 
+// A streamed video (HTTP Live Streaming, stream_fetch.h), with today's kinds: an address whose
+// path ends in ".m3u8" (any case), or one a page gives the type of a playlist
+// (application/x-mpegURL, application/vnd.apple.mpegurl; parameters and case aside). A link that
+// ends in ".ts" is no media by its suffix: it is as often a script.
+bool namesAStream(std::u16string_view link);
+bool isStreamType(std::u16string_view type);
+// The suffix of the one file a stream's segments make, by its first bytes: ".ts" for MPEG-TS (the
+// sync byte 0x47 every 188 bytes, as far as `head` goes, at least twice), ".mp4" for fragmented
+// MP4 (an ISO box: ftyp, styp, moof, moov, sidx); nothing for any other bytes.
+std::optional<std::u16string_view> streamSuffixOf(std::string_view head);
+
 // Whether a Content-Type may be that of a file named by its first bytes: an image or video type,
 // or application/octet-stream (parameters and case aside).
 bool mayBeMediaType(std::string_view contentType);

@@ -25,6 +25,8 @@ struct MediaLink {
   // CSS url(), a full-size attribute …): an address there that names no kind is fetched all the
   // same, and its first bytes decide. Nothing: a file only by its suffix.
   std::optional<MediaKind> place;
+  // A streamed video's playlist (media_kinds.h, namesAStream): fetched as one file.
+  bool stream = false;
 };
 
 // A stylesheet of the page, by its ASCII address: its pictures stand at its place.

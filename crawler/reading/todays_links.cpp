@@ -142,8 +142,16 @@ class PageAddresses {
   std::optional<MediaLink> media(std::u16string_view value, std::optional<MediaKind> place,
                                  std::optional<TextEncoding> queryEncoding = {}) const {
     std::optional<std::u16string> address = formed(value, queryEncoding);
-    if (!address || !keptKind(*address, place)) return std::nullopt;
+    if (!address) return std::nullopt;
+    if (namesAStream(*address)) return stream(std::move(*address), queryEncoding);
+    if (!keptKind(*address, place)) return std::nullopt;
     return MediaLink{std::move(*address), queryEncoding.value_or(encoding_), place};
+  }
+
+  // A streamed video at `address` (its playlist's), unless videos are dropped.
+  std::optional<MediaLink> stream(std::u16string address, std::optional<TextEncoding> queryEncoding = {}) const {
+    if (dropped(MediaKind::kVideo)) return std::nullopt;
+    return MediaLink{std::move(address), queryEncoding.value_or(encoding_), MediaKind::kVideo, true};
   }
 
   // The largest candidate of a srcset that is a file kept.
@@ -394,6 +402,8 @@ class PageReader {
         const bool page = type == u"text/html" || (type.empty() && !mediaKindOf(*address, true) && namesAPage(*address));
         if (page) {
           pageLink(og_.video);
+        } else if (isStreamType(type)) {
+          if (std::optional<MediaLink> v = a_.stream(*address)) add(std::move(*v));
         } else if (type.empty() || type.rfind(u"video/", 0) == 0) {
           if (std::optional<MediaLink> v = a_.media(og_.video, MediaKind::kVideo)) add(std::move(*v));
         }
@@ -466,6 +476,13 @@ class PageReader {
     Group* group = inPicture ? &*picture_ : video_ ? &*video_ : nullptr;  // in audio, nothing
     if (group == nullptr || group->decided) return;
     std::optional<MediaLink> choice = chosen(t, inPicture ? MediaKind::kImage : MediaKind::kVideo, u"src");
+    // A source of a video typed as a stream's playlist is one, whatever its path says.
+    const std::u16string* type = t.attribute(u"type");
+    if (!inPicture && type != nullptr && isStreamType(*type)) {
+      const std::u16string* src = t.attribute(u"src");
+      const std::optional<std::u16string> address = src != nullptr ? a_.formed(*src) : std::nullopt;
+      choice = address ? a_.stream(*address) : std::nullopt;
+    }
     if (!choice) return;
     if (inPicture) {
       group->sources.push_back(std::move(*choice));
