@@ -35,7 +35,7 @@ Found extract(const std::u16string& page, MediaOption mediaOption = kKeepAll, st
   for (size_t i = 0; i < links.count; ++i) f.links.push_back(shortened(links.entries[i]));
   for (const EmbeddedLink& e : links.embedded) {
     if (const auto* media = std::get_if<MediaLink>(&e)) {
-      f.embedded.push_back((media->place ? "" : "(by suffix) ") + shortened(media->address));
+      f.embedded.push_back((media->stream ? "stream " : media->place ? "" : "(by suffix) ") + shortened(media->address));
     } else {
       f.embedded.push_back("css:" + shortened(std::get<StylesheetLink>(e).address));
     }
@@ -252,6 +252,25 @@ TEST(TodaysLinksTest, AddressesThatNameNoKind) {
   EXPECT_EQ(f.embedded, (List{"/media/12345", "/img?id=7&w=1600", "/_next/image?url=%2Fimages%2Fa.jpg&w=3840&q=75", "/v/play"}));
   // The media option decides by the place.
   EXPECT_EQ(extract(u"<img src=/media/1><video src=/v/2></video>", kDropImage).embedded, List{"/v/2"});
+}
+
+// Streamed videos: a playlist wherever a video is read (a video's or a source's address, a source
+// typed as one, og:video by its path or its type, a data-* value), never a picture's place; a
+// link to one stays a link for routing; a ".ts" is no file; videos dropped, none.
+TEST(TodaysLinksTest, StreamedVideos) {
+  const std::u16string page =
+      u"<video src=\"/v/1/master.m3u8?t=abc\"></video>"
+      u"<video><source src=\"/hls/2\" type=\"application/vnd.apple.mpegURL\"><source src=\"/v/2.mp4\"></video>"
+      u"<video><source src=\"/v/3/index.M3U8\"></video>"
+      u"<meta property=\"og:video\" content=\"/v/4.m3u8\">"
+      u"<meta property=\"og:video\" content=\"/live/5\"><meta property=\"og:video:type\" content=\"application/x-mpegURL\">"
+      u"<div data-hls=\"/v/6.m3u8\"></div><a href=\"/v/7.m3u8\">7</a><script src=\"/app.ts\"></script><a href=\"/seg.ts\">ts</a>";
+  const Found f = extract(page);
+  // (An og:video is told once its properties are read, after the element that follows them.)
+  EXPECT_EQ(f.embedded, (List{"stream /v/1/master.m3u8?t=abc", "stream /hls/2", "stream /v/3/index.M3U8", "stream /v/4.m3u8",
+                              "stream /v/6.m3u8", "stream /live/5"}));
+  EXPECT_EQ(f.links, (List{"/v/7.m3u8", "/seg.ts"}));
+  EXPECT_TRUE(extract(page, kDropVideo).embedded.empty());
 }
 
 // Addresses formed in the page's encoding: a UTF-8 page and a Shift_JIS page that name the same
