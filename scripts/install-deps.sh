@@ -22,6 +22,7 @@ packages=(
   clang libclang-rt-14-dev           # the core under the sanitizers, and its fuzz targets (libFuzzer)
   xdotool                            # keys and clicks for a real program's window on the virtual display
   dbus-daemon dbus-bin               # a private session bus and its monitor: the progress a desktop's dock hears
+  ffmpeg                             # streamed videos made for the tests by a real packager, and read back (ffprobe)
   locales                            # de_DE.UTF-8 (a decimal comma) and ja_JP.UTF-8 for the tests
   dpkg-dev file desktop-file-utils   # the Linux package: its library dependencies, CPack's look at its files, its menu entries checked
 )
