@@ -23,9 +23,6 @@ namespace {
 constexpr const char* kPartialPrefix = ".harvalo-download";
 constexpr const char* kPartialSuffix = ".part";
 constexpr int kPartialNames = 100;  // taken names passed over before a download gives up
-
-// The answer is the file asked for, not an error page about it.
-bool isSuccess(long status) { return status >= 200 && status <= 299; }
 }  // namespace
 
 std::string FileDownloads::partialDownloadName(int64_t n) {
@@ -208,7 +205,7 @@ Failure FileDownloads::namingTheFolder(const Failure& failure) const {
 bool FileDownloads::takeBody(Download& d, std::string_view piece) {
   // Refused as soon as it shows what it is, before a byte of an error page reaches the disk. (A
   // stream's parts are each checked as they come, stream_fetch.h.)
-  if (!d.stream && d.received == 0 && !isSuccess(transfers_.status(d.request))) {
+  if (!d.stream && d.received == 0 && !isSuccessStatus(transfers_.status(d.request))) {
     d.refusal = Refusal::kErrorAnswer;
     return false;
   }
@@ -269,7 +266,7 @@ DownloadTrouble FileDownloads::whatFailed(Download& d) const {
     return TransferFailed{d.result.failureCode != 0 ? d.result.failureCode : kTransferFailure, what + d.result.error};
   }
   // A body that never came (an empty one) was never looked at on its way.
-  if (!isSuccess(d.result.status)) return TransferFailed{kTransferErrorAnswer, what + "an error answer"};
+  if (!isSuccessStatus(d.result.status)) return TransferFailed{kTransferErrorAnswer, what + "an error answer"};
   // A body shorter than the bytes that tell its kind is told by what came.
   if ((d.byContent || d.stream) && d.suffix.empty() && !tellKind(d)) {
     return TransferFailed{kTransferNotItsKind, what + "no file of a kind kept"};

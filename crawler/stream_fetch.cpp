@@ -8,8 +8,6 @@
 namespace harvalo {
 namespace {
 
-bool isSuccess(long status) { return status >= 200 && status <= 299; }
-
 HttpResult failed(int code, const std::string& why) {
   HttpResult result;
   result.end = HttpEnd::kFailed;
@@ -84,7 +82,7 @@ void StreamFetch::askPlaylist(const std::string& address) {
 void StreamFetch::playlistArrived(const HttpResult& result) {
   if (playlistTooLong_) return fail(kTransferStreamRefused, "a playlist longer than one is read");
   if (!result.complete()) return fail(result.failureCode != 0 ? result.failureCode : kTransferFailure, result.error);
-  if (!isSuccess(result.status)) return fail(kTransferErrorAnswer, "a playlist's error answer");
+  if (!isSuccessStatus(result.status)) return fail(kTransferErrorAnswer, "a playlist's error answer");
   const HlsPlaylist playlist = readHlsPlaylist(playlist_, result.address);
   playlist_.clear();
   if (const auto* refusal = std::get_if<HlsRefusal>(&playlist)) {
@@ -140,7 +138,7 @@ void StreamFetch::askParts() {
 }
 
 bool StreamFetch::answeredAsAsked(const Part& part, long status, const std::string& contentRange) const {
-  if (!part.segment.range) return isSuccess(status);
+  if (!part.segment.range) return isSuccessStatus(status);
   int64_t first = 0, last = 0;
   return status == 206 && rangeOf(contentRange, first, last) && first == part.segment.range->offset &&
          last == part.segment.range->offset + part.segment.range->length - 1;

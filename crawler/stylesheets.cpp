@@ -69,7 +69,7 @@ void Stylesheets::ask(const std::u16string& key, const std::u16string& address, 
         if (found == sheets_.end() || found->second.state != Sheet::State::kAsked) return;
         Sheet& s = found->second;
         s.state = Sheet::State::kArrived;
-        s.drawn = result.answered() && result.status >= 200 && result.status <= 299;
+        s.drawn = result.answered() && isSuccessStatus(result.status);
         s.contentType = result.contentType;
         if (!result.address.empty()) s.address = fromUtf8(result.address);  // its own, after redirects
       });

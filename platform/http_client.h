@@ -33,6 +33,9 @@ enum class HttpEnd {
   kStopped,  // its receiver ended it
 };
 
+// A status that says the answer is what was asked for (2xx), not an error page about it.
+inline bool isSuccessStatus(long status) { return status >= 200 && status <= 299; }
+
 struct HttpResult {
   HttpEnd end = HttpEnd::kFailed;
   int failureCode = 0;          // with kFailed: kTransferFailure + the transfer library's error number, or the client's own

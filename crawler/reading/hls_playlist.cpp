@@ -112,11 +112,8 @@ HlsPlaylist readMaster(const std::vector<std::string_view>& lines, std::string_v
     if (startsWith(line, "#EXT-X-MEDIA:")) {
       const auto list = attributes(line.substr(13));
       if (attribute(list, "TYPE") != "AUDIO") continue;
-      auto [group, fresh] = groups.try_emplace(attribute(list, "GROUP-ID"), false, list.count("URI") != 0);
-      if (attribute(list, "DEFAULT") == "YES" && !group->second.first) {
-        group->second = {true, list.count("URI") != 0};
-      }
-      (void)fresh;
+      const auto group = groups.try_emplace(attribute(list, "GROUP-ID"), false, list.count("URI") != 0).first;
+      if (attribute(list, "DEFAULT") == "YES" && !group->second.first) group->second = {true, list.count("URI") != 0};
     } else if (startsWith(line, "#EXT-X-STREAM-INF:")) {
       const auto list = attributes(line.substr(18));
       Candidate c;

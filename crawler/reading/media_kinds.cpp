@@ -63,15 +63,7 @@ bool namesAnotherKind(std::u16string_view link) {
   return false;
 }
 
-bool namesAStream(std::u16string_view link) {
-  const std::u16string_view path = linkPath(link);
-  if (path.size() < 5) return false;
-  std::u16string end(path.substr(path.size() - 5));
-  for (char16_t& c : end) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return end == u".m3u8";
-}
+bool namesAStream(std::u16string_view link) { return endsWithIgnoringCase(linkPath(link), u".m3u8"); }
 
 bool isStreamType(std::u16string_view type) {
   std::u16string t(type.substr(0, type.find(u';')));
